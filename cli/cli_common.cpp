@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli_common.h"
+
+#include "platform/gbk.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace cli {
+
+std::optional<std::string> ArgReader::Value(const std::string& name)
+{
+    std::optional<std::string> value;
+    for (size_t i = 0; i < m_args.size();) {
+        if (m_args[i] == name) {
+            if (i + 1 >= m_args.size())
+                throw UsageError("option " + name + " needs a value");
+            value = m_args[i + 1];
+            m_args.erase(m_args.begin() + static_cast<long>(i), m_args.begin() + static_cast<long>(i) + 2);
+        } else if (m_args[i].rfind(name + "=", 0) == 0) {
+            value = m_args[i].substr(name.size() + 1);
+            m_args.erase(m_args.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    return value;
+}
+
+std::string ArgReader::Required(const std::string& name)
+{
+    auto value = Value(name);
+    if (!value)
+        throw UsageError("missing option " + name);
+    return *value;
+}
+
+bool ArgReader::Flag(const std::string& name)
+{
+    bool found = false;
+    for (size_t i = 0; i < m_args.size();) {
+        if (m_args[i] == name) {
+            found = true;
+            m_args.erase(m_args.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> ArgReader::Positionals()
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < m_args.size();) {
+        if (m_args[i].size() > 1 && m_args[i][0] == '-' && m_args[i][1] == '-') {
+            ++i;
+            continue;
+        }
+        words.push_back(m_args[i]);
+        m_args.erase(m_args.begin() + static_cast<long>(i));
+    }
+    return words;
+}
+
+void ArgReader::Finish()
+{
+    if (!m_args.empty())
+        throw UsageError("unknown option or argument '" + m_args.front() + "'");
+}
+
+std::string ToUtf8(const std::string& gbk)
+{
+    return Utf8FromGbk(gbk);
+}
+
+std::string ToGbk(const std::string& utf8)
+{
+    return GbkFromUtf8(utf8);
+}
+
+nlohmann::json OfferJson(const CTicketInfo& o)
+{
+    return nlohmann::json{
+        {"flightNo", ToUtf8(o.m_strFlightNo)}, {"planeType", ToUtf8(o.m_strPlaneType)},
+        {"company", ToUtf8(o.m_strCompany)},   {"depTime", ToUtf8(o.m_strDepTime)},
+        {"arrTime", ToUtf8(o.m_strArrTime)},   {"price", ToUtf8(o.m_strPrice)},
+        {"depCode", ToUtf8(o.m_strDepCode)},   {"arrCode", ToUtf8(o.m_strArrCode)},
+        {"depPlace", ToUtf8(o.m_strDepPlace)}, {"arrPlace", ToUtf8(o.m_strArrPlace)},
+        {"date", ToUtf8(o.m_strDate)},         {"agent", ToUtf8(o.m_strAgent)},
+        {"remark", ToUtf8(o.m_strRemark)},
+    };
+}
+
+CTicketInfo OfferFromJson(const nlohmann::json& j)
+{
+    auto field = [&](const char* key, const char* fallback = "") {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null())
+            return ToGbk(fallback);
+        if (!it->is_string())
+            return ToGbk(it->dump());
+        return ToGbk(it->get<std::string>());
+    };
+    CTicketInfo o;
+    o.m_strFlightNo = field("flightNo");
+    o.m_strPlaneType = field("planeType");
+    o.m_strCompany = field("company");
+    o.m_strDepTime = field("depTime");
+    o.m_strArrTime = field("arrTime");
+    o.m_strPrice = field("price", "0");
+    o.m_strDepCode = field("depCode");
+    o.m_strArrCode = field("arrCode");
+    o.m_strDepPlace = field("depPlace");
+    o.m_strArrPlace = field("arrPlace");
+    o.m_strDate = field("date");
+    o.m_strAgent = field("agent");
+    o.m_strRemark = field("remark");
+    return o;
+}
+
+std::string ReadFileOrThrow(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw UsageError("cannot read " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void PrintJson(const nlohmann::json& value)
+{
+    std::cout << value.dump() << "\n";
+}
+
+} // namespace cli

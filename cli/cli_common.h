@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared pieces of the command-line tool: argument reading, usage errors, and
+// the conversions at its edges (arguments and output are UTF-8, the program's
+// text is GBK).
+#pragma once
+#include "records/records.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit status 2 with its message as one line on stderr.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The options of one subcommand: "--name VALUE" pairs, flags and positional words.
+class ArgReader {
+public:
+    explicit ArgReader(std::vector<std::string> args) : m_args(std::move(args)) {}
+    // The value after --name (the last one when repeated); nothing when absent.
+    std::optional<std::string> Value(const std::string& name);
+    std::string Required(const std::string& name);
+    bool Flag(const std::string& name);
+    // Positional words, in order (everything not taken by Value or Flag).
+    std::vector<std::string> Positionals();
+    // Raises a usage error for anything left over.
+    void Finish();
+
+private:
+    std::vector<std::string> m_args;
+};
+
+std::string ToUtf8(const std::string& gbk);
+std::string ToGbk(const std::string& utf8);
+
+nlohmann::json OfferJson(const CTicketInfo& offer);
+// Reads a JSON offer (missing fields empty, a missing price "0").
+CTicketInfo OfferFromJson(const nlohmann::json& offer);
+// Whole file as bytes; a usage error when it cannot be read.
+std::string ReadFileOrThrow(const std::string& path);
+void PrintJson(const nlohmann::json& value);
+
+using Command = int (*)(ArgReader& args);
+
+struct CommandEntry {
+    const char* name;
+    Command run;
+    const char* usage;
+};
+
+} // namespace cli

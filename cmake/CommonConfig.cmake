@@ -1,0 +1,28 @@
+# Compile settings shared by every target: link farewise_common for warnings
+# and sanitizers, and farewise_gbk as well for code that works on GBK text.
+add_library(farewise_common INTERFACE)
+target_compile_options(farewise_common INTERFACE -Wall -Wextra -Wnon-virtual-dtor)
+if(FAREWISE_WERROR)
+  target_compile_options(farewise_common INTERFACE -Werror)
+  target_compile_definitions(farewise_common INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+if(FAREWISE_SANITIZE)
+  target_compile_options(farewise_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(farewise_common INTERFACE -fsanitize=address,undefined)
+endif()
+if(FAREWISE_CLANG_TIDY)
+  set(CMAKE_CXX_CLANG_TIDY clang-tidy)
+endif()
+
+# Text inside the program is GBK, as on the systems the program was made for:
+# a literal such as "春秋航空" is already the bytes the rules compare with.
+add_library(farewise_gbk INTERFACE)
+target_compile_options(farewise_gbk INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+target_link_libraries(farewise_gbk INTERFACE farewise_common)
+
+# Qt targets: no implicit conversions from narrow text, which is GBK elsewhere.
+add_library(farewise_qt_common INTERFACE)
+target_compile_definitions(farewise_qt_common INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+target_link_libraries(farewise_qt_common INTERFACE farewise_common)

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records.h"
+
+#include <cstdio>
+
+const std::array<std::string, kSiteCount>& SiteTableOrder()
+{
+    static const std::array<std::string, kSiteCount> order = {
+        "春秋航空", "吉祥航空", "上海航空", "东方航空", "中国国航", "南方航空", "山东航空", "厦门航空",
+        "四川航空", "深圳航空", "海南航空", "金鹿航空", "天津航空", "西部航空", "携程",     "艺龙",
+    };
+    return order;
+}
+
+CFarewiseInfo::CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
+                             std::string date, std::string sites)
+    : m_strDepCity(std::move(depCity)), m_strArrCity(std::move(arrCity)), m_strDepCode(std::move(depCode)),
+      m_strArrCode(std::move(arrCode)), m_strDate(std::move(date)), m_strDate2(m_strDate),
+      m_strSites(std::move(sites)), m_strSiteName(SiteTableOrder())
+{
+    m_nSiteCount.fill(-1);
+}
+
+CFarewiseInfo::~CFarewiseInfo()
+{
+    m_listTickets.RemoveAll();
+    m_listUrls.RemoveAll();
+}
+
+std::string CFarewiseInfo::FormatSiteStatus() const
+{
+    std::string status;
+    for (int i = 0; i < kSiteCount; ++i)
+        status += m_strSiteName[static_cast<size_t>(i)] + "," + std::to_string(m_nSiteCount[static_cast<size_t>(i)]) + ";";
+    return status;
+}
+
+void CFarewiseInfo::CountSiteOffers(std::string site, int n)
+{
+    for (size_t i = 0; i < m_strSiteName.size(); ++i) {
+        if (m_strSiteName[i] != site)
+            continue;
+        int& count = m_nSiteCount[i];
+        if (n != 0)
+            count = count == -1 ? n : count + n;
+        else if (count == -1)
+            count = 0;
+        return;
+    }
+}
+
+int CFarewiseInfo::SiteCount(const std::string& site) const
+{
+    for (size_t i = 0; i < m_strSiteName.size(); ++i)
+        if (m_strSiteName[i] == site)
+            return m_nSiteCount[i];
+    return -1;
+}
+
+void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
+{
+    search.m_listTickets.AddTail(offer);
+    search.CountSiteOffers(offer.m_strAgent.empty() ? offer.m_strCompany : offer.m_strAgent, 1);
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The three records that carry a search: the offer, the site request and the
+// per-search record. All text is GBK.
+#pragma once
+#include "record_list.h"
+
+#include <array>
+#include <string>
+
+// One flight offer as a site parser extracted it. A price of "0" means none,
+// and such an offer is never shown.
+struct CTicketInfo {
+    std::string m_strFlightNo;
+    std::string m_strPlaneType;
+    std::string m_strCompany;
+    std::string m_strDepTime;
+    std::string m_strArrTime;
+    std::string m_strPrice = "0";
+    std::string m_strDepCode;
+    std::string m_strArrCode;
+    std::string m_strDepPlace;
+    std::string m_strArrPlace;
+    std::string m_strDate;
+    std::string m_strSpare;
+    std::string m_strAgent;
+    std::string m_strRemark;
+};
+
+// One site request of a search plan.
+struct CUrlInfo {
+    std::string m_strUrl;
+    std::string m_strSite;
+    std::string m_strDepCity;
+    std::string m_strArrCity;
+    std::string m_strPostData;
+    std::string m_strHeaders;
+    std::string m_strDate;
+    std::string m_strSpare1;
+    std::string m_strDepCode;
+    std::string m_strArrCode;
+    std::string m_strSpare2;
+    std::string m_strSpare3;
+    int m_nPages = 1;
+    int m_nRetries = 2;
+    int m_nSpare = 0;
+};
+
+constexpr int kSiteCount = 16;
+
+// The site keys in the order of the per-search record's site table.
+const std::array<std::string, kSiteCount>& SiteTableOrder();
+
+// One search: parameters, plan, offers, per-site counts, lowest prices.
+class CFarewiseInfo {
+public:
+    CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
+                  std::string date, std::string sites);
+    ~CFarewiseInfo();
+    CFarewiseInfo(const CFarewiseInfo&) = default;
+    CFarewiseInfo& operator=(const CFarewiseInfo&) = default;
+
+    // "site,count;" for each of the sixteen sites, in site-table order.
+    std::string FormatSiteStatus() const;
+    // n != 0: -1 becomes n, otherwise grows by n. n == 0: -1 becomes 0, otherwise unchanged.
+    // A name that is not a site key changes nothing.
+    void CountSiteOffers(std::string site, int n);
+    // The count of a site key, or -1 for a name that is not one.
+    int SiteCount(const std::string& site) const;
+
+    std::string m_strDepCity;
+    std::string m_strArrCity;
+    std::string m_strDepCode;
+    std::string m_strArrCode;
+    std::string m_strDate;
+    std::string m_strDate2;
+    std::string m_strSites;
+    std::string m_strFullPrice = "0";
+    std::string m_strAppDir;
+    std::string m_strResultFile;
+    std::string m_strAgentFile;
+    std::array<std::string, kSiteCount> m_strSiteName;
+    std::array<int, kSiteCount> m_nSiteCount;
+    CRecordList<CTicketInfo> m_listTickets;
+    CRecordList<CUrlInfo> m_listUrls;
+    int m_nRequests = 0;
+    std::string m_strMinPrice = "0";
+    std::string m_strAgentMinPrice = "0";
+};
+
+// Appends a copy of the offer and counts it under its company.
+void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer);

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include "records/records.h"
+
+#include <array>
+#include <string>
+
+// The sixteen site keys in the order a search asks them.
+const std::array<std::string, kSiteCount>& SitePlanOrder();
+
+// Fills the record's plan: result file paths, one request per selected site in
+// plan order. Returns the number of requests (0 when no site is selected).
+int BuildSearchPlan(CFarewiseInfo& search);
+
+// The page state the 四川航空 search form posts back, percent-encoded as sent.
+const std::string& SichuanViewStateEncoded();

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/records.h"
+
+#include <gtest/gtest.h>
+
+TEST(Records, Defaults)
+{
+    CTicketInfo offer;
+    EXPECT_EQ(offer.m_strPrice, "0");
+    EXPECT_TRUE(offer.m_strFlightNo.empty());
+    CUrlInfo request;
+    EXPECT_EQ(request.m_nPages, 1);
+    EXPECT_EQ(request.m_nRetries, 2);
+    CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+    EXPECT_EQ(search.m_strDate2, "2009-06-27");
+    EXPECT_EQ(search.m_strFullPrice, "0");
+    EXPECT_EQ(search.m_strMinPrice, "0");
+    EXPECT_EQ(search.m_strAgentMinPrice, "0");
+}
+
+TEST(Records, FormatSiteStatus)
+{
+    CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+    std::string fresh = search.FormatSiteStatus();
+    EXPECT_EQ(fresh.rfind("艺龙,-1;"), fresh.size() - std::string("艺龙,-1;").size());
+    search.CountSiteOffers("吉祥航空", 3);
+    EXPECT_EQ(search.FormatSiteStatus().rfind("春秋航空,-1;吉祥航空,3;上海航空,-1;", 0), 0u);
+}
+
+TEST(Records, CountSiteOffersRules)
+{
+    CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+    search.CountSiteOffers("春秋航空", 0);
+    EXPECT_EQ(search.SiteCount("春秋航空"), 0);
+    search.CountSiteOffers("携程", 1);
+    EXPECT_EQ(search.SiteCount("携程"), 1);
+    for (int i = 0; i < 4; ++i)
+        search.CountSiteOffers("携程", 1);
+    search.CountSiteOffers("携程", 0);
+    EXPECT_EQ(search.SiteCount("携程"), 5);
+    search.CountSiteOffers("携程", 1);
+    EXPECT_EQ(search.SiteCount("携程"), 6);
+    std::string before = search.FormatSiteStatus();
+    search.CountSiteOffers("国航", 1);
+    search.CountSiteOffers("携程 ", 1);
+    EXPECT_EQ(search.FormatSiteStatus(), before);
+}
+
+TEST(Records, AppendOfferCountsUnderCompanyOrAgent)
+{
+    CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+    CTicketInfo airline;
+    airline.m_strCompany = "东方航空";
+    AppendOffer(search, airline);
+    CTicketInfo agent;
+    agent.m_strCompany = "东航";
+    agent.m_strAgent = "艺龙";
+    AppendOffer(search, agent);
+    EXPECT_EQ(search.SiteCount("东方航空"), 1);
+    EXPECT_EQ(search.SiteCount("艺龙"), 1);
+    EXPECT_EQ(search.m_listTickets.GetCount(), 2);
+}
+
+TEST(Records, ListIndexOutsideYieldsNothing)
+{
+    CRecordList<CTicketInfo> list;
+    EXPECT_EQ(list.GetAt(0), nullptr);
+    EXPECT_FALSE(list.RemoveHead().has_value());
+    CTicketInfo a;
+    a.m_strFlightNo = "MU5101";
+    list.AddTail(a);
+    EXPECT_EQ(list.GetAt(-1), nullptr);
+    EXPECT_EQ(list.GetAt(1), nullptr);
+    ASSERT_NE(list.GetAt(0), nullptr);
+    EXPECT_EQ(list.GetAt(0)->m_strFlightNo, "MU5101");
+    EXPECT_EQ(list.RemoveHead()->m_strFlightNo, "MU5101");
+    EXPECT_TRUE(list.IsEmpty());
+}
