@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a site parser takes from the worker browser that loaded its page: the
+// request it serves, the search record it fills, the loaded document and the
+// direct download. The window's worker browser derives from this; the command
+// line and the tests use CSavedPageWorker, so parsers need no window.
+#pragma once
+#include "platform/html_document.h"
+#include "records/records.h"
+
+#include <memory>
+#include <string>
+
+class CParserWorker {
+public:
+    CParserWorker() = default;
+    virtual ~CParserWorker();
+    CParserWorker(const CParserWorker&) = delete;
+    CParserWorker& operator=(const CParserWorker&) = delete;
+
+    // The loaded document, or null when there is none.
+    virtual std::shared_ptr<HtmlDocument> GetHtmlDocument();
+    // The direct download (FetchReplyText). addHeadersIfNew: each header line
+    // is added only when the request has no header of that name yet.
+    virtual std::string FetchReply(const std::string& host, const std::string& path, const std::string& headers,
+                                   const std::string& body, bool addHeadersIfNew);
+    // Tells the main window that this worker's request is finished.
+    virtual void NotifyOwnerDone();
+
+    CUrlInfo m_request;
+    CFarewiseInfo* m_pSearch = nullptr;
+    bool m_bBusy = false;
+};
+
+// A worker over a saved page or a saved reply: GetHtmlDocument gives the page,
+// FetchReply gives the reply text and remembers what it was asked to send.
+class CSavedPageWorker : public CParserWorker {
+public:
+    std::shared_ptr<HtmlDocument> GetHtmlDocument() override { return m_pDocument; }
+    std::string FetchReply(const std::string& host, const std::string& path, const std::string& headers,
+                           const std::string& body, bool addHeadersIfNew) override;
+    void NotifyOwnerDone() override { ++m_nDoneNotices; }
+
+    // The page (null: no document).
+    std::shared_ptr<HtmlDocument> m_pDocument;
+    // The reply text (GBK) every FetchReply returns; see ReplyTextFromBytes.
+    std::string m_strReply;
+
+    // What the last FetchReply was asked, and how often it was called.
+    int m_nFetches = 0;
+    std::string m_strFetchHost;
+    std::string m_strFetchPath;
+    std::string m_strFetchHeaders;
+    std::string m_strFetchBody;
+    bool m_bFetchAddIfNew = false;
+    int m_nDoneNotices = 0;
+};

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The direct download of the sites that are asked over HTTP instead of through
+// a worker browser: one POST, the reply read line by line into GBK text.
+#pragma once
+#include <string>
+#include <string_view>
+
+struct FetchOptions {
+    // Without limits one silent site would hold the search for ever; after
+    // either limit the text read so far is the result.
+    long m_nConnectTimeoutMs = 10000;
+    long m_nTransferTimeoutMs = 30000;
+    // Each header line is added only when no earlier line of the request has
+    // that name (the first of two lines with one name wins).
+    bool m_bAddHeadersIfNew = false;
+};
+
+// POSTs `body` to http://HOST/PATH (HOST may carry ":port", otherwise port 80)
+// with the CR LF separated `headerLines`, and returns the reply of any status
+// as GBK text: the reply cut into lines at LF, each LF dropped (a CR before it
+// stays), each line converted from UTF-8, the lines joined with nothing between.
+// Never fails: on a refused connection, a time-out or a broken transfer the
+// text of the lines read until then is the result. Safe on any thread.
+std::string FetchReplyText(const std::string& host, const std::string& path, const std::string& headerLines,
+                           const std::string& body, FetchOptions options = {});
+
+// The line reading of FetchReplyText on bytes already at hand (a saved reply).
+// Feed the bytes as they arrive; Finish takes the last line even without a LF.
+class ReplyLineReader {
+public:
+    void Feed(std::string_view bytes);
+    // The text of the complete lines so far.
+    const std::string& Text() const { return m_strText; }
+    // Adds an unfinished last line and returns the whole text.
+    std::string Finish();
+
+private:
+    std::string m_strLine;
+    std::string m_strText;
+};
+
+std::string ReplyTextFromBytes(std::string_view utf8Bytes);
