@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "http_fetch.h"
+
+#include "gbk.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+void ReplyLineReader::Feed(std::string_view bytes)
+{
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t lf = bytes.find('\n', start);
+        if (lf == std::string_view::npos) {
+            m_strLine.append(bytes.data() + start, bytes.size() - start);
+            return;
+        }
+        m_strLine.append(bytes.data() + start, lf - start);
+        // A LF never falls inside a UTF-8 sequence, so each line converts on its own.
+        m_strText += GbkFromUtf8(m_strLine);
+        m_strLine.clear();
+        start = lf + 1;
+    }
+}
+
+std::string ReplyLineReader::Finish()
+{
+    if (!m_strLine.empty()) {
+        m_strText += GbkFromUtf8(m_strLine);
+        m_strLine.clear();
+    }
+    return std::move(m_strText);
+}
+
+std::string ReplyTextFromBytes(std::string_view utf8Bytes)
+{
+    ReplyLineReader reader;
+    reader.Feed(utf8Bytes);
+    return reader.Finish();
+}
+
+namespace {
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t OnReplyBytes(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<ReplyLineReader*>(user)->Feed(std::string_view(data, size * count));
+    return size * count;
+}
+
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::vector<std::string> HeaderLines(const std::string& headerLines, bool addIfNew)
+{
+    std::vector<std::string> lines;
+    std::set<std::string> names;
+    size_t start = 0;
+    while (start <= headerLines.size()) {
+        size_t end = headerLines.find('\n', start);
+        if (end == std::string::npos)
+            end = headerLines.size();
+        std::string line = headerLines.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        size_t colon = line.find(':');
+        if (line.empty() || colon == std::string::npos || colon == 0)
+            continue;
+        if (addIfNew && !names.insert(AsciiLower(line.substr(0, colon))).second)
+            continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct CurlHandles {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    ~CurlHandles()
+    {
+        curl_slist_free_all(headers);
+        if (easy)
+            curl_easy_cleanup(easy);
+    }
+};
+
+} // namespace
+
+std::string FetchReplyText(const std::string& host, const std::string& path, const std::string& headerLines,
+                           const std::string& body, FetchOptions options)
+{
+    InitCurlOnce();
+    ReplyLineReader reader;
+    CurlHandles h;
+    h.easy = curl_easy_init();
+    if (!h.easy)
+        return std::string();
+
+    std::string url = "http://" + host + path;
+    // What the old client sends by itself and curl does not, or the reverse:
+    // no Accept line, no "Expect: 100-continue" pause before the body.
+    bool callerAccept = false;
+    for (const std::string& line : HeaderLines(headerLines, options.m_bAddHeadersIfNew)) {
+        callerAccept = callerAccept || AsciiLower(line.substr(0, line.find(':'))) == "accept";
+        h.headers = curl_slist_append(h.headers, line.c_str());
+    }
+    if (!callerAccept)
+        h.headers = curl_slist_append(h.headers, "Accept:");
+    h.headers = curl_slist_append(h.headers, "Expect:");
+
+    curl_easy_setopt(h.easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h.easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h.easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h.easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(h.easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h.easy, CURLOPT_HTTPHEADER, h.headers);
+    curl_easy_setopt(h.easy, CURLOPT_USERAGENT, "My   Session");
+    curl_easy_setopt(h.easy, CURLOPT_CONNECTTIMEOUT_MS, options.m_nConnectTimeoutMs);
+    curl_easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, options.m_nTransferTimeoutMs);
+    curl_easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L); // no SIGALRM: safe off the main thread
+    curl_easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
+    curl_easy_setopt(h.easy, CURLOPT_WRITEDATA, &reader);
+
+    // Any status is read; a failure leaves the complete lines read until then.
+    CURLcode rc = curl_easy_perform(h.easy);
+    if (rc != CURLE_OK)
+        return reader.Text();
+    return reader.Finish();
+}
