@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "result_pages.h"
+
+#include "page_templates.h"
+
+#include "platform/gbk.h"
+#include "platform/settings.h"
+#include "platform/text_ops.h"
+#include "requests/url_encode.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_warningLock;
+PageWarningHandler g_warningHandler;
+
+// The airlines' booking cells: the link, then the airline's telephone number.
+struct AirlinePhone {
+    const char* company;
+    const char* phone;
+};
+const AirlinePhone kAirlinePhones[] = {
+    {"上海航空", "10105858"},     {"中国国航", "4008-986-999"}, {"东方航空", "95530"},
+    {"吉祥航空", "95520"},        {"南方航空", "95539"},        {"深圳航空", "95080"},
+    {"厦门航空", "95557"},        {"海南航空", "950718"},       {"山东航空", "400-609-6777"},
+    {"四川航空", "4008-300-999"}, {"春秋航空", "400-820-6222"}, {"西部航空", "95071095"},
+    {"天津航空", "950718"},       {"金鹿航空", "95071999"},
+};
+
+// Agents print airlines by short names; the first one found in the company text wins.
+struct ShortName {
+    const char* shortName;
+    const char* fullName;
+};
+const ShortName kShortNames[] = {
+    {"国航", "中国国航"}, {"东航", "东方航空"}, {"南航", "南方航空"},     {"海航", "海南航空"},
+    {"吉祥", "吉祥航空"}, {"深航", "深圳航空"}, {"川航", "四川航空"},     {"山航", "山东航空"},
+    {"上航", "上海航空"}, {"天津航", "天津航空"}, {"西部", "西部航空"}, {"春秋", "春秋航空"},
+    {"金鹿", "金鹿航空"}, {"厦航", "厦门航空"},
+};
+
+// The airport name the city table gives for a place, or the place itself.
+std::string AirportText(const CityList& cities, std::string_view place)
+{
+    std::string name = FindAirportName(cities, place);
+    return name.empty() ? std::string(place) : name;
+}
+
+void UpdateMinPrice(std::string& minPrice, const std::string& price)
+{
+    if (minPrice == "0" || txt::Atof(price) < txt::Atof(minPrice))
+        minPrice = price;
+}
+
+std::string DiscountCell(const std::string& price, const std::string& fullPrice)
+{
+    return "<td><span class=\"tdzk\">" + FormatDiscount(price, fullPrice) + "</span></td>";
+}
+
+std::string BodyStart(long offers)
+{
+    return "<TBODY id=\"tickets\" value=\"" + std::to_string(offers) + "\">";
+}
+
+void AppendAircraftCell(std::string& body, std::string_view code)
+{
+    body += "<td><span class=\"tdjx\">";
+    body += EscapeHtml(AircraftName(code));
+    body += "</span></td>";
+}
+
+void AppendTimeCell(std::string& body, const std::string& time, const std::string& airport)
+{
+    body += "<td><span class=\"tdcfsj\">";
+    body += EscapeHtml(time);
+    body += "</span><br><span class=\"tdcfjc\">";
+    body += EscapeHtml(airport);
+    body += "</span></td>";
+}
+
+} // namespace
+
+std::string EscapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string AircraftName(std::string_view code)
+{
+    auto begins = [&](std::string_view prefix) { return code.substr(0, prefix.size()) == prefix; };
+    if (begins("7"))
+        return "波音" + std::string(code);
+    if (begins("3") || begins("AB"))
+        return "空客" + std::string(code);
+    if (begins("A")) {
+        std::string stripped(code);
+        txt::Replace(stripped, "A", "");
+        return "空客" + stripped;
+    }
+    return std::string(code);
+}
+
+std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
+                        std::string_view depPlace, std::string_view arrPlace, std::string_view date)
+{
+    // Codes and date go in unencoded, as the redirect expects; escaping keeps
+    // a hostile value from leaving the attribute.
+    std::string link = EscapeHtml(Setting("home_site"));
+    link += "/goair/goair.php?company=";
+    link += UrlEncode(who);
+    link += "&from=";
+    link += EscapeHtml(depCode);
+    link += "&to=";
+    link += EscapeHtml(arrCode);
+    link += "&fromcity=";
+    link += UrlEncode(depPlace);
+    link += "&tocity=";
+    link += UrlEncode(arrPlace);
+    link += "&startdate=";
+    link += EscapeHtml(date);
+    return link;
+}
+
+bool WriteResultPage(const std::string& path, std::initializer_list<std::string_view> parts)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    auto fail = [&](int error) {
+        ::close(fd);
+        return CFileError("写入文件 " + path + " 时出错: " + std::strerror(error));
+    };
+    for (std::string_view part : parts) {
+        std::string utf8 = Utf8FromGbk(part);
+        const char* p = utf8.data();
+        size_t left = utf8.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw fail(n < 0 ? errno : EIO);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    if (::close(fd) != 0)
+        throw CFileError("写入文件 " + path + " 时出错: " + std::strerror(errno));
+    return true;
+}
+
+void SetPageWarningHandler(PageWarningHandler handler)
+{
+    std::lock_guard<std::mutex> guard(g_warningLock);
+    g_warningHandler = std::move(handler);
+}
+
+void ReportPageWarning(const std::string& text)
+{
+    PageWarningHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(g_warningLock);
+        handler = g_warningHandler;
+    }
+    if (handler)
+        handler(text);
+    else
+        std::cerr << "Warning: " << Utf8FromGbk(text) << "\n";
+}
+
+bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, CFarewiseInfo& search)
+{
+    if (!cities || !timetable)
+        return false;
+    long shown = 0;
+    for (const CTicketInfo& t : search.m_listTickets)
+        if (t.m_strPrice != "0" && t.m_strAgent.empty())
+            ++shown;
+
+    std::string body;
+    if (shown > 0) {
+        body.reserve(static_cast<size_t>(shown) * 700);
+        body = BodyStart(search.m_listTickets.GetCount());
+        for (const CTicketInfo& t : search.m_listTickets) {
+            if (t.m_strPrice == "0" || !t.m_strAgent.empty())
+                continue;
+            const std::string company = EscapeHtml(t.m_strCompany);
+            body += "<tr><td><img src=\"../css/images/";
+            body += company;
+            body += ".gif\"/><span class=\"tdhbh\">";
+            body += EscapeHtml(t.m_strFlightNo);
+            body += "</span><br><span class=\"tdhkgs\">";
+            body += company;
+            body += "</span></td>";
+
+            std::string plane = t.m_strPlaneType;
+            if (plane.empty())
+                plane = FindPlaneType(*timetable, t.m_strFlightNo);
+            if (plane.empty())
+                plane = "733";
+            AppendAircraftCell(body, plane);
+            AppendTimeCell(body, t.m_strDepTime, AirportText(*cities, t.m_strDepPlace));
+            AppendTimeCell(body, t.m_strArrTime, AirportText(*cities, t.m_strArrPlace));
+
+            UpdateMinPrice(search.m_strMinPrice, t.m_strPrice);
+            body += "<td><span class=\"tdjg\">";
+            body += EscapeHtml(t.m_strPrice);
+            body += "</span></td>";
+            body += DiscountCell(t.m_strPrice, search.m_strFullPrice);
+
+            for (const AirlinePhone& a : kAirlinePhones) {
+                if (t.m_strCompany == a.company) {
+                    body += "<td><a href=\"";
+                    body += BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace,
+                                        t.m_strArrPlace, t.m_strDate);
+                    body += "\" target=\"_blank\">去官网预订</a><br>Tel:";
+                    body += a.phone;
+                    body += "</td>";
+                    break;
+                }
+            }
+            body += "</tr>";
+        }
+        body += "</TBODY>";
+    }
+
+    try {
+        return WriteResultPage(search.m_strResultFile,
+                               {pages::kAirlineHead, pages::kAirlineHeader,
+                                shown > 0 ? std::string_view(body) : pages::kAirlineEmpty, pages::kDataTableStart,
+                                pages::kPageTail});
+    } catch (const CFileError& e) {
+        ReportPageWarning(e.what());
+        return false;
+    }
+}
+
+bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFarewiseInfo& search)
+{
+    if (!cities || !timetable)
+        return false;
+    long shown = 0;
+    for (const CTicketInfo& t : search.m_listTickets)
+        if (t.m_strPrice != "0" && !t.m_strAgent.empty())
+            ++shown;
+
+    std::string body;
+    std::string ctripLink, elongLink;
+    if (shown > 0) {
+        body.reserve(static_cast<size_t>(shown) * 700);
+        body = BodyStart(search.m_listTickets.GetCount());
+        for (const CTicketInfo& t : search.m_listTickets) {
+            if (t.m_strPrice == "0" || t.m_strAgent.empty())
+                continue;
+            body += "<tr><td>";
+            body += EscapeHtml(t.m_strAgent);
+            body += "</td>";
+
+            const ShortName* airline = nullptr;
+            for (const ShortName& s : kShortNames) {
+                if (txt::Find(t.m_strCompany, s.shortName) >= 0) {
+                    airline = &s;
+                    break;
+                }
+            }
+            if (airline) {
+                body += "<td><img src=\"../css/images/";
+                body += airline->fullName;
+                body += ".gif\"/><span class=\"tdhbh\">";
+                body += EscapeHtml(t.m_strFlightNo);
+                body += "</span><br><span class=\"tdhkgs\">";
+                body += airline->fullName;
+                body += "</span></td>";
+            } else {
+                body += "<td><span class=\"tdhbh\">";
+                body += EscapeHtml(t.m_strFlightNo);
+                body += "</span><br><span class=\"tdhkgs\">";
+                body += EscapeHtml(t.m_strCompany);
+                body += "</span></td>";
+            }
+
+            AppendAircraftCell(body, t.m_strPlaneType);
+            std::string depPlace = t.m_strDepPlace;
+            std::string arrPlace = t.m_strArrPlace;
+            for (std::string* place : {&depPlace, &arrPlace}) {
+                txt::Replace(*place, "国际", "");
+                txt::Replace(*place, "机场", "");
+            }
+            AppendTimeCell(body, t.m_strDepTime, AirportText(*cities, depPlace));
+            AppendTimeCell(body, t.m_strArrTime, AirportText(*cities, arrPlace));
+
+            UpdateMinPrice(search.m_strAgentMinPrice, t.m_strPrice);
+            body += "<td><span class=\"tdjg\">";
+            body += EscapeHtml(t.m_strPrice);
+            body += "</span></td>";
+            body += DiscountCell(t.m_strPrice, search.m_strFullPrice);
+
+            const bool ctrip = t.m_strAgent == "携程";
+            if (ctrip || t.m_strAgent == "艺龙") {
+                std::string link =
+                    BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, depPlace, arrPlace, t.m_strDate);
+                body += "<td><a href=\"";
+                body += link;
+                body += "\"target=\"_blank\">预订</a></td>";
+                (ctrip ? ctripLink : elongLink) = std::move(link);
+            } else {
+                body += "<td>-</td>";
+            }
+            body += "</tr>";
+        }
+        body += "</TBODY>";
+    }
+
+    const std::string tail = pages::AgentPageTail(ctripLink, elongLink);
+    try {
+        return WriteResultPage(search.m_strAgentFile,
+                               {pages::kAgentHead, pages::kAgentHeader,
+                                shown > 0 ? std::string_view(body) : pages::kAgentEmpty, tail});
+    } catch (const CFileError&) {
+        return false; // the agent page's write errors are not shown to the user
+    }
+}
+
+void RenderResultPages(const CityList* cities, const TimetableList* timetable, CFarewiseInfo& search)
+{
+    if (RenderAirlinePage(cities, timetable, search))
+        RenderAgentPage(cities, timetable, search);
+}

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The airline and agent result pages and the page writer.
+#include "presentation/page_templates.h"
+#include "presentation/result_pages.h"
+
+#include "platform/gbk.h"
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kTimetable[] = "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,12...67,M90\r\n"
+                          "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,..3....,320\r\n";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+CTicketInfo Offer(const char* company, const char* flightNo, const char* price, const char* agent = "")
+{
+    CTicketInfo t;
+    t.m_strCompany = company;
+    t.m_strFlightNo = flightNo;
+    t.m_strPrice = price;
+    t.m_strAgent = agent;
+    t.m_strPlaneType = "738";
+    t.m_strDepTime = "08:00";
+    t.m_strArrTime = "10:10";
+    t.m_strDepCode = "PEK";
+    t.m_strArrCode = "SHA";
+    t.m_strDepPlace = "北京";
+    t.m_strArrPlace = "上海虹桥";
+    t.m_strDate = "2009-06-27";
+    return t;
+}
+
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::path(::testing::TempDir()) /
+                ("pages_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        BuildCityTable(m_cities);
+        LoadTimetableFrom(kTimetable, m_timetable);
+        Settings::Instance().Set("home_site", "http://fw.test");
+        m_search.m_strFullPrice = "1130";
+        m_search.m_strResultFile = (m_dir / "PEK_SHA_2009-06-27.html").string();
+        m_search.m_strAgentFile = (m_dir / "PEK_SHA_2009-06-27_AGENTS.html").string();
+    }
+    void TearDown() override
+    {
+        Settings::Instance().ResetToDefaults();
+        SetPageWarningHandler(nullptr);
+    }
+    void Add(const CTicketInfo& t) { m_search.m_listTickets.AddTail(t); }
+    std::string Airline()
+    {
+        EXPECT_TRUE(RenderAirlinePage(&m_cities, &m_timetable, m_search));
+        return ReadFile(m_search.m_strResultFile);
+    }
+    std::string Agent()
+    {
+        EXPECT_TRUE(RenderAgentPage(&m_cities, &m_timetable, m_search));
+        return ReadFile(m_search.m_strAgentFile);
+    }
+    // Compares with a page kept beside the test; UPDATE_EXPECTED=1 rewrites it.
+    void ExpectGolden(const std::string& page, const char* name)
+    {
+        fs::path golden = fs::path(FAREWISE_TEST_DATA_DIR) / "golden" / name;
+        if (std::getenv("UPDATE_EXPECTED"))
+            std::ofstream(golden, std::ios::binary) << page;
+        EXPECT_EQ(page, ReadFile(golden)) << "differs from " << golden;
+    }
+
+    fs::path m_dir;
+    CityList m_cities;
+    TimetableList m_timetable;
+    CFarewiseInfo m_search{"北京", "上海", "PEK", "SHA", "2009-06-27", "ALL"};
+};
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(PageText, EscapeAndAircraftNames)
+{
+    EXPECT_EQ(EscapeHtml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
+    EXPECT_EQ(EscapeHtml("东方航空"), "东方航空"); // GBK passes whole
+
+    const std::pair<const char*, const char*> names[] = {
+        {"738", "波音738"}, {"320", "空客320"}, {"AB6", "空客AB6"}, {"A320", "空客320"}, {"A3A0", "空客30"},
+        {"JET", "JET"},     {"M90", "M90"},     {"", ""},           {"7", "波音7"},
+    };
+    for (const auto& [code, name] : names)
+        EXPECT_EQ(AircraftName(code), name) << code;
+}
+
+// The whole page of a small search, byte for byte.
+TEST_F(Pages, AirlinePageExactBytes)
+{
+    Add(Offer("东方航空", "MU5101", "680"));
+    CTicketInfo noType = Offer("东方航空", "MU5431", "1130");
+    noType.m_strPlaneType = "";
+    noType.m_strDepPlace = "上海虹桥";
+    noType.m_strArrPlace = "贵阳";
+    Add(noType);
+    Add(Offer("中国国航", "CA1501", "3000", ""));
+    Add(Offer("携程", "CA1502", "500", "携程"));
+    Add(Offer("奥凯航空", "BK2801", "900"));
+    std::string page = Airline();
+    ExpectGolden(page, "airline.html");
+    EXPECT_EQ(page.compare(0, 9, "<!DOCTYPE"), 0); // no byte-order mark
+    EXPECT_NE(page.find(u8"<th>价格</th>"), std::string::npos); // UTF-8 on disk, not GBK
+}
+
+TEST_F(Pages, AirlineRowRules)
+{
+    CTicketInfo noType = Offer("东方航空", "MU5431", "680");
+    noType.m_strPlaneType = "";
+    Add(noType); // aircraft from the timetable's first row: M90
+    noType.m_strFlightNo = "MU9999";
+    Add(noType); // not in the timetable: 733
+    Add(Offer("东方航空", "MU5101", "0")); // no price: counted, not shown
+    CTicketInfo odd = Offer("东方航空", "MU5101", "3000");
+    odd.m_strArrPlace = "火星";
+    Add(odd);
+    Add(odd); // the same flight twice gives two rows
+    Add(Offer("奥凯航空", "BK2801", "900"));
+    std::string page = Airline();
+
+    EXPECT_NE(page.find("<TBODY id=\"tickets\" value=\"6\">"), std::string::npos);
+    EXPECT_EQ(Count(page, "<tr><td><img"), 5);
+    EXPECT_NE(page.find(u8"<td><span class=\"tdjx\">M90</span></td>"), std::string::npos);
+    EXPECT_NE(page.find(u8"<td><span class=\"tdjx\">波音733</span></td>"), std::string::npos);
+    EXPECT_EQ(Count(page, u8"<span class=\"tdcfjc\">火星</span>"), 2); // unknown place unchanged
+    EXPECT_EQ(Count(page, u8"<span class=\"tdcfjc\">上海虹桥机场</span>"), 3);
+    EXPECT_EQ(Count(page, "<td><span class=\"tdzk\">6.0</span></td>"), 2);
+    EXPECT_EQ(Count(page, "<td><span class=\"tdzk\">10.0</span></td>"), 2); // 3000 / 1130 is capped
+    EXPECT_EQ(Count(page, u8"Tel:95530</td></tr>"), 4);
+    // An airline without a telephone entry has no booking cell at all.
+    EXPECT_NE(page.find("<td><span class=\"tdzk\">8.0</span></td></tr>"), std::string::npos);
+    EXPECT_EQ(m_search.m_strMinPrice, "680");
+
+    m_search.m_strFullPrice = "0";
+    page = Airline();
+    EXPECT_EQ(Count(page, "<td><span class=\"tdzk\">-</span></td>"), 5);
+}
+
+TEST_F(Pages, LowestPrices)
+{
+    Add(Offer("东方航空", "MU1", "800"));
+    Add(Offer("东方航空", "MU2", "800.0")); // equal: the first text stays
+    Add(Offer("携程", "MU3", "650", "携程"));
+    Airline();
+    EXPECT_EQ(m_search.m_strMinPrice, "800");
+    Add(Offer("东方航空", "MU4", "95x")); // read as 95
+    Airline();
+    EXPECT_EQ(m_search.m_strMinPrice, "95x");
+    Agent();
+    EXPECT_EQ(m_search.m_strAgentMinPrice, "650");
+}
+
+TEST_F(Pages, PlaceholdersWhenNothingIsShown)
+{
+    Add(Offer("东方航空", "MU1", "0"));
+    Add(Offer("国航", "CA1", "0", "携程"));
+    std::string airline = Airline();
+    std::string agent = Agent();
+    const std::string emptyAirlineRow = "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td><td></td></tr>";
+    EXPECT_EQ(Count(airline, emptyAirlineRow), 14);
+    EXPECT_NE(airline.find(Utf8FromGbk(pages::kAirlineHeader) + "<TBODY><tr>"), std::string::npos);
+    EXPECT_EQ(Count(agent, "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td><td></td><td></td></tr>"), 24);
+    EXPECT_NE(agent.find("<td index=\"xc\"><a href=\"\""), std::string::npos);
+    EXPECT_NE(agent.find("<td index=\"el\"><a href=\"\""), std::string::npos);
+    EXPECT_EQ(m_search.m_strMinPrice, "0");
+    EXPECT_EQ(m_search.m_strAgentMinPrice, "0");
+}
+
+TEST_F(Pages, AgentPageExactBytes)
+{
+    Add(Offer("东方航空", "MU5101", "680")); // airline offer: counted in value
+    CTicketInfo ctrip = Offer("国航", "CA1501", "760", "携程");
+    ctrip.m_strDepPlace = "北京首都国际机场";
+    ctrip.m_strArrPlace = "上海虹桥国际机场";
+    Add(ctrip);
+    CTicketInfo elong = Offer("厦航", "MF8101", "1200", "艺龙");
+    elong.m_strPlaneType = "";
+    Add(elong);
+    Add(Offer("海南航空", "HU7601", "700", "携程")); // contains 南航
+    Add(Offer("东方航空", "MU5102", "710", "艺龙"));  // contains no short name
+    Add(Offer("国航", "CA1503", "720", "去哪儿"));   // not one of the two agents
+    ExpectGolden(Agent(), "agent.html");
+}
+
+TEST_F(Pages, AgentTailLinks)
+{
+    Add(Offer("国航", "CA1", "700", "艺龙"));
+    std::string page = Agent();
+    EXPECT_NE(page.find("<td index=\"xc\"><a href=\"\" target"), std::string::npos);
+    EXPECT_NE(page.find("<td index=\"el\"><a href=\"http://fw.test/goair/goair.php?company=%D2%D5%C1%FA&"),
+              std::string::npos);
+
+    CTicketInfo first = Offer("国航", "CA2", "700", "携程");
+    CTicketInfo second = Offer("国航", "CA3", "700", "携程");
+    second.m_strArrPlace = "上海浦东国际机场";
+    Add(first);
+    Add(second);
+    page = Agent();
+    // The second 携程 row's link, with the place cleaned of 国际 and 机场.
+    EXPECT_NE(page.find("<td index=\"xc\"><a href=\"http://fw.test/goair/goair.php?company=%D0%AF%B3%CC&from=PEK&to=SHA"
+                        "&fromcity=%B1%B1%BE%A9&tocity=%C9%CF%BA%A3%C6%D6%B6%AB&startdate=2009-06-27\""),
+              std::string::npos);
+}
+
+// Values from booking sites must show as text, never as markup or script.
+TEST_F(Pages, SiteTextIsEscaped)
+{
+    CTicketInfo hostile = Offer("东方航空", "<script>alert(1)</script>", "680");
+    hostile.m_strDepPlace = "<img src=x onerror=alert(2)>";
+    hostile.m_strPlaneType = "7\"><b>";
+    hostile.m_strDepCode = "PEK\"><script>";
+    hostile.m_strDate = "2009&x=<y>";
+    Add(hostile);
+    CTicketInfo agent = hostile;
+    agent.m_strAgent = "<i>携程</i>";
+    agent.m_strCompany = "<b>X</b>";
+    Add(agent);
+    agent.m_strAgent = "携程";
+    Add(agent);
+    for (const std::string& page : {Airline(), Agent()}) {
+        EXPECT_EQ(page.find("<script>"), std::string::npos);
+        EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+        EXPECT_EQ(page.find("<b>"), std::string::npos);
+        EXPECT_EQ(page.find("<i>"), std::string::npos);
+        EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+        EXPECT_NE(page.find("from=PEK&quot;&gt;&lt;script&gt;&to="), std::string::npos);
+    }
+}
+
+TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
+{
+    std::string path = (m_dir / "page.html").string();
+    ASSERT_TRUE(WriteResultPage(path, {std::string(5000, 'x')}));
+    ASSERT_TRUE(WriteResultPage(path, {"<p>", "航班", "</p>"}));
+    EXPECT_EQ(ReadFile(path), u8"<p>航班</p>");
+
+    EXPECT_FALSE(WriteResultPage((m_dir / "missing" / "page.html").string(), {"x"}));
+    EXPECT_THROW(WriteResultPage("/dev/full", {"x"}), CFileError);
+
+    // A failed airline page is reported and stops the agent page.
+    std::vector<std::string> warnings;
+    SetPageWarningHandler([&](const std::string& text) { warnings.push_back(text); });
+    Add(Offer("东方航空", "MU1", "680"));
+    Add(Offer("国航", "CA1", "700", "携程"));
+    m_search.m_strResultFile = "/dev/full";
+    RenderResultPages(&m_cities, &m_timetable, m_search);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("/dev/full"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_search.m_strAgentFile));
+
+    m_search.m_strResultFile = (m_dir / "ok.html").string();
+    RenderResultPages(&m_cities, &m_timetable, m_search);
+    EXPECT_TRUE(fs::exists(m_search.m_strAgentFile));
+    EXPECT_FALSE(RenderAirlinePage(nullptr, &m_timetable, m_search));
+    EXPECT_FALSE(RenderAgentPage(&m_cities, nullptr, m_search));
+}
