@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's logic without the window: the search command, the hand-out
+// of site requests to the seven workers, the handling of their reports and the
+// stop. The Qt window and the headless command line both drive it.
+#pragma once
+#include "html_ctrl.h"
+#include "records/city_table.h"
+#include "records/records.h"
+#include "records/timetable.h"
+#include "search_form.h"
+#include "shell_interfaces.h"
+
+#include <array>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+class CFarewiseDlg : public IWorkerOwner {
+public:
+    static constexpr int kWorkers = 7;
+
+    CFarewiseDlg(IPageHost* page, const IClock* clock);
+    ~CFarewiseDlg() override;
+
+    // Gives the window its seven workers (not owned) and loads the reference tables.
+    void AttachWorkers(const std::array<CHtmlCtrl*, kWorkers>& workers);
+    void LoadData();
+
+    // The click on "ButtonSearch".
+    void OnSearch();
+    // The click on "ButtonStop".
+    void OnStop();
+    // The window's close: stops everything, keeps the result files.
+    void OnClose();
+    // The 5-second tick: every worker checks its time-out.
+    void OnTimerTick();
+
+    void AssignNextRequest(CHtmlCtrl* worker);
+    void OnWorkerDone(CHtmlCtrl* worker) override;
+    void RerunRequest(CHtmlCtrl* worker);
+    void StopWorkers();
+    void ClearSearches();
+
+    bool IsSearching() const { return m_bSearching; }
+    const std::list<std::unique_ptr<CFarewiseInfo>>& StartedSearches() const { return m_listStarted; }
+
+    // Rewrites a record's two result pages and its lowest prices.
+    std::function<void(const CityList&, const TimetableList&, CFarewiseInfo&)> m_fnRenderPages;
+
+    CityList m_listCities;
+    TimetableList m_listTimetable;
+    TimetableList m_listFares;
+
+private:
+    void FinishSearch();
+
+    IPageHost* m_pPage;
+    const IClock* m_pClock;
+    std::array<CHtmlCtrl*, kWorkers> m_workers{};
+    std::list<std::unique_ptr<CFarewiseInfo>> m_listSearches;
+    std::list<std::unique_ptr<CFarewiseInfo>> m_listStarted;
+    CFarewiseInfo* m_pCurrent = nullptr;
+    bool m_bSearching = false;
+    // Serialises the hand-out of requests.
+    std::mutex m_handOut;
+};

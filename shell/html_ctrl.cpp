@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "html_ctrl.h"
+
+#include "parsers/parser_framework.h"
+#include "platform/settings.h"
+#include "platform/text_ops.h"
+
+#include <cctype>
+
+namespace {
+
+// The worker a direct download's parser runs on away from the window's
+// thread: its own copy of the request, and a record of its own to fill.
+class CDetachedWorker : public CParserWorker {
+};
+
+// Adds what a parser run on a scratch record found to the real record, with
+// the same counting rules as if it had run on the real one.
+void MergeInto(CFarewiseInfo& target, const CFarewiseInfo& scratch)
+{
+    for (const CTicketInfo& offer : scratch.m_listTickets)
+        target.m_listTickets.AddTail(offer);
+    for (size_t i = 0; i < scratch.m_strSiteName.size(); ++i) {
+        int found = scratch.m_nSiteCount[i];
+        if (found < 0)
+            continue;
+        target.CountSiteOffers(scratch.m_strSiteName[i], 0);
+        if (found > 0)
+            target.CountSiteOffers(scratch.m_strSiteName[i], found);
+    }
+}
+
+} // namespace
+
+CHtmlCtrl::CHtmlCtrl(IBrowserBackend* browser, const IClock* clock) : m_pBrowser(browser), m_pClock(clock)
+{
+    m_request.m_strUrl.clear();
+}
+
+bool CHtmlCtrl::IsDirectSite(const std::string& site)
+{
+    return site == "南方航空" || site == "天津航空" || site == "金鹿航空" || site == "西部航空";
+}
+
+void CHtmlCtrl::NavigateTo(const std::string& address, int flags, const std::string& headers, const std::string& body)
+{
+    if (m_pBrowser)
+        m_pBrowser->Navigate(address, flags, headers, body);
+}
+
+void CHtmlCtrl::Stop()
+{
+    if (m_pBrowser)
+        m_pBrowser->Stop();
+    ++m_nGeneration;
+    m_pDocument.reset();
+}
+
+void CHtmlCtrl::StartRequest(const std::string& neutralAddress)
+{
+    ++m_nGeneration;
+    m_nNeutralReloads = 0;
+    if (m_request.m_strPostData.empty()) {
+        --m_request.m_nRetries;
+        NavigateTo(m_request.m_strUrl, 0, "", "");
+    } else if (IsDirectSite(m_request.m_strSite)) {
+        NavigateTo(neutralAddress, 0, "", "");
+    } else {
+        --m_request.m_nRetries;
+        NavigateTo(m_request.m_strUrl, 2, m_request.m_strHeaders, m_request.m_strPostData);
+    }
+}
+
+void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
+{
+    if (!page.bComplete || m_request.m_nPages == 0 || m_request.m_strUrl.empty() || !page.bHasDocument)
+        return;
+    // A page that completes after its request was given up (time-out, stop)
+    // belongs to nobody: parsing it would report the request twice.
+    if (!m_bBusy)
+        return;
+
+    const bool errorPage = page.bErrorPage || txt::Find(page.strUrl, "res://") >= 0;
+    if (errorPage && IsDirectSite(m_request.m_strSite) && !m_request.m_strPostData.empty()) {
+        // The neutral page of a direct site failed: load it again without using
+        // up the request's retries, but not for ever.
+        if (m_nNeutralReloads >= kMaxNeutralReloads) {
+            GiveUp();
+            return;
+        }
+        ++m_nNeutralReloads;
+        m_pBrowser->Stop();
+        m_tStart = m_pClock->Now();
+        int reloads = m_nNeutralReloads;
+        StartRequest(Setting("neutral_site"));
+        m_nNeutralReloads = reloads;
+        return;
+    }
+    if (errorPage && m_request.m_nRetries > 0) {
+        m_pBrowser->Stop();
+        m_tStart = m_pClock->Now();
+        StartRequest(Setting("neutral_site"));
+        return;
+    }
+    if (m_request.m_nPages >= 2) {
+        const char* finalTitle = nullptr;
+        if (m_request.m_strSite == "海南航空")
+            finalTitle = "系统错误提示";
+        else if (m_request.m_strSite == "深圳航空")
+            finalTitle = "温馨提示";
+        if (finalTitle != nullptr) {
+            if (txt::Find(page.strTitle, finalTitle) >= 0) {
+                m_request.m_nPages = 0;
+            } else {
+                --m_request.m_nPages;
+                return;
+            }
+        }
+    }
+    if (m_request.m_nPages > 0)
+        --m_request.m_nPages;
+
+    m_pDocument = page.pDocument;
+    m_bBusy = false;
+    if (m_pRunner != nullptr && IsDirectSite(m_request.m_strSite) && m_pSearch != nullptr) {
+        RunParserInBackground();
+        return;
+    }
+    ParseSiteResult(*this);
+    m_pDocument.reset();
+}
+
+void CHtmlCtrl::RunParserInBackground()
+{
+    // The worker stays busy while its download runs, so no other request is
+    // handed to it and the time-out still applies.
+    m_bBusy = true;
+    const uint64_t generation = m_nGeneration;
+    auto detached = std::make_shared<CDetachedWorker>();
+    const CFarewiseInfo& real = *m_pSearch;
+    auto scratch = std::make_shared<CFarewiseInfo>(real.m_strDepCity, real.m_strArrCity, real.m_strDepCode,
+                                                   real.m_strArrCode, real.m_strDate, real.m_strSites);
+    detached->m_request = m_request;
+    detached->m_pSearch = scratch.get();
+    m_pRunner->Run([detached]() { ParseSiteResult(*detached); },
+                   [this, detached, scratch, generation]() {
+                       // Stopped, timed out or given another request meanwhile:
+                       // nothing of the old request may reach a record.
+                       if (generation != m_nGeneration || !m_bBusy || m_pSearch == nullptr)
+                           return;
+                       MergeInto(*m_pSearch, *scratch);
+                       m_bBusy = false;
+                       NotifyOwnerDone();
+                   });
+}
+
+void CHtmlCtrl::GiveUp()
+{
+    if (m_pBrowser)
+        m_pBrowser->Stop();
+    ++m_nGeneration;
+    m_bBusy = false;
+    NotifyOwnerDone();
+}
+
+void CHtmlCtrl::OnCheckTimeout()
+{
+    if (m_tStart == 0 || !m_bBusy)
+        return;
+    int64_t elapsed = m_pClock->Now() - m_tStart;
+    if (elapsed > kTimeoutSeconds)
+        GiveUp();
+}
+
+bool CHtmlCtrl::OnBeforeNavigate2(const std::string& address)
+{
+    if (address.size() < 4)
+        return false;
+    std::string scheme = address.substr(0, 4);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "app:";
+}
+
+void CHtmlCtrl::NotifyOwnerDone()
+{
+    if (m_hOwner)
+        m_hOwner->OnWorkerDone(this);
+}

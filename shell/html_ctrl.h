@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A worker browser's logic: loads one site request at a time, waits through
+// intermediate pages, repeats after error pages, gives up after 30 seconds and
+// hands finished pages to the parser dispatch. The page loading itself belongs
+// to a browser backend (the Qt one, or a test's fake).
+#pragma once
+#include "parsers/parser_worker.h"
+#include "shell_interfaces.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CHtmlCtrl;
+
+// The main window, as a worker sees it.
+class IWorkerOwner {
+public:
+    virtual ~IWorkerOwner() = default;
+    // WM_USER+101: the worker finished its request (parsed, timed out or given up).
+    virtual void OnWorkerDone(CHtmlCtrl* worker) = 0;
+};
+
+// What a completed page looked like to the browser.
+struct LoadedPage {
+    bool bComplete = true;
+    bool bHasDocument = true;
+    std::string strTitle; // GBK
+    std::string strUrl;   // GBK
+    // The browser could not load the address and shows its own error page.
+    bool bErrorPage = false;
+    std::shared_ptr<HtmlDocument> pDocument;
+};
+
+class CHtmlCtrl : public CParserWorker {
+public:
+    CHtmlCtrl(IBrowserBackend* browser, const IClock* clock);
+
+    void StartRequest(const std::string& neutralAddress);
+    void OnDocumentComplete(const LoadedPage& page);
+    // WM_USER+102.
+    void OnCheckTimeout();
+    // True when the navigation is to be cancelled ("app:" links).
+    bool OnBeforeNavigate2(const std::string& address);
+    void NavigateTo(const std::string& address, int flags, const std::string& headers, const std::string& body);
+    void Stop();
+
+    std::shared_ptr<HtmlDocument> GetHtmlDocument() override { return m_pDocument; }
+    void NotifyOwnerDone() override;
+
+    // The four sites whose parser makes the request itself.
+    static bool IsDirectSite(const std::string& site);
+    static constexpr int kTimeoutSeconds = 30;
+    static constexpr int kMaxNeutralReloads = 2;
+
+    IWorkerOwner* m_hOwner = nullptr;
+    int64_t m_tStart = 0;
+    // Runs direct downloads off the window's thread; none: run them in place.
+    IBackgroundRunner* m_pRunner = nullptr;
+    // Grows whenever the worker's request is given up or replaced, so that a
+    // download still under way for an older request is thrown away.
+    uint64_t m_nGeneration = 0;
+
+private:
+    void RunParserInBackground();
+    void GiveUp();
+
+    IBrowserBackend* m_pBrowser;
+    const IClock* m_pClock;
+    std::shared_ptr<HtmlDocument> m_pDocument;
+    int m_nNeutralReloads = 0;
+};

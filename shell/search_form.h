@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The search form as the window's page keeps it in "TicketInputInfo", and the
+// checks it must pass before a search starts.
+#pragma once
+#include <string>
+#include <vector>
+
+struct SearchForm {
+    std::string strDepCity;
+    std::string strArrCity;
+    std::string strDepCode;
+    std::string strArrCode;
+    std::string strDate;
+    bool bReturn = false;
+    bool bThreeDay = false;
+    bool bFiveDay = false;
+    std::string strReturnDate;
+    std::string strSites;
+};
+
+// Splits and checks the form text (GBK). On success fills `form` and returns "";
+// otherwise returns the message of the first failed check. `today` is "%Y-%m-%d".
+std::string CheckSearchForm(const std::string& text, const std::string& today, SearchForm& form);
+
+// The form text the page would write for these values ("TRUE"/"FALSE" flags).
+std::string FormatSearchForm(const SearchForm& form);
+
+// The date `days` after a valid "%Y-%m-%d" date, in the same form.
+std::string ShiftDate(const std::string& date, int days);
+// A real calendar date written exactly as "%Y-%m-%d".
+bool IsCalendarDate(const std::string& text);

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "url_filter.h"
+
+#include "platform/text_ops.h"
+
+bool CAtlUrlFilter::IsBlocked(std::string_view address, std::string_view homeSiteName)
+{
+    if (!homeSiteName.empty() && txt::Find(address, homeSiteName) >= 0)
+        return false;
+    static const char* const kBlocked[] = {".swf", ".jpg", ".png", ".gif", ".css", "calendar.js",
+                                           "calendar-setup.js", "b2c_city_select.js", "dojo.js"};
+    for (const char* part : kBlocked)
+        if (txt::Find(address, part) > 0)
+            return true;
+    return false;
+}

@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The search command, the hand-out of requests and the handling of reports,
+// driven with fake browsers, a fake page and a fake clock.
+#include "shell/farewise_dlg.h"
+
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+struct Navigation {
+    std::string url;
+    int flags;
+    std::string headers;
+    std::string body;
+};
+
+class FakeBrowser : public IBrowserBackend {
+public:
+    void Navigate(const std::string& url, int flags, const std::string& headers, const std::string& body) override
+    {
+        navigations.push_back({url, flags, headers, body});
+    }
+    void Stop() override { ++stops; }
+    std::vector<Navigation> navigations;
+    int stops = 0;
+};
+
+class FakePage : public IPageHost {
+public:
+    std::string GetElementValue(const std::string& id) override { return id == "TicketInputInfo" ? form : ""; }
+    void CallScript(const std::string& function, const std::vector<std::string>& args) override
+    {
+        calls.push_back({function, args});
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+
+    std::vector<std::string> CallsOf(const std::string& function) const
+    {
+        std::vector<std::string> firstArgs;
+        for (const auto& [name, args] : calls)
+            if (name == function)
+                firstArgs.push_back(args.size() > 1 ? args[1] : args.at(0));
+        return firstArgs;
+    }
+    std::string form;
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+    std::vector<std::string> messages;
+};
+
+class FakeClock : public IClock {
+public:
+    int64_t Now() const override { return now; }
+    std::string Today() const override { return "2026-12-14"; }
+    int64_t now = 1'000'000;
+};
+
+// Holds background work until the test lets it finish.
+class ManualRunner : public IBackgroundRunner {
+public:
+    void Run(std::function<void()> work, std::function<void()> then) override
+    {
+        pending.push_back({std::move(work), std::move(then)});
+    }
+    void FinishAll()
+    {
+        while (!pending.empty()) {
+            auto job = std::move(pending.front());
+            pending.pop_front();
+            job.first();
+            job.second();
+        }
+    }
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> pending;
+};
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Nothing listens here: a direct download that slips through fails at once.
+        for (const char* key : {"southern.search_host", "tianjin.search_host", "deer.search_host", "west.search_host"})
+            Settings::Instance().Set(key, "127.0.0.1:9");
+        std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> raw{};
+        for (int i = 0; i < CFarewiseDlg::kWorkers; ++i) {
+            workers[i] = std::make_unique<CHtmlCtrl>(&browsers[i], &clock);
+            raw[static_cast<size_t>(i)] = workers[i].get();
+        }
+        dlg.AttachWorkers(raw);
+        dlg.m_listTimetable.AddTail({"MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", ""});
+        dlg.m_listTimetable.AddTail({"CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", ""});
+        dlg.m_listFares.AddTail({"", "", "PEK", "SHA", "", "", "", "", "1130"});
+        dlg.LoadData();
+        dlg.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
+    }
+    void TearDown() override { Settings::Instance().ResetToDefaults(); }
+
+    // Completes the worker's current page (no document: the parser finds nothing).
+    void Complete(int i, const std::string& title = "", bool error = false)
+    {
+        LoadedPage page;
+        page.strTitle = title;
+        page.strUrl = error ? "res://error" : "http://site/";
+        page.bErrorPage = error;
+        workers[i]->OnDocumentComplete(page);
+    }
+    int BusyCount() const
+    {
+        int n = 0;
+        for (const auto& w : workers)
+            n += w->m_bBusy ? 1 : 0;
+        return n;
+    }
+
+    FakePage page;
+    FakeClock clock;
+    FakeBrowser browsers[CFarewiseDlg::kWorkers];
+    std::unique_ptr<CHtmlCtrl> workers[CFarewiseDlg::kWorkers];
+    CFarewiseDlg dlg{&page, &clock};
+    int renders = 0;
+};
+
+const char kTenSites[] = "春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&四川航空&厦门航空&海南航空&携程&";
+
+} // namespace
+
+TEST_F(Dispatch, ProgressNeverReachesHundred)
+{
+    page.form = std::string("北京,上海,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
+    dlg.OnSearch();
+    ASSERT_TRUE(page.messages.empty()) << page.messages[0];
+    EXPECT_EQ(page.calls.at(0).first, "setviewcompanys");
+    EXPECT_EQ(BusyCount(), 6); // worker 7 only serves searches with 深圳航空
+    EXPECT_TRUE(browsers[6].navigations.empty());
+
+    std::vector<std::string> progress;
+    for (int round = 0; round < 20 && dlg.IsSearching(); ++round)
+        for (int i = 0; i < 6; ++i)
+            if (workers[i]->m_bBusy)
+                Complete(i);
+    for (const auto& p : page.CallsOf("setall"))
+        progress.push_back(p.substr(0, p.find(';')));
+    ASSERT_EQ(progress.size(), 10u);
+    EXPECT_EQ(progress[0], "60%");
+    EXPECT_EQ(progress[1], "70%");
+    for (size_t i = 4; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i], "95%");
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_EQ(renders, 10);
+}
+
+TEST_F(Dispatch, SiteChoiceFromTimetable)
+{
+    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
+    dlg.OnSearch();
+    EXPECT_EQ(page.calls.at(0).second.at(0), "东方航空&中国国航&携程&艺龙&");
+    dlg.OnStop();
+    page.calls.clear();
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,,";
+    dlg.OnSearch();
+    EXPECT_EQ(page.calls.at(0).second.at(0), "ALL");
+    EXPECT_EQ(BusyCount(), 6); // "ALL" does not name 深圳航空, so worker 7 stays idle
+}
+
+TEST_F(Dispatch, PudongRepeatPerSite)
+{
+    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&携程&,";
+    dlg.OnSearch();
+    // Plan order: 春秋航空, 东方航空, 携程 on workers 1, 2, 3.
+    ASSERT_EQ(workers[1]->m_request.m_strSite, "东方航空");
+    Complete(1);
+    ASSERT_EQ(browsers[1].navigations.size(), 2u);
+    EXPECT_NE(browsers[1].navigations[1].url.find("dstCity1=PVG"), std::string::npos);
+    EXPECT_EQ(workers[1]->m_request.m_nRetries, 1); // reset to 2, then one navigation
+    EXPECT_EQ(workers[1]->m_request.m_strArrCity, "上海浦东");
+    EXPECT_TRUE(workers[1]->m_bBusy);
+    Complete(1); // the Pudong answer: no third round
+    EXPECT_FALSE(workers[1]->m_bBusy);
+    EXPECT_EQ(browsers[1].navigations.size(), 2u);
+
+    Complete(0); // 春秋航空 with SHA: never repeated
+    EXPECT_EQ(browsers[0].navigations.size(), 1u);
+    Complete(2);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+}
+
+TEST_F(Dispatch, ErrorPagesRetryThenParse)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
+    dlg.OnSearch();
+    Complete(0, "", true);
+    EXPECT_EQ(browsers[0].navigations.size(), 2u);
+    Complete(0, "", true); // no retries left: the error page goes to the parser
+    EXPECT_EQ(browsers[0].navigations.size(), 2u);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+}
+
+TEST_F(Dispatch, IntermediatePages)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
+    dlg.OnSearch();
+    CHtmlCtrl& shenzhen = *workers[6];
+    CHtmlCtrl& hainan = *workers[0];
+    ASSERT_EQ(shenzhen.m_request.m_strSite, "深圳航空");
+    ASSERT_EQ(hainan.m_request.m_strSite, "海南航空");
+    Complete(0, "请稍候");
+    EXPECT_TRUE(hainan.m_bBusy); // waits for the result page
+    Complete(0, "航班查询结果");
+    EXPECT_FALSE(hainan.m_bBusy);
+    Complete(6, "温馨提示"); // a failed search is parsed at once
+    EXPECT_FALSE(shenzhen.m_bBusy);
+    EXPECT_EQ(page.CallsOf("setall").size(), 2u);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+}
+
+TEST_F(Dispatch, TimeoutAfterThirtySeconds)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
+    dlg.OnSearch();
+    clock.now += 30;
+    dlg.OnTimerTick();
+    EXPECT_TRUE(workers[0]->m_bBusy);
+    clock.now += 1;
+    dlg.OnTimerTick();
+    EXPECT_FALSE(workers[0]->m_bBusy);
+    EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    Complete(0); // a late page after the give-up finds no request... and reports nothing more
+    EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+}
+
+TEST_F(Dispatch, StopSilencesEverything)
+{
+    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
+    dlg.OnSearch();
+    dlg.OnStop();
+    EXPECT_FALSE(dlg.IsSearching());
+    for (int i = 0; i < CFarewiseDlg::kWorkers; ++i)
+        Complete(i);
+    clock.now += 100;
+    dlg.OnTimerTick();
+    EXPECT_TRUE(page.CallsOf("setall").empty());
+    EXPECT_TRUE(page.CallsOf("setover").empty());
+}
+
+TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,TRUE,TRUE,TRUE,2026-12-22,春秋航空&,";
+    dlg.OnSearch();
+    size_t callsBefore = page.calls.size();
+    dlg.OnSearch(); // a click while searching does nothing
+    EXPECT_EQ(page.calls.size(), callsBefore);
+    for (int round = 0; round < 20 && dlg.IsSearching(); ++round)
+        for (int i = 0; i < 6; ++i)
+            if (workers[i]->m_bBusy)
+                Complete(i);
+    ASSERT_EQ(page.CallsOf("setover").size(), 1u);
+    std::string files = page.calls.back().second.at(0);
+    std::vector<std::string> dates;
+    for (size_t p = files.find("PEK_CAN_"), q = files.find("CAN_PEK_"); p != std::string::npos || q != std::string::npos;) {
+        size_t at = std::min(p, q);
+        dates.push_back(files.substr(at, 18));
+        p = files.find("PEK_CAN_", at + 1);
+        q = files.find("CAN_PEK_", at + 1);
+        // each record names two files; skip its agent file
+        size_t bar = files.find('|', at);
+        if (p != std::string::npos && p < bar) p = files.find("PEK_CAN_", bar);
+        if (q != std::string::npos && q < bar) q = files.find("CAN_PEK_", bar);
+    }
+    EXPECT_EQ(dates, (std::vector<std::string>{"PEK_CAN_2026-12-20", "CAN_PEK_2026-12-22", "PEK_CAN_2026-12-21",
+                                               "PEK_CAN_2026-12-22", "PEK_CAN_2026-12-21", "PEK_CAN_2026-12-22",
+                                               "PEK_CAN_2026-12-23", "PEK_CAN_2026-12-24"}));
+    EXPECT_EQ(page.calls.back().second.at(1), "0|0|0|0|0|0|0|0|");
+    EXPECT_EQ(page.calls.back().second.at(2), "");
+}
+
+TEST_F(Dispatch, EmptyPlansEndAtOnce)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,某航空&,";
+    dlg.OnSearch();
+    EXPECT_EQ(BusyCount(), 0);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_FALSE(dlg.IsSearching());
+}
+
+TEST_F(Dispatch, RefusedFormShowsMessageAndStops)
+{
+    page.form = "北京,上海,PEK,SHA,2020-01-01,FALSE,FALSE,FALSE,,,";
+    dlg.OnSearch();
+    ASSERT_EQ(page.messages.size(), 1u);
+    EXPECT_EQ(page.messages[0], "出发日期错误：请选择今天或今天之后的日期!");
+    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_TRUE(page.calls.empty());
+}
+
+TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
+{
+    ManualRunner runner;
+    for (auto& w : workers)
+        w->m_pRunner = &runner;
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,西部航空&南方航空&,";
+    dlg.OnSearch();
+    ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
+    EXPECT_EQ(browsers[0].navigations[0].url, Setting("neutral_site"));
+    Complete(0);
+    EXPECT_TRUE(workers[0]->m_bBusy); // still busy while its download runs
+    EXPECT_EQ(runner.pending.size(), 1u);
+    EXPECT_TRUE(page.CallsOf("setall").empty());
+    runner.FinishAll();
+    EXPECT_FALSE(workers[0]->m_bBusy);
+    EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+
+    // A download that outlives a stop never reaches the page.
+    Complete(1);
+    dlg.OnStop();
+    runner.FinishAll();
+    EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+    EXPECT_TRUE(page.CallsOf("setover").empty());
+}
+
+TEST_F(Dispatch, NeutralPageReloadsAreLimited)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,南方航空&,";
+    dlg.OnSearch();
+    Complete(0, "", true);
+    Complete(0, "", true);
+    EXPECT_EQ(browsers[0].navigations.size(), 3u);
+    EXPECT_TRUE(workers[0]->m_bBusy);
+    Complete(0, "", true); // the third error page gives the request up
+    EXPECT_FALSE(workers[0]->m_bBusy);
+    EXPECT_EQ(browsers[0].navigations.size(), 3u);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+}
