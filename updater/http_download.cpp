@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "http_download.h"
+
+#include "platform/text_ops.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The value of a header, found at the start of a line of the (lower-cased)
+// block, up to the line end and trimmed; false when the header is missing.
+bool HeaderValue(const std::string& block, const std::string& name, std::string* value)
+{
+    size_t at = 0;
+    while (at < block.size()) {
+        size_t end = block.find('\n', at);
+        if (end == std::string::npos)
+            end = block.size();
+        if (block.compare(at, name.size(), name) == 0) {
+            *value = txt::Trim(std::string_view(block).substr(at + name.size(), end - at - name.size()));
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+bool WriteAll(int fd, const char* data, int length)
+{
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<int>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+CHttpDownload::~CHttpDownload() { Disconnect(); }
+
+void CHttpDownload::SetNotify(ProgressSink sink, bool enable)
+{
+    m_bNotify = enable && sink != nullptr;
+    m_notify = m_bNotify ? std::move(sink) : nullptr;
+}
+
+void CHttpDownload::Notify(int type)
+{
+    if (!m_bNotify)
+        return;
+    DownloadProgress p;
+    p.type = type;
+    p.total = m_nTotal;
+    p.done = m_nDone;
+    p.name = m_strFileName;
+    m_notify(p);
+}
+
+bool CHttpDownload::ParseUrl(const std::string& url, std::string* host, std::string* object, int* port)
+{
+    std::string text = txt::Trim(url);
+    size_t scheme = text.find("://");
+    if (scheme == std::string::npos || LowerAscii(text.substr(0, scheme + 3)) != "http://")
+        return false;
+    std::string rest = text.substr(scheme + 3);
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos)
+        return false;
+    *object = rest.substr(slash);
+    std::string authority = rest.substr(0, slash);
+    size_t colon = authority.find(':');
+    if (colon == std::string::npos) {
+        *host = authority;
+        *port = 80;
+    } else {
+        *host = authority.substr(0, colon);
+        *port = static_cast<int>(txt::Atol(authority.substr(colon + 1)));
+    }
+    return true;
+}
+
+bool CHttpDownload::SetUrl(const std::string& address)
+{
+    m_strUrl = txt::Trim(address);
+    if (m_strUrl.empty())
+        return false;
+    if (ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort))
+        return true;
+    m_strUrl = "http://" + m_strUrl;
+    return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort);
+}
+
+bool CHttpDownload::ParseHttpDate(const std::string& text, time_t* result)
+{
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    std::string s = text.substr(comma + 1);
+    s.erase(0, s.find_first_not_of(" \t"));
+    std::tm tm{};
+    tm.tm_mday = static_cast<int>(txt::Atol(s.substr(0, 2)));
+    int month = 1;
+    std::string name = s.size() > 3 ? s.substr(3, 3) : "";
+    for (int i = 0; i < 12; ++i)
+        if (name == kMonths[i])
+            month = i + 1;
+    tm.tm_mon = month - 1;
+    std::string rest = s.size() > 6 ? s.substr(6) : "";
+    rest.erase(0, rest.find_first_not_of(" \t"));
+    size_t blank = rest.find_first_of(" \t");
+    if (blank == std::string::npos) {
+        tm.tm_year = 2000 - 1900;
+    } else {
+        tm.tm_year = static_cast<int>(txt::Atol(rest.substr(0, blank))) - 1900;
+        std::string clock = rest.substr(blank + 1);
+        auto field = [&](size_t at) { return clock.size() > at ? static_cast<int>(txt::Atol(clock.substr(at, 2))) : 0; };
+        tm.tm_hour = field(0);
+        tm.tm_min = field(3);
+        tm.tm_sec = field(6);
+    }
+    tm.tm_isdst = -1;
+    *result = std::mktime(&tm);
+    return true;
+}
+
+int CHttpDownload::ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified)
+{
+    *modified = std::time(nullptr);
+    std::string lower = LowerAscii(block);
+    size_t eol = lower.find('\n');
+    if (eol == std::string::npos)
+        return 3;
+    std::string line = txt::Trim(std::string_view(lower).substr(0, eol));
+    size_t first = line.find(' ');
+    size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos)
+        return 3;
+    *status = static_cast<int>(txt::Atol(line.substr(first + 1, second - first - 1)));
+
+    if (*status >= 300 && *status <= 399) {
+        std::string location;
+        if (!HeaderValue(lower, "location:", &location))
+            return 3;
+        m_strReferer = m_strUrl;
+        if (location.find("http://") != std::string::npos) {
+            m_strUrl = location;
+            return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? 2 : 3;
+        }
+        for (char& c : location)
+            if (c == '\\')
+                c = '/';
+        if (!location.empty() && location[0] == '/') {
+            m_strObject = location;
+            return 2;
+        }
+        int ups = 0;
+        for (size_t at; (at = location.find("../")) != std::string::npos; ++ups)
+            location.erase(0, at + 3);
+        std::string base = m_strUrl;
+        for (int i = 0; i <= ups; ++i) {
+            size_t slash = base.rfind('/');
+            if (slash != std::string::npos)
+                base.erase(slash);
+        }
+        m_strUrl = base + "/" + location;
+        return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? 2 : 3;
+    }
+    if (*status >= 500)
+        return 1;
+    if (*status >= 400)
+        return 3;
+
+    std::string value;
+    if (!HeaderValue(lower, "content-length:", &value))
+        return 3;
+    *length = std::strtoll(value.c_str(), nullptr, 10);
+    if (HeaderValue(lower, "last-modified:", &value)) {
+        time_t t = 0;
+        if (ParseHttpDate(value, &t))
+            *modified = t;
+    }
+    return 0;
+}
+
+bool CHttpDownload::Connect()
+{
+    Disconnect();
+    m_socket = SockCreate(AF_INET, SOCK_STREAM, 0);
+    if (m_socket == kInvalidSock)
+        return false;
+    m_pReader = ReaderCreate(m_socket, kBlockSize);
+    return m_pReader != nullptr;
+}
+
+void CHttpDownload::Disconnect()
+{
+    if (m_pReader != nullptr) {
+        ReaderFree(m_pReader, false);
+        m_pReader = nullptr;
+    }
+    if (m_socket != kInvalidSock) {
+        SockClose(m_socket, true);
+        m_socket = kInvalidSock;
+    }
+}
+
+int CHttpDownload::SendRequest(bool head)
+{
+    const char* method = head ? "HEAD " : "GET ";
+    int redirects = 0;
+    for (;;) {
+        m_nDone = 0;
+        m_nLength = 0;
+        m_strResponseHeaders.clear();
+        if (!Connect())
+            return 3;
+        if (SockConnect(m_socket, m_strHost.c_str(), m_nPort, m_nConnectTimeout, true) != 0)
+            return 1;
+
+        std::string request = method + m_strObject + " HTTP/1.1\r\n";
+        request += "Host: " + m_strHost + "\r\n";
+        request += "Accept: */*\r\n";
+        request += "Pragma: no-cache\r\n";
+        request += "Cache-Control: no-cache\r\n";
+        request += "User-Agent: " + m_strUserAgent + "\r\n";
+        if (!m_strReferer.empty())
+            request += "Referer: " + m_strReferer + "\r\n";
+        request += "Connection: close\r\n";
+        bool ranged = false;
+        struct stat st{};
+        if (!head && !m_strTempFile.empty() && ::stat(m_strTempFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            m_nDone = st.st_size;
+            if (m_nDone > 0) {
+                request += "Range: bytes=" + std::to_string(m_nDone) + "-\r\n";
+                ranged = true;
+            }
+        }
+        request += "\r\n";
+
+        int length = static_cast<int>(request.size());
+        if (SockSendAll(m_socket, request.data(), length, m_nSendTimeout) != length) {
+            if (SockLastError() == ETIMEDOUT)
+                continue;
+            return 1;
+        }
+
+        // A piece of an over-long line is not the empty line that ends the block.
+        std::string block;
+        char line[1024];
+        bool continued = false;
+        for (;;) {
+            int state = 0;
+            if (ReaderReadLine(m_pReader, line, sizeof line, &state, m_nRecvTimeout) != 0)
+                return 1;
+            if (state == 0 && line[0] == '\0' && !continued)
+                break;
+            block += line;
+            if (state == 0)
+                block += "\r\n";
+            continued = state == 1;
+        }
+        m_strResponseHeaders = block;
+
+        int64_t bodyLength = 0;
+        int status = 0;
+        switch (ParseResponse(block, &bodyLength, &status, &m_tModified)) {
+        case 0:
+            m_nLength = bodyLength;
+            if (!ranged) {
+                m_bResume = false;
+                m_nTotal = bodyLength;
+            } else if (status == 206) {
+                m_bResume = true;
+                m_nTotal = bodyLength + m_nDone;
+            } else {
+                m_bResume = false;
+                m_nDone = 0;
+                m_nTotal = bodyLength;
+            }
+            return 0;
+        case 1:
+            return 1;
+        case 2:
+            if (++redirects > kMaxRedirects)
+                return 3;
+            continue;
+        default:
+            return 3;
+        }
+    }
+}
+
+bool CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t* modified)
+{
+    if (!SetUrl(address))
+        return false;
+    m_strTempFile = "|";
+    int result = SendRequest(true);
+    Disconnect();
+    if (result != 0)
+        return false;
+    if (size)
+        *size = m_nLength;
+    if (modified)
+        *modified = m_tModified;
+    return true;
+}
+
+int CHttpDownload::Download(const std::string& address, const std::string& file)
+{
+    if (!SetUrl(address))
+        return kFailed;
+    m_strFile = txt::Trim(file);
+    if (m_strFile.empty())
+        return kFailed;
+    m_strTempFile = m_strFile + ".down";
+    m_nReceived = m_nDone = m_nTotal = m_nLength = 0;
+    bool startDue = true;
+    int idle = 0;
+    std::vector<char> block(kBlockSize);
+    char* buffer = block.data();
+
+    for (;;) {
+        if (SendRequest(false) != 0 || m_nLength == 0) {
+            Disconnect();
+            return kFailed;
+        }
+        struct stat st{};
+        if (::stat(m_strFile.c_str(), &st) == 0 && std::llabs(static_cast<long long>(st.st_mtime - m_tModified)) <= 2
+            && st.st_size == m_nTotal) {
+            Disconnect();
+            return kCurrent;
+        }
+        // A server that ignored Range sends the file from its start: the old
+        // content goes, or stale bytes would stay behind a shorter new end.
+        int fd = ::open(m_strTempFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (m_bResume ? 0 : O_TRUNC), 0644);
+        if (fd < 0 || (m_bResume && ::lseek(fd, 0, SEEK_END) < 0)) {
+            if (fd >= 0)
+                ::close(fd);
+            Disconnect();
+            return kFailed;
+        }
+        size_t cut = m_strObject.find_last_of("/\\");
+        m_strFileName = (cut == std::string::npos || m_strObject.size() == 1) ? m_strObject : m_strObject.substr(cut + 1);
+        if (startDue && m_bNotify) {
+            Notify(2);
+            Notify(1);
+            Notify(3);
+            startDue = false;
+        }
+
+        m_nReceived = 0;
+        bool complete = false;
+        for (;;) {
+            int64_t left = m_nLength - m_nReceived;
+            int want = left < kBlockSize ? static_cast<int>(left) : kBlockSize;
+            int n = ReaderRead(m_pReader, buffer, want, m_nRecvTimeout);
+            if (n <= 0 || !WriteAll(fd, buffer, n))
+                break;
+            m_nReceived += n;
+            m_nDone += n;
+            Notify(3);
+            if (m_nReceived >= m_nLength) {
+                complete = true;
+                break;
+            }
+        }
+        ::close(fd);
+        Disconnect();
+        if (complete) {
+            std::rename(m_strTempFile.c_str(), m_strFile.c_str());
+            timespec times[2];
+            times[0].tv_nsec = UTIME_OMIT;
+            times[1].tv_sec = m_tModified;
+            times[1].tv_nsec = 0;
+            ::utimensat(AT_FDCWD, m_strFile.c_str(), times, 0);
+            return kDownloaded;
+        }
+        // The next request resumes with Range; a server that keeps ending the
+        // body before any new byte is given up.
+        idle = m_nReceived == 0 ? idle + 1 : 0;
+        if (idle > kMaxIdleResumes)
+            return kFailed;
+    }
+}

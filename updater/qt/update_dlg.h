@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Update program's window: a status line and a progress bar over
+// CUpdateFlow, which does the work. The download runs on a thread of its own;
+// everything it asks of the window is handed to the window's thread here.
+#pragma once
+#include "updater/update_flow.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <thread>
+
+class QLabel;
+class QProgressBar;
+
+class CUpdateDlg final : public QDialog, private CUpdateUi {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CUpdateDlg)
+
+public:
+    CUpdateDlg(const std::string& argument, const std::string& exeFolder);
+    ~CUpdateDlg() override;
+
+    // After the window closed: true when the flow itself closed it, so its
+    // thread is about to end and may be joined.
+    bool FlowFinished() const { return m_bFlowClosed; }
+    void JoinDownload();
+
+private:
+    void OnInitDialog();
+    void OnTimer();
+
+    void SetStatusText(const std::string& text) override;
+    void SetProgress(int percent) override;
+    bool AskOkCancel(const std::string& text, const std::string& caption) override;
+    void OpenUrl(const std::string& url) override;
+    void StartProgram(const std::string& path) override;
+    void CloseWindow() override;
+
+    // Runs f on the window's thread; waits for it only when asked.
+    template <typename F> void OnGuiThread(F f, bool wait);
+
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::string m_argument;
+    CUpdateFlow m_flow;
+    std::thread m_thread;
+    std::atomic<bool> m_bFlowClosed{false};
+};

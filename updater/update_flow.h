@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Update program's flow without its window: the argument check, the
+// download with progress, the signature check, extraction and the restart of
+// the main program. The dialog implements CUpdateUi and only draws and
+// forwards; tests drive the flow with a fake.
+#pragma once
+#include "http_download.h"
+
+#include <string>
+#include <vector>
+
+// What the flow needs of its window. Texts arrive as UTF-8, ready to show; paths
+// are the file system's bytes. The download thread calls these too, so a window
+// must hand them to its own thread.
+class CUpdateUi {
+public:
+    virtual ~CUpdateUi() = default;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void SetProgress(int percent) = 0;
+    // True for OK, false for Cancel.
+    virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
+    virtual void OpenUrl(const std::string& url) = 0;
+    virtual void StartProgram(const std::string& path) = 0;
+    virtual void CloseWindow() = 0;
+};
+
+class CUpdateFlow {
+public:
+    enum Next {
+        kWait,          // nothing to do; the window waits to be closed
+        kRefused,       // no argument: refusal shown and the window closed
+        kDownload,      // start DownloadThread after 1 s
+        kExtractLocal,  // call ExtractAndRestart(Source()) after 3 s
+    };
+
+    // exeFolder: the folder of the updater's own executable.
+    CUpdateFlow(CUpdateUi& ui, const std::string& exeFolder);
+
+    // The argument from the words after the program's own options: from the first
+    // "http" on when there is one, else the words joined by blanks.
+    static std::string ArgumentFromCommandLine(const std::vector<std::string>& words);
+    // True when the address's host is `domain` or one of its sub-domains.
+    static bool HostInDomain(const std::string& address, const std::string& domain);
+
+    Next Start(const std::string& argument);
+    // On a thread of its own: download, check, unpack and restart, or say it failed.
+    void DownloadThread();
+    bool DownloadFile(const std::string& address, const std::string& path);
+    // The archive's signature, fetched from address + ".sig", against `update.public_key`.
+    bool VerifyArchive(const std::string& address, const std::string& path);
+    void ExtractAndRestart(const std::string& path);
+    void OnProgress(const DownloadProgress* progress);
+
+    const std::string& Source() const { return m_strSource; }
+    const std::string& Folder() const { return m_strFolder; }
+    bool Started() const { return m_bStart; }
+
+    static const char* MainProgramName() { return "Farewise"; }
+    static const char* ArchiveName() { return "update.zip"; }
+
+private:
+    void Fail();
+
+    CUpdateUi& m_ui;
+    CHttpDownload m_download;
+    bool m_bStart = false;
+    std::string m_strSource;
+    std::string m_strFolder;
+};

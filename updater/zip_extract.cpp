@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "zip_extract.h"
+
+#include <minizip/unzip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+struct ZipArchive {
+    unzFile file = nullptr;
+    std::string base;
+    int current = -1;     // minizip's position, -1 before the first entry
+    int open = -1;        // entry whose data is open
+    ZipEntry cached;
+    bool haveCached = false;
+    mode_t umask = 022;
+    std::vector<char> buffer = std::vector<char>(16384);
+};
+
+namespace {
+
+constexpr unsigned long kTimestampId = 0x5455; // "UT"
+
+uint32_t ReadLe32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+unsigned ReadLe16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+
+bool IsDosHost(unsigned host) { return host == 0 || host == 7 || host == 11 || host == 14; }
+
+bool GoTo(ZipArchive* zip, int index)
+{
+    if (zip->current < 0 || index < zip->current) {
+        if (unzGoToFirstFile(zip->file) != UNZ_OK)
+            return false;
+        zip->current = 0;
+    }
+    while (zip->current < index) {
+        if (unzGoToNextFile(zip->file) != UNZ_OK) {
+            zip->current = -1;
+            return false;
+        }
+        ++zip->current;
+    }
+    return true;
+}
+
+// The extended-timestamp block of a local extra field: flag bit 0 mtime,
+// bit 1 atime, bit 2 ctime, each present time a 32-bit count in that order.
+void ApplyTimestamp(const unsigned char* extra, int length, ZipEntry* e)
+{
+    int at = 0;
+    while (at + 4 <= length) {
+        unsigned id = ReadLe16(extra + at);
+        int size = static_cast<int>(ReadLe16(extra + at + 2));
+        const unsigned char* data = extra + at + 4;
+        if (at + 4 + size > length)
+            return;
+        if (id == kTimestampId && size >= 1) {
+            unsigned flags = data[0];
+            int pos = 1;
+            time_t* slots[] = {&e->mtime, &e->atime, &e->ctime};
+            for (int bit = 0; bit < 3; ++bit) {
+                if (!(flags & (1u << bit)))
+                    continue;
+                if (pos + 4 > size)
+                    break;
+                *slots[bit] = static_cast<time_t>(static_cast<int32_t>(ReadLe32(data + pos)));
+                pos += 4;
+            }
+            return;
+        }
+        at += 4 + size;
+    }
+}
+
+bool MakeFolders(const std::string& path)
+{
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/')
+            continue;
+        std::string level = path.substr(0, at);
+        struct stat st{};
+        if (::stat(level.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            continue;
+        }
+        if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// The entry's path relative to the base with "/" between folders, or "" when
+// a ".." would climb above the base.
+std::string ContainedPath(const std::string& name)
+{
+    std::string path;
+    int depth = 0;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t end = name.find_first_of("/\\", at);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(at, end - at);
+        if (part == "..") {
+            if (--depth < 0)
+                return "";
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        path += part;
+        if (end < name.size())
+            path += '/';
+        at = end + 1;
+    }
+    return path;
+}
+
+} // namespace
+
+std::string ZipSafeName(std::string n)
+{
+    static const char* const kClimbs[] = {"\\..\\", "\\../", "/../", "/..\\"};
+    for (bool changed = true; changed;) {
+        changed = false;
+        if (n.size() >= 2 && n[1] == ':') {
+            n.erase(0, 2);
+            changed = true;
+        }
+        if (!n.empty() && (n[0] == '\\' || n[0] == '/')) {
+            n.erase(0, 1);
+            changed = true;
+        }
+        for (const char* climb : kClimbs) {
+            size_t at = n.find(climb);
+            if (at != std::string::npos) {
+                n.erase(0, at + 4);
+                changed = true;
+                break;
+            }
+        }
+        while (n.compare(0, 3, "../") == 0 || n.compare(0, 3, "..\\") == 0) {
+            n.erase(0, 3);
+            changed = true;
+        }
+    }
+    return n;
+}
+
+ZipArchive* ZipOpen(const std::string& path)
+{
+    unzFile file = unzOpen64(path.c_str());
+    if (file == nullptr)
+        return nullptr;
+    auto* zip = new ZipArchive;
+    zip->file = file;
+    char cwd[4096];
+    zip->base = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "./";
+    zip->umask = ::umask(022);
+    ::umask(zip->umask);
+    return zip;
+}
+
+int ZipSetBaseDir(ZipArchive* zip, const std::string& folder)
+{
+    if (zip == nullptr || folder.empty())
+        return kZipBadArgs;
+    zip->base = folder;
+    if (folder.back() != '/' && folder.back() != '\\')
+        zip->base += '/';
+    return kZipOk;
+}
+
+int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
+{
+    if (zip == nullptr || entry == nullptr)
+        return kZipBadArgs;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip->file, &global) != UNZ_OK)
+        return kZipCorrupt;
+    if (index == -1) {
+        *entry = ZipEntry{};
+        entry->index = static_cast<int>(global.number_entry);
+        return kZipOk;
+    }
+    if (index < 0 || static_cast<uint64_t>(index) >= global.number_entry)
+        return kZipBadArgs;
+    if (zip->haveCached && zip->cached.index == index) {
+        *entry = zip->cached;
+        return kZipOk;
+    }
+    if (zip->open >= 0) {
+        unzCloseCurrentFile(zip->file);
+        zip->open = -1;
+    }
+    if (!GoTo(zip, index))
+        return kZipCorrupt;
+    unz_file_info64 info{};
+    char rawName[4096];
+    if (unzGetCurrentFileInfo64(zip->file, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return kZipCorrupt;
+
+    ZipEntry e;
+    e.index = index;
+    e.name = ZipSafeName(rawName);
+    e.comp_size = static_cast<int64_t>(info.compressed_size);
+    e.unc_size = static_cast<int64_t>(info.uncompressed_size);
+
+    unsigned host = static_cast<unsigned>(info.version >> 8) & 0xFF;
+    uint32_t ext = static_cast<uint32_t>(info.external_fa);
+    uint32_t unixMode = 0;
+    if (IsDosHost(host)) {
+        const uint32_t bits[][2] = {{0x01, kAttrReadOnly}, {0x02, kAttrHidden}, {0x04, kAttrSystem},
+                                    {0x10, kAttrDirectory}, {0x20, kAttrArchive}};
+        for (const auto& b : bits)
+            if (ext & b[0])
+                e.attr |= b[1];
+    } else {
+        if (ext & (1u << 30))
+            e.attr |= kAttrDirectory;
+        if (!(ext & (1u << 23)))
+            e.attr |= kAttrReadOnly;
+        e.attr |= kAttrArchive;
+        unixMode = ext >> 16;
+        e.symlink = S_ISLNK(unixMode);
+    }
+    // Permission bits as recorded on a Unix host (so programs stay executable),
+    // never set-id bits; otherwise the usual modes.
+    e.mode = (unixMode & 0777) != 0 ? (unixMode & 0777) : ((e.attr & kAttrDirectory) ? 0755 : 0644);
+    if (e.attr & kAttrReadOnly)
+        e.mode &= ~0222u;
+
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
+    tm.tm_mon = static_cast<int>(info.tmu_date.tm_mon);
+    tm.tm_mday = static_cast<int>(info.tmu_date.tm_mday);
+    tm.tm_hour = static_cast<int>(info.tmu_date.tm_hour);
+    tm.tm_min = static_cast<int>(info.tmu_date.tm_min);
+    tm.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
+    tm.tm_isdst = -1;
+    e.atime = e.ctime = e.mtime = std::mktime(&tm);
+
+    if (unzOpenCurrentFile(zip->file) != UNZ_OK)
+        return kZipCorrupt;
+    unsigned char extra[65536];
+    int extraLength = unzGetLocalExtrafield(zip->file, extra, sizeof extra);
+    unzCloseCurrentFile(zip->file);
+    if (extraLength > 0)
+        ApplyTimestamp(extra, extraLength, &e);
+
+    zip->cached = e;
+    zip->haveCached = true;
+    *entry = e;
+    return kZipOk;
+}
+
+int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
+{
+    if (zip == nullptr)
+        return kZipBadArgs;
+    ZipEntry e;
+    int r = ZipGetItem(zip, index, &e);
+    if (r != kZipOk)
+        return r;
+    std::string relative = ContainedPath(name);
+    if (relative.empty())
+        return kZipRefused;
+    std::string path = zip->base + relative;
+    bool folder = (e.attr & kAttrDirectory) || relative.back() == '/';
+    if (folder)
+        return MakeFolders(path) ? kZipOk : kZipWriteError;
+    if (e.symlink)
+        return kZipRefused;
+
+    size_t cut = path.rfind('/');
+    if (!MakeFolders(path.substr(0, cut)))
+        return kZipWriteError;
+    // A read-only file stays as it is, even for root, who could write it.
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
+        return kZipWriteError;
+
+    // The new content goes to a sibling first, so a damaged entry never replaces
+    // a good file with a broken one.
+    std::string temp = path.substr(0, cut + 1) + "." + path.substr(cut + 1) + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return kZipWriteError;
+    if (!GoTo(zip, index) || unzOpenCurrentFile(zip->file) != UNZ_OK) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return kZipCorrupt;
+    }
+    zip->open = index;
+    int result = kZipOk;
+    for (;;) {
+        int n = unzReadCurrentFile(zip->file, zip->buffer.data(), static_cast<unsigned>(zip->buffer.size()));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            result = kZipCorrupt;
+            break;
+        }
+        const char* p = zip->buffer.data();
+        while (n > 0) {
+            ssize_t w = ::write(fd, p, static_cast<size_t>(n));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                result = kZipWriteError;
+                break;
+            }
+            p += w;
+            n -= static_cast<int>(w);
+        }
+        if (result != kZipOk)
+            break;
+    }
+    if (unzCloseCurrentFile(zip->file) == UNZ_CRCERROR && result == kZipOk)
+        result = kZipCorrupt;
+    zip->open = -1;
+    if (result == kZipOk) {
+        timespec times[2] = {{e.atime, 0}, {e.mtime, 0}};
+        if (::fchmod(fd, e.mode & ~zip->umask) != 0 || ::futimens(fd, times) != 0)
+            result = kZipWriteError;
+    }
+    if (::close(fd) != 0 && result == kZipOk)
+        result = kZipWriteError;
+    if (result == kZipOk && ::rename(temp.c_str(), path.c_str()) != 0)
+        result = kZipWriteError;
+    if (result != kZipOk)
+        ::unlink(temp.c_str());
+    return result;
+}
+
+int ZipClose(ZipArchive* zip)
+{
+    if (zip == nullptr)
+        return kZipBadArgs;
+    if (zip->open >= 0)
+        unzCloseCurrentFile(zip->file);
+    int r = unzClose(zip->file) == UNZ_OK ? kZipOk : kZipCorrupt;
+    delete zip;
+    return r;
+}

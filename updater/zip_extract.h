@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Unpacks an update archive entry by entry under a base folder, with the
+// entries' attributes and times. Reading the archive is minizip's job; this
+// layer decides names, folders, file modes and times.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+
+enum ZipResult {
+    kZipOk = 0,
+    kZipBadArgs = 1,
+    kZipNoFile = 2,
+    kZipWriteError = 3,
+    kZipCorrupt = 4,
+    // A name that would leave the base folder, or a symbolic link.
+    kZipRefused = 5,
+};
+
+struct ZipEntry {
+    int index = 0;          // for the request with index -1: the number of entries
+    std::string name;       // made relative by ZipSafeName
+    uint32_t attr = 0;      // kAttr* bits
+    uint32_t mode = 0;      // permission bits the file gets (no write bits when read-only)
+    bool symlink = false;   // a symbolic link in the archive; never created as one
+    time_t atime = 0, ctime = 0, mtime = 0;
+    int64_t comp_size = 0, unc_size = 0;
+};
+
+struct ZipArchive;
+
+// Read-only; the base folder starts as the current directory.
+ZipArchive* ZipOpen(const std::string& path);
+int ZipSetBaseDir(ZipArchive* zip, const std::string& folder);
+int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry);
+// Writes entry `index` as base folder + name ("\\" and "/" both separate folders).
+int ZipExtractItem(ZipArchive* zip, int index, const std::string& name);
+int ZipClose(ZipArchive* zip);
+
+// An archive's entry name with drive letters, leading separators and ".."
+// climbs taken off.
+std::string ZipSafeName(std::string name);
