@@ -7,4 +7,6 @@ namespace cli {
 int RunPlan(ArgReader& args);
 int RunEncode(ArgReader& args);
 int RunFare(ArgReader& args);
+int RunTimetable(ArgReader& args);
+int RunRender(ArgReader& args);
 } // namespace cli

@@ -18,6 +18,8 @@ const CommandEntry kCommands[] = {
      "plan --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE --sites SITES"},
     {"encode", RunEncode, "encode TEXT"},
     {"fare", RunFare, "fare DEP-CODE ARR-CODE"},
+    {"timetable", RunTimetable, "timetable QUERY [--out FILE]"},
+    {"render", RunRender, "render --record FILE"},
 };
 
 void PrintHelp()

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// render and timetable: the result pages and the timetable page without a window.
+#include "commands.h"
+
+#include "platform/program_paths.h"
+#include "presentation/result_pages.h"
+#include "presentation/timetable_page.h"
+#include "records/city_table.h"
+#include "records/timetable.h"
+
+#include <iostream>
+
+namespace cli {
+
+namespace {
+
+std::string Text(const nlohmann::json& record, const char* key, const char* fallback)
+{
+    auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return fallback;
+    return ToGbk(it->is_string() ? it->get<std::string>() : it->dump());
+}
+
+} // namespace
+
+int RunRender(ArgReader& args)
+{
+    const std::string file = args.Required("--record");
+    args.Finish();
+    nlohmann::json record;
+    try {
+        record = nlohmann::json::parse(ReadFileOrThrow(file));
+    } catch (const nlohmann::json::exception& e) {
+        throw UsageError(file + " is not a search record: " + e.what());
+    }
+    if (!record.is_object())
+        throw UsageError(file + " is not a search record");
+
+    CFarewiseInfo search("", "", Text(record, "depCode", ""), Text(record, "arrCode", ""), Text(record, "date", ""),
+                         "");
+    search.m_strFullPrice = Text(record, "fullPrice", "0");
+    // Without file names the pages go where a search would put them.
+    const std::string stem = AppDir() + "/data/ticketinfo/" + search.m_strDepCode + "_" + search.m_strArrCode + "_" +
+                             search.m_strDate;
+    search.m_strResultFile = Text(record, "resultFile", "");
+    search.m_strAgentFile = Text(record, "agentFile", "");
+    if (search.m_strResultFile.empty())
+        search.m_strResultFile = stem + ".html";
+    if (search.m_strAgentFile.empty())
+        search.m_strAgentFile = stem + "_AGENTS.html";
+    auto offers = record.find("offers");
+    if (offers != record.end() && offers->is_array())
+        for (const auto& offer : *offers)
+            search.m_listTickets.AddTail(OfferFromJson(offer));
+
+    CityList cities;
+    TimetableList timetable;
+    BuildCityTable(cities);
+    LoadTimetable(timetable);
+    if (!RenderAirlinePage(&cities, &timetable, search)) {
+        std::cerr << "farewise-cli: cannot write " << ToUtf8(search.m_strResultFile) << "\n";
+        return 1;
+    }
+    if (!RenderAgentPage(&cities, &timetable, search)) {
+        std::cerr << "farewise-cli: cannot write " << ToUtf8(search.m_strAgentFile) << "\n";
+        return 1;
+    }
+    PrintJson({{"minPrice", ToUtf8(search.m_strMinPrice)}, {"agentMinPrice", ToUtf8(search.m_strAgentMinPrice)}});
+    return 0;
+}
+
+int RunTimetable(ArgReader& args)
+{
+    std::string path = args.Value("--out").value_or(TimetablePagePath());
+    auto words = args.Positionals();
+    args.Finish();
+    if (words.size() != 1)
+        throw UsageError("timetable takes one query: DEPARTURE,ARRIVAL,MODE");
+    TimetableQuery query;
+    std::string refusal = CheckTimetableQuery(ToGbk(words[0]), query);
+    if (!refusal.empty()) {
+        std::cerr << ToUtf8(refusal) << "\n";
+        return 1;
+    }
+    TimetableList timetable;
+    LoadTimetable(timetable);
+    int rows = 0;
+    if (!RenderTimetablePage(timetable, query, path, &rows)) {
+        std::cerr << "farewise-cli: cannot write " << path << "\n";
+        return 1;
+    }
+    PrintJson({{"page", path}, {"rows", rows}});
+    return 0;
+}
+
+} // namespace cli
