@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "test_support.h"
+#include "updater/http_download.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace testing_support;
+
+namespace {
+
+const char kLastModified[] = "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n";
+
+time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+time_t MTime(const std::string& path)
+{
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+void SetMTime(const std::string& path, time_t t)
+{
+    timespec times[2] = {{t, 0}, {t, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Serves `body` like a static file server: Range is honoured with 206.
+std::string ServeFile(const std::string& request, const std::string& body)
+{
+    std::string range = RequestHeader(request, "Range");
+    if (range.empty())
+        return Reply("200 OK", kLastModified, body);
+    size_t from = std::stoul(range.substr(6));
+    return Reply("206 Partial Content", kLastModified, body.substr(from));
+}
+
+} // namespace
+
+TEST(HttpDownload, ParseUrl)
+{
+    struct Case { const char* url; bool ok; const char* host; const char* object; int port; };
+    const Case cases[] = {
+        {"http://example.com/a/b.zip", true, "example.com", "/a/b.zip", 80},
+        {"  HTTP://Host:8080/x  ", true, "Host", "/x", 8080},
+        {"http://example.com", false, "", "", 0},
+        {"ftp://example.com/a", false, "", "", 0},
+        {"example.com/a", false, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host, object;
+        int port = 0;
+        EXPECT_EQ(CHttpDownload::ParseUrl(c.url, &host, &object, &port), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(object, c.object);
+            EXPECT_EQ(port, c.port);
+        }
+    }
+}
+
+TEST(HttpDownload, ParseHttpDateReadsTheFieldsAsLocalTime)
+{
+    time_t t = 0;
+    ASSERT_TRUE(CHttpDownload::ParseHttpDate("wed, 15 jul 2009 12:34:56 gmt", &t));
+    EXPECT_EQ(t, LocalTime(2009, 7, 15, 12, 34, 56));
+    ASSERT_TRUE(CHttpDownload::ParseHttpDate("mon, 01 jun 2009 00:00:01 gmt", &t));
+    EXPECT_EQ(t, LocalTime(2009, 6, 1, 0, 0, 1));
+    ASSERT_TRUE(CHttpDownload::ParseHttpDate("mon, 01 xyz 2009 00:00:01 gmt", &t));
+    EXPECT_EQ(t, LocalTime(2009, 1, 1, 0, 0, 1)) << "an unknown month reads as January";
+    EXPECT_FALSE(CHttpDownload::ParseHttpDate("2009-07-15t12:34:56z", &t));
+}
+
+TEST(HttpDownload, RequestTextAndProgressOfAPlainDownload)
+{
+    TempDir dir;
+    std::string body = PatternBytes(25000);
+    RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
+    CHttpDownload d;
+    std::vector<DownloadProgress> reports;
+    d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
+    ASSERT_EQ(d.Download(server.Base() + "/files/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+
+    EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.down"));
+    EXPECT_EQ(MTime(dir / "f.bin"), LocalTime(2009, 7, 15, 12, 34, 56));
+    EXPECT_EQ(server.Requests().at(0), "GET /files/f.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
+                                       "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
+                                       "User-Agent: HttpDownload/2.0\r\nConnection: close\r\n\r\n");
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[0].type, 2);
+    EXPECT_EQ(reports[1].type, 1);
+    EXPECT_EQ(reports[2].type, 3);
+    EXPECT_EQ(reports[0].done, 0);
+    EXPECT_EQ(reports.back().done, 25000);
+    EXPECT_EQ(reports.back().total, 25000);
+    EXPECT_EQ(reports.back().name, "f.bin");
+}
+
+TEST(HttpDownload, ResumesATemporaryFileWithRange)
+{
+    TempDir dir;
+    std::string body = PatternBytes(5096);
+    WriteFile(dir / "f.bin.down", body.substr(0, 4096));
+    RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
+    CHttpDownload d;
+    std::vector<DownloadProgress> reports;
+    d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
+    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+
+    EXPECT_EQ(RequestHeader(server.Requests().at(0), "Range"), "bytes=4096-");
+    EXPECT_EQ(d.Total(), 5096);
+    EXPECT_EQ(reports.front().done, 4096);
+    EXPECT_EQ(reports.front().total, 5096);
+    EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+}
+
+TEST(HttpDownload, ServerIgnoringRangeStartsTheTemporaryFileOver)
+{
+    TempDir dir;
+    std::string body = PatternBytes(3000);
+    WriteFile(dir / "f.bin.down", std::string(8000, 'Z'));
+    RawHttpServer server([&](const std::string&, int) { return Reply("200 OK", kLastModified, body); });
+    CHttpDownload d;
+    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+    EXPECT_EQ(RequestHeader(server.Requests().at(0), "Range"), "bytes=8000-");
+    // Not a byte of the old, longer content may stay behind the new end.
+    EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+}
+
+TEST(HttpDownload, BodyCutMidwayIsResumed)
+{
+    TempDir dir;
+    std::string body = PatternBytes(100000);
+    RawHttpServer server([&](const std::string& r, int i) {
+        if (i == 0) // a full header, half the body, then the connection drops
+            return Reply("200 OK", kLastModified, body).substr(0, 40000);
+        return ServeFile(r, body);
+    });
+    CHttpDownload d;
+    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    std::string range = RequestHeader(requests[1], "Range");
+    EXPECT_EQ(range.substr(0, 6), "bytes=");
+    EXPECT_GT(std::stoul(range.substr(6)), 0u);
+    EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+}
+
+TEST(HttpDownload, CurrentLocalCopyWithinTwoSeconds)
+{
+    struct Case { int offset; int expected; };
+    const Case cases[] = {{0, CHttpDownload::kCurrent}, {2, CHttpDownload::kCurrent},
+                          {-2, CHttpDownload::kCurrent}, {3, CHttpDownload::kDownloaded},
+                          {-3, CHttpDownload::kDownloaded}};
+    std::string body = PatternBytes(2000);
+    RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "f.bin", std::string(2000, 'o'));
+        SetMTime(dir / "f.bin", LocalTime(2009, 7, 15, 12, 34, 56) + c.offset);
+        CHttpDownload d;
+        EXPECT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), c.expected) << c.offset;
+        EXPECT_EQ(ReadFile(dir / "f.bin") == body, c.expected == CHttpDownload::kDownloaded);
+    }
+}
+
+TEST(HttpDownload, Redirects)
+{
+    struct Case { const char* from; const char* location; const char* expectedPath; };
+    const Case cases[] = {
+        {"/x/y/a.zip", "/dl/new.zip", "/dl/new.zip"},
+        {"/x/y/a.zip", "../b.zip", "/x/b.zip"},
+        {"/x/y/a.zip", "c.zip", "/x/y/c.zip"},
+        {"/x/y/a.zip", "/DL/New.ZIP", "/dl/new.zip"},
+        {"/x/y/a.zip", "\\dl\\w.zip", "/dl/w.zip"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        RawHttpServer server([&](const std::string&, int i) {
+            return i == 0 ? Reply("302 Found", std::string("Location: ") + c.location + "\r\n", "")
+                          : Reply("200 OK", "", "payload");
+        });
+        CHttpDownload d;
+        ASSERT_EQ(d.Download(server.Base() + c.from, dir / "f"), CHttpDownload::kDownloaded) << c.location;
+        auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(RequestPath(requests[1]), c.expectedPath) << c.location;
+        EXPECT_EQ(RequestHeader(requests[1], "Referer"), server.Base() + c.from);
+    }
+}
+
+TEST(HttpDownload, AbsoluteRedirectChangesHostAndPort)
+{
+    TempDir dir;
+    RawHttpServer target([](const std::string&, int) { return Reply("200 OK", "", "moved"); });
+    RawHttpServer origin([&](const std::string&, int) {
+        return Reply("301 Moved", "Location: " + target.Base() + "/Final.bin\r\n", "");
+    });
+    CHttpDownload d;
+    ASSERT_EQ(d.Download(origin.Base() + "/a.bin", dir / "f"), CHttpDownload::kDownloaded);
+    EXPECT_EQ(RequestPath(target.Requests().at(0)), "/final.bin");
+    EXPECT_EQ(ReadFile(dir / "f"), "moved");
+}
+
+TEST(HttpDownload, BoundsOnEndlessRedirectsAndEmptyResumes)
+{
+    TempDir dir;
+    RawHttpServer loop([](const std::string&, int) { return Reply("302 Found", "Location: /again\r\n", ""); });
+    CHttpDownload d;
+    EXPECT_EQ(d.Download(loop.Base() + "/a", dir / "a"), CHttpDownload::kFailed);
+    EXPECT_EQ(loop.Requests().size(), 1u + CHttpDownload::kMaxRedirects);
+
+    // Headers promising a body that never comes: a few new requests, then give up.
+    RawHttpServer empty([](const std::string&, int) { return Reply("200 OK", "Content-Length: 100\r\n", "", false); });
+    EXPECT_EQ(d.Download(empty.Base() + "/b", dir / "b"), CHttpDownload::kFailed);
+    EXPECT_EQ(empty.Requests().size(), 1u + CHttpDownload::kMaxIdleResumes);
+}
+
+TEST(HttpDownload, FailedAnswers)
+{
+    const std::string replies[] = {
+        Reply("404 Not Found", "", "no"),
+        Reply("500 Internal Server Error", "", "no"),
+        Reply("200 OK", "", "no length", false),
+        Reply("200 OK", "", ""),                  // nothing to download
+        "HTTP/1.1\r\nContent-Length: 2\r\n\r\nno", // status line without a code
+        Reply("302 Found", "", ""),               // redirect without a location
+    };
+    for (const auto& reply : replies) {
+        TempDir dir;
+        RawHttpServer server([&](const std::string&, int) { return reply; });
+        CHttpDownload d;
+        EXPECT_EQ(d.Download(server.Base() + "/f", dir / "f"), CHttpDownload::kFailed) << reply;
+        EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+    }
+    CHttpDownload d;
+    EXPECT_EQ(d.Download("https://127.0.0.1/f", "/tmp/never"), CHttpDownload::kFailed);
+    EXPECT_EQ(d.Download("http://127.0.0.1", "/tmp/never"), CHttpDownload::kFailed);
+}
+
+TEST(HttpDownload, QueryInfoSendsHeadAndReadsSizeAndDate)
+{
+    RawHttpServer server([](const std::string&, int) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: 123456\r\n" + std::string(kLastModified) + "\r\n";
+    });
+    CHttpDownload d;
+    int64_t size = 0;
+    time_t modified = 0;
+    // The scheme may be left out.
+    ASSERT_TRUE(d.QueryInfo("127.0.0.1:" + std::to_string(server.Port()) + "/u.zip", &size, &modified));
+    EXPECT_EQ(size, 123456);
+    EXPECT_EQ(modified, LocalTime(2009, 7, 15, 12, 34, 56));
+    EXPECT_EQ(server.Requests().at(0).substr(0, 16), "HEAD /u.zip HTTP");
+}
