@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent result page: sorted by price, and the tabs "all", "xc" and "el"
+// show every offer or one agent's offers with that agent's link and telephone
+// number from the hidden "datainfo" table.
+(function ($) {
+  "use strict";
+
+  var AGENTS = { xc: "\u643a\u7a0b", el: "\u827a\u9f99" }; // 携程, 艺龙
+
+  function sortListOf(table) {
+    var match = /sortlist\s*:\s*(\[\s*\[[\d,\s\[\]]*\]\s*\])/.exec(table.className || "");
+    try {
+      return match ? JSON.parse(match[1]) : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function restripe($table) {
+    $table.children("tbody").children("tr:visible").each(function (i) {
+      $(this).toggleClass("even", i % 2 === 1).toggleClass("odd", i % 2 === 0);
+    });
+  }
+
+  function markLowest($table) {
+    var $rows = $table.children("tbody").children("tr").removeClass("lowest");
+    var lowest = null;
+    $rows.filter(":visible").each(function () {
+      var price = parseFloat($(this).find(".tdjg").text());
+      if (price > 0 && (lowest === null || price < lowest))
+        lowest = price;
+    });
+    if (lowest === null)
+      return;
+    $rows.filter(":visible").each(function () {
+      if (parseFloat($(this).find(".tdjg").text()) === lowest)
+        $(this).addClass("lowest");
+    });
+  }
+
+  function showTab(id) {
+    var $table = $("#ticketslist");
+    var agent = AGENTS[id] || null;
+    $("#tabbar .tabcls").removeClass("active");
+    $("#" + id).addClass("active");
+
+    var shown = 0;
+    $table.children("tbody#tickets").children("tr").each(function () {
+      var name = String($(this).children("td").first().text()).trim();
+      var show = agent === null || name === agent;
+      $(this).toggle(show);
+      if (show)
+        shown++;
+    });
+
+    var $status = $("#viewst").empty();
+    if (agent !== null) {
+      // An agent without offers has an empty link: show its name as text.
+      var $cell = $('#datainfo td[index="' + id + '"]').clone();
+      $cell.find("a").each(function () {
+        if (!$(this).attr("href"))
+          $(this).replaceWith($("<span/>").text($(this).text()));
+      });
+      $status.append($cell.contents());
+    } else if ($table.children("tbody#tickets").length) {
+      $status.text("\u5171 " + shown + " \u6761\u62a5\u4ef7"); // 共 N 条报价
+    }
+    restripe($table);
+    markLowest($table);
+  }
+
+  window.tbresize = function () {
+    $("body").toggleClass("compact", $(window).width() < 720);
+  };
+
+  $(function () {
+    var $table = $("#ticketslist");
+    var sortList = sortListOf($table[0]);
+    var headers = {};
+    if (sortList.length)
+      headers[sortList[0][0]] = { sorter: "digit" };
+    $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false });
+    $table.on("sortEnd", function () {
+      restripe($table);
+    });
+    $("#tabbar .tabcls").on("click", function () {
+      showTab(this.id);
+    });
+    showTab("all");
+    window.tbresize();
+  });
+})(jQuery);
