@@ -203,6 +203,14 @@ const std::array<std::string, kSiteCount>& SitePlanOrder()
     return order;
 }
 
+std::string SiteHostSettingKey(const std::string& site)
+{
+    for (const SiteRequest& s : RequestTable())
+        if (site == s.site)
+            return s.hostKey;
+    return "";
+}
+
 int BuildSearchPlan(CFarewiseInfo& search)
 {
     search.m_listUrls.RemoveAll();

@@ -8,6 +8,10 @@
 // The sixteen site keys in the order a search asks them.
 const std::array<std::string, kSiteCount>& SitePlanOrder();
 
+// The setting that holds the site's booking host ("spring.search_host" for
+// 春秋航空 ...); "" for a text that is no site key.
+std::string SiteHostSettingKey(const std::string& site);
+
 // Fills the record's plan: result file paths, one request per selected site in
 // plan order. Returns the number of requests (0 when no site is selected).
 int BuildSearchPlan(CFarewiseInfo& search);

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The maker's home site: a landing page, the companion program's page, the
+// two small neutral pages the worker browsers load before a direct download,
+// and the booking redirect of the result pages.
+#pragma once
+#include "site_context.h"
+
+#include <httplib.h>
+
+#include <string>
+
+// Paths of the pages the host settings name.
+inline constexpr const char kNeutralPath[] = "/neutral.html";
+inline constexpr const char kNeutralRetryPath[] = "/neutral2.html";
+inline constexpr const char kCompanionPath[] = "/companion/";
+inline constexpr const char kBookingRedirectPath[] = "/goair/goair.php";
+
+void InstallHomeSite(httplib::Server& server, const SiteContext& context);
+
+// The booking redirect's answer for one query, as the home site sends it:
+// "" with `*location` set for a redirect, or a GBK page that posts the
+// site's search form; false when the company has no simulated site.
+bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& req, std::string* location,
+                          std::string* page);

@@ -1,0 +1,501 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "simulator.h"
+
+#include "home_site.h"
+#include "platform/gbk.h"
+#include "requests/search_plan.h"
+#include "site_table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr const char kLoopback[] = "127.0.0.1";
+// Enough for a worker browser's parallel connections; a site that hangs
+// holds one thread per connection until shutdown.
+constexpr size_t kThreadsPerSite = 6;
+constexpr int kMaxLatencyMs = 600000;
+
+const char kUsage[] =
+    "usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
+    "                      [--status SITE=CODE] [--garbage SITE] [--huge SITE]\n"
+    "SITE is a site key (春秋航空 ... 艺龙), home or all.\n";
+
+bool ReadNumber(const std::string& text, long low, long high, long* value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+// The GBK keys a SITE argument names; empty when it names nothing.
+std::vector<std::string> SiteKeysOf(const std::string& utf8)
+{
+    std::vector<std::string> keys;
+    if (utf8 == "all") {
+        keys.push_back(kHomeSiteKey);
+        for (const std::string& site : SitePlanOrder())
+            keys.push_back(site);
+    } else if (utf8 == kHomeSiteKey) {
+        keys.push_back(kHomeSiteKey);
+    } else {
+        const std::string gbk = GbkFromUtf8(utf8);
+        for (const std::string& site : SitePlanOrder())
+            if (site == gbk)
+                keys.push_back(site);
+    }
+    return keys;
+}
+
+std::string GarbageBytes()
+{
+    static std::atomic<unsigned> counter{0};
+    std::mt19937 random(std::random_device{}() ^ counter.fetch_add(1));
+    std::string out(4096 + random() % 12288, '\0');
+    for (char& c : out) {
+        unsigned char b;
+        do
+            b = static_cast<unsigned char>(random());
+        while (b == '<' || b == '>');
+        c = static_cast<char>(b);
+    }
+    return out;
+}
+
+void CloseWithReset(int fd)
+{
+    linger lg{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    close(fd);
+}
+
+} // namespace
+
+struct CSiteSimulator::Endpoint {
+    std::string strKey; // site key or kHomeSiteKey
+    SiteInstallFunction pfnInstall = nullptr;
+    CSiteFaults faults;
+    SiteContext context;
+    std::unique_ptr<httplib::Server> server; // absent for a site that resets
+    int nRawSocket = -1;                     // the resetting site's own listener
+    std::thread thread;
+};
+
+// -------------------------------------------------------------------------
+// Command line
+
+const char* SimulatorUsage()
+{
+    return kUsage;
+}
+
+bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOptions* options, bool* help,
+                             std::string* error)
+{
+    *help = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            *help = true;
+            return true;
+        }
+        static const char* const kWithValue[] = {"--base-port", "--manifest", "--latency", "--hang",
+                                                 "--reset",     "--status",   "--garbage", "--huge"};
+        bool known = false;
+        for (const char* name : kWithValue)
+            known = known || option == name;
+        if (!known) {
+            *error = "unknown option '" + option + "'";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string value = args[++i];
+        if (option == "--base-port") {
+            long port = 0;
+            if (!ReadNumber(value, 0, 65535 - kSiteCount, &port) || (port != 0 && port < 1024)) {
+                *error = "--base-port wants 0 or a port from 1024 to " + std::to_string(65535 - kSiteCount) +
+                         ", got '" + value + "'";
+                return false;
+            }
+            options->m_nBasePort = static_cast<int>(port);
+            continue;
+        }
+        if (option == "--manifest") {
+            if (value.empty()) {
+                *error = "--manifest wants a file name";
+                return false;
+            }
+            options->m_strManifest = value;
+            continue;
+        }
+        std::string site = value;
+        long number = 0;
+        if (option == "--latency" || option == "--status") {
+            const size_t eq = value.rfind('=');
+            const bool latency = option == "--latency";
+            if (eq == std::string::npos ||
+                !ReadNumber(value.substr(eq + 1), latency ? 0 : 200, latency ? kMaxLatencyMs : 599, &number)) {
+                *error = option + " wants " + (latency ? "SITE=MS with MS up to 600000" : "SITE=CODE with CODE from 200 to 599") +
+                         ", got '" + value + "'";
+                return false;
+            }
+            site = value.substr(0, eq);
+        }
+        const std::vector<std::string> keys = SiteKeysOf(site);
+        if (keys.empty()) {
+            *error = "unknown site '" + site + "' for " + option + " (a site key, home or all)";
+            return false;
+        }
+        for (const std::string& key : keys) {
+            CSiteFaults& f = options->m_mapFaults[key];
+            if (option == "--latency")
+                f.m_nLatencyMs = static_cast<int>(number);
+            else if (option == "--status")
+                f.m_nStatus = static_cast<int>(number);
+            else if (option == "--hang")
+                f.m_bHang = true;
+            else if (option == "--reset")
+                f.m_bReset = true;
+            else if (option == "--garbage")
+                f.m_bGarbage = true;
+            else
+                f.m_bHuge = true;
+        }
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
+{
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == bytes.size() && fsync(fd) == 0;
+    const int savedErrno = errno;
+    if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
+        *error = path + ": cannot write: " + std::strerror(ok ? errno : savedErrno);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// -------------------------------------------------------------------------
+// Stop signal
+
+void CStopSignal::Raise()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bRaised = true;
+    }
+    m_cond.notify_all();
+}
+
+bool CStopSignal::IsRaised() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bRaised;
+}
+
+bool CStopSignal::WaitFor(std::chrono::milliseconds time) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, time, [this] { return m_bRaised; });
+}
+
+void CStopSignal::Wait() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait(lock, [this] { return m_bRaised; });
+}
+
+// -------------------------------------------------------------------------
+// Simulator
+
+CSiteSimulator::CSiteSimulator(CSimulatorOptions options) : m_options(std::move(options)) {}
+
+CSiteSimulator::~CSiteSimulator()
+{
+    Stop();
+}
+
+bool CSiteSimulator::Bind(Endpoint& endpoint, int port, std::string* error)
+{
+    const std::string where = std::string(kLoopback) + ":" + std::to_string(port);
+    if (endpoint.faults.m_bReset) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+            bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            *error = "cannot listen on " + where + ": " + std::strerror(errno);
+            if (fd >= 0)
+                close(fd);
+            return false;
+        }
+        endpoint.nRawSocket = fd;
+        endpoint.context.m_nPort = ntohs(addr.sin_port);
+        return true;
+    }
+    endpoint.server = std::make_unique<httplib::Server>();
+    endpoint.server->new_task_queue = [] { return new httplib::ThreadPool(kThreadsPerSite); };
+    int bound = -1;
+    if (port == 0)
+        bound = endpoint.server->bind_to_any_port(kLoopback);
+    else if (endpoint.server->bind_to_port(kLoopback, port))
+        bound = port;
+    if (bound <= 0) {
+        *error = "cannot listen on " + where;
+        return false;
+    }
+    endpoint.context.m_nPort = bound;
+    return true;
+}
+
+void CSiteSimulator::Install(Endpoint& endpoint)
+{
+    httplib::Server& server = *endpoint.server;
+    const Endpoint* ep = &endpoint;
+    const CStopSignal* stop = &m_stop;
+
+    // Faults come before any site code sees the request.
+    server.set_pre_routing_handler(
+        [ep, stop](const httplib::Request&, httplib::Response& res) -> httplib::Server::HandlerResponse {
+            const CSiteFaults& f = ep->faults;
+            if (f.m_nLatencyMs > 0)
+                stop->WaitFor(std::chrono::milliseconds(f.m_nLatencyMs));
+            if (f.m_bHang) {
+                stop->Wait();
+                // Shutting down: the connection closes without this answer being wanted.
+                res.status = 503;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (f.m_nStatus > 0) {
+                const std::string code = std::to_string(f.m_nStatus);
+                res.status = f.m_nStatus;
+                res.set_content("<html><head><title>" + code + "</title></head><body><h1>" + code +
+                                    "</h1><p>The server answered with status " + code + ".</p></body></html>",
+                                "text/html; charset=GBK");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (f.m_bGarbage) {
+                res.status = 200;
+                res.set_content(GarbageBytes(), "text/html; charset=GBK");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    // A path no route serves, on a site with pages or without.
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [ep](const httplib::Request&, httplib::Response& res) -> httplib::Server::HandlerResponse {
+            if (res.status != 404 || !res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            ep->context.SendNotFound(res);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+
+    if (endpoint.strKey == kHomeSiteKey)
+        InstallHomeSite(server, endpoint.context);
+    else if (endpoint.pfnInstall)
+        endpoint.pfnInstall(server, endpoint.context);
+}
+
+void CSiteSimulator::RunResetListener(Endpoint& endpoint)
+{
+    while (!m_stop.IsRaised()) {
+        pollfd listener{endpoint.nRawSocket, POLLIN, 0};
+        if (poll(&listener, 1, 100) <= 0)
+            continue;
+        int fd = accept4(endpoint.nRawSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Take the request first, so the reset answers it rather than
+        // racing the client's write.
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+            pollfd conn{fd, POLLIN, 0};
+            if (poll(&conn, 1, 500) <= 0)
+                break;
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        CloseWithReset(fd);
+    }
+}
+
+bool CSiteSimulator::Start(std::string* error)
+{
+    if (m_bStarted) {
+        *error = "the simulator is already running";
+        return false;
+    }
+    if (!m_pOffers)
+        m_pOffers = std::make_unique<COfferGenerator>();
+
+    m_listEndpoints.clear();
+    auto add = [this](const std::string& key, SiteInstallFunction install) {
+        auto endpoint = std::make_unique<Endpoint>();
+        endpoint->strKey = key;
+        endpoint->pfnInstall = install;
+        auto it = m_options.m_mapFaults.find(key);
+        if (it != m_options.m_mapFaults.end())
+            endpoint->faults = it->second;
+        m_listEndpoints.push_back(std::move(endpoint));
+    };
+    add(kHomeSiteKey, nullptr);
+    for (const SiteTableRow& row : SiteTable())
+        add(row.m_szSite, row.m_pfnInstall);
+
+    for (size_t n = 0; n < m_listEndpoints.size(); ++n) {
+        const int port = m_options.m_nBasePort == 0 ? 0 : m_options.m_nBasePort + static_cast<int>(n);
+        if (!Bind(*m_listEndpoints[n], port, error)) {
+            for (const auto& endpoint : m_listEndpoints)
+                if (endpoint->nRawSocket >= 0)
+                    close(endpoint->nRawSocket);
+            m_listEndpoints.clear();
+            return false;
+        }
+    }
+
+    // Every context knows every address before any site installs its pages.
+    std::map<std::string, std::string> hosts;
+    for (const auto& endpoint : m_listEndpoints)
+        if (endpoint->strKey != kHomeSiteKey)
+            hosts[endpoint->strKey] = std::string(kLoopback) + ":" + std::to_string(endpoint->context.m_nPort);
+    const std::string homeSite = "http://" + std::string(kLoopback) + ":" + std::to_string(HomePort());
+    for (const auto& endpoint : m_listEndpoints) {
+        SiteContext& c = endpoint->context;
+        c.m_strSite = endpoint->strKey;
+        c.m_strHost = std::string(kLoopback) + ":" + std::to_string(c.m_nPort);
+        c.m_strHomeSite = homeSite;
+        c.m_pOffers = m_pOffers.get();
+        c.m_mapSiteHosts = hosts;
+        c.m_bHuge = endpoint->faults.m_bHuge;
+    }
+
+    m_bStarted = true;
+    for (const auto& endpoint : m_listEndpoints) {
+        Endpoint* ep = endpoint.get();
+        if (ep->server) {
+            Install(*ep);
+            ep->thread = std::thread([ep] { ep->server->listen_after_bind(); });
+        } else {
+            ep->thread = std::thread([this, ep] { RunResetListener(*ep); });
+        }
+    }
+    // The sockets already listen (connections wait in the backlog); wait
+    // for the accept loops too, so the first request is served at once.
+    for (const auto& endpoint : m_listEndpoints)
+        while (endpoint->server && !endpoint->server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void CSiteSimulator::Stop()
+{
+    if (!m_bStarted)
+        return;
+    m_stop.Raise();
+    for (const auto& endpoint : m_listEndpoints)
+        if (endpoint->server)
+            endpoint->server->stop();
+    for (const auto& endpoint : m_listEndpoints) {
+        if (endpoint->thread.joinable())
+            endpoint->thread.join();
+        if (endpoint->nRawSocket >= 0) {
+            close(endpoint->nRawSocket);
+            endpoint->nRawSocket = -1;
+        }
+    }
+    m_bStarted = false;
+}
+
+int CSiteSimulator::HomePort() const
+{
+    return m_listEndpoints.empty() ? 0 : m_listEndpoints.front()->context.m_nPort;
+}
+
+int CSiteSimulator::SitePort(const std::string& site) const
+{
+    for (const auto& endpoint : m_listEndpoints)
+        if (endpoint->strKey == site && site != kHomeSiteKey)
+            return endpoint->context.m_nPort;
+    return 0;
+}
+
+std::map<std::string, std::string> CSiteSimulator::HostSettings() const
+{
+    std::map<std::string, std::string> settings;
+    const std::string home = std::string(kLoopback) + ":" + std::to_string(HomePort());
+    for (const std::string& site : SitePlanOrder())
+        settings[SiteHostSettingKey(site)] = std::string(kLoopback) + ":" + std::to_string(SitePort(site));
+    // 厦门航空's search form is posted from its home page, on the same host here.
+    settings["xiamen.home_host"] = settings[SiteHostSettingKey("厦门航空")];
+    settings["home_site"] = "http://" + home;
+    settings["home_site_name"] = home;
+    settings["home_site_domain"] = kLoopback;
+    settings["companion_site"] = "http://" + home + kCompanionPath;
+    settings["neutral_site"] = "http://" + home + kNeutralPath;
+    settings["neutral_site_retry"] = "http://" + home + kNeutralRetryPath;
+    return settings;
+}
+
+std::string CSiteSimulator::ManifestJson() const
+{
+    nlohmann::ordered_json manifest;
+    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : HostSettings())
+        settings[key] = value;
+    nlohmann::ordered_json sites = nlohmann::ordered_json::object();
+    for (const std::string& site : SitePlanOrder())
+        sites[Utf8FromGbk(site)] = SitePort(site);
+    manifest["settings"] = settings;
+    manifest["sites"] = sites;
+    manifest["home"] = HomePort();
+    return manifest.dump(2);
+}

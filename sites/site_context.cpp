@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "site_context.h"
+
+#include "platform/gbk.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr size_t kFillerHalf = 2 * 1024 * 1024;
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// Site furniture of the time: hidden menus, news and help lists, ad slots.
+// No tables, forms or inputs, so no parser mistakes it for flight data.
+std::string GbkFillerBlocks(size_t bytes, int salt)
+{
+    std::string out;
+    out.reserve(bytes + 1024);
+    for (int n = 0; out.size() < bytes; ++n) {
+        const std::string id = std::to_string(salt * 100000 + n);
+        out += "<div class=\"navbox\" style=\"display:none\"><ul>"
+               "<li><a href=\"/news/20090316_" + id + ".html\">民航局发布2009年夏秋航季航班计划</a></li>"
+               "<li><a href=\"/help/faq_" + id + ".html\">电子客票行程单如何报销？</a></li>"
+               "<li><a href=\"/promo/" + id + ".html\">会员积分兑换免费机票，特价机票天天有</a></li>"
+               "<li><a href=\"/notice/" + id + ".html\">关于调整国内航线燃油附加费的通知</a></li></ul>"
+               "<p>客服热线24小时为您服务，网上值机、退改签请登录会员中心。Copyright 2009 All rights reserved.</p></div>\n";
+        if (n % 10 == 0)
+            out += "<script type=\"text/javascript\">var adSlot_" + id + " = {id: " + id + ", w: 468, h: 60};</script>\n";
+    }
+    return out;
+}
+
+const std::string& Filler(bool utf8, bool tail)
+{
+    static const std::string gbkHead = GbkFillerBlocks(kFillerHalf, 1);
+    static const std::string gbkTail = GbkFillerBlocks(kFillerHalf, 2);
+    static const std::string utf8Head = Utf8FromGbk(gbkHead);
+    static const std::string utf8Tail = Utf8FromGbk(gbkTail);
+    if (utf8)
+        return tail ? utf8Tail : utf8Head;
+    return tail ? gbkTail : gbkHead;
+}
+
+} // namespace
+
+std::string WithHugeFiller(std::string_view body, const std::string& contentType)
+{
+    const std::string type = Lower(contentType);
+    const bool utf8 = type.find("utf-8") != std::string::npos || type.find("utf8") != std::string::npos;
+    if (type.find("html") != std::string::npos) {
+        const std::string lower = Lower(body);
+        size_t afterOpen = 0;
+        size_t open = lower.find("<body");
+        if (open != std::string::npos && lower.find('>', open) != std::string::npos)
+            afterOpen = lower.find('>', open) + 1;
+        size_t close = lower.rfind("</body");
+        if (close == std::string::npos || close < afterOpen)
+            close = body.size();
+        std::string out;
+        out.reserve(body.size() + 2 * kFillerHalf + 4096);
+        out.append(body.substr(0, afterOpen));
+        out += Filler(utf8, false);
+        out.append(body.substr(afterOpen, close - afterOpen));
+        out += Filler(utf8, true);
+        out.append(body.substr(close));
+        return out;
+    }
+    if (type.find("xml") != std::string::npos) {
+        size_t prolog = 0;
+        if (body.substr(0, 5) == "<?xml") {
+            size_t end = body.find("?>");
+            prolog = end == std::string::npos ? 0 : end + 2;
+        }
+        const std::string comment(kFillerHalf, ' ');
+        std::string out(body.substr(0, prolog));
+        out += "<!--" + comment + "-->";
+        out.append(body.substr(prolog));
+        out += "<!--" + comment + "-->";
+        return out;
+    }
+    // JSON and plain text: white space around the content keeps it valid.
+    std::string out(kFillerHalf, '\n');
+    out.append(body);
+    out.append(kFillerHalf, ' ');
+    return out;
+}
+
+std::string SiteContext::Address(std::string_view pathAndQuery) const
+{
+    return "http://" + m_strHost + std::string(pathAndQuery);
+}
+
+void SiteContext::SendReply(httplib::Response& res, std::string_view bytes, const std::string& contentType,
+                            int status) const
+{
+    res.status = status;
+    if (m_bHuge)
+        res.set_content(WithHugeFiller(bytes, contentType), contentType.c_str());
+    else
+        res.set_content(std::string(bytes), contentType.c_str());
+}
+
+void SiteContext::SendGbkPage(httplib::Response& res, std::string_view gbkHtml, int status) const
+{
+    SendReply(res, gbkHtml, "text/html; charset=GBK", status);
+}
+
+void SiteContext::SendUtf8Page(httplib::Response& res, std::string_view gbkHtml, int status) const
+{
+    SendReply(res, Utf8FromGbk(gbkHtml), "text/html; charset=utf-8", status);
+}
+
+void SiteContext::SendNotFound(httplib::Response& res) const
+{
+    SendGbkPage(res,
+                std::string("<html><head><title>404</title></head><body><h1>") + kNoSuchPageText +
+                    "</h1></body></html>",
+                404);
+}
+
+std::string SiteContext::Param(const httplib::Request& req, const std::string& key)
+{
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
