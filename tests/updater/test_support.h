@@ -184,6 +184,7 @@ inline std::string Reply(const std::string& status, const std::string& headers, 
 
 // An entry of an archive written by ZipWrite.
 struct ZipSpec {
+    ZipSpec(std::string n = "", std::string d = "") : name(std::move(n)), data(std::move(d)) {}
     std::string name;
     std::string data;
     unsigned host = 3;            // upper byte of "version made by"

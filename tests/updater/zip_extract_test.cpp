@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "test_support.h"
+#include "updater/zip_extract.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace testing_support;
+
+namespace {
+
+time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+struct stat Stat(const std::string& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// Extracts every entry as the updater does; returns each entry's result by name.
+std::map<std::string, int> ExtractAll(const std::string& archive, const std::string& base)
+{
+    std::map<std::string, int> results;
+    ZipArchive* zip = ZipOpen(archive);
+    EXPECT_NE(zip, nullptr);
+    if (zip == nullptr)
+        return results;
+    EXPECT_EQ(ZipSetBaseDir(zip, base), kZipOk);
+    ZipEntry count;
+    EXPECT_EQ(ZipGetItem(zip, -1, &count), kZipOk);
+    for (int i = 0; i < count.index; ++i) {
+        ZipEntry e;
+        EXPECT_EQ(ZipGetItem(zip, i, &e), kZipOk);
+        results[e.name] = ZipExtractItem(zip, i, e.name);
+    }
+    EXPECT_EQ(ZipClose(zip), kZipOk);
+    return results;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+} // namespace
+
+TEST(ZipNames, MadeRelative)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\tmp\\a.txt", "tmp\\a.txt"},
+        {"/abs/b.txt", "abs/b.txt"},
+        {"x/../../y.txt", "y.txt"},
+        {"../y.txt", "y.txt"},
+        {"..\\..\\y.txt", "y.txt"},
+        {"a\\..\\b/../c.txt", "c.txt"},
+        {"//C:/d.txt", "d.txt"},
+        {"dir/sub/e.txt", "dir/sub/e.txt"},
+        {"a/..\\..", ".."}, // still a climb: refused when written
+    };
+    for (const auto& [raw, expected] : cases)
+        EXPECT_EQ(ZipSafeName(raw), expected) << raw;
+}
+
+TEST(ZipExtract, HostileNamesStayInsideTheBase)
+{
+    TempDir dir;
+    std::string base = dir / "base";
+    std::filesystem::create_directories(base);
+    ASSERT_TRUE(ZipWrite(dir / "h.zip", {{"C:\\tmp\\a.txt", "a"}, {"/abs/b.txt", "b"}, {"x/../../y.txt", "y"},
+                                         {"a/..\\..", "climb"}, {"..", "climb"}}));
+    auto results = ExtractAll(dir / "h.zip", base);
+    EXPECT_EQ(ReadFile(base + "/tmp/a.txt"), "a");
+    EXPECT_EQ(ReadFile(base + "/abs/b.txt"), "b");
+    EXPECT_EQ(ReadFile(base + "/y.txt"), "y");
+    EXPECT_EQ(results[".."], kZipRefused);
+    // Nothing but the base folder and the archive beside it.
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"base", "h.zip"}));
+}
+
+TEST(ZipExtract, AttributesAndModes)
+{
+    TempDir dir;
+    struct Case { const char* name; unsigned host; unsigned long external; uint32_t attr; unsigned mode; };
+    const Case cases[] = {
+        {"ro.txt", 3, 0100444u << 16, kAttrReadOnly | kAttrArchive, 0444},
+        {"tool", 3, 0104755u << 16, kAttrArchive, 0755}, // set-user-id never carried over
+        {"plain.txt", 3, 0100644u << 16, kAttrArchive, 0644},
+        {"dos-ro.txt", 0, 0x21, kAttrReadOnly | kAttrArchive, 0444},
+        {"dos-hidden.txt", 0, 0x06, kAttrHidden | kAttrSystem, 0644},
+        {"folder/", 3, (040755u << 16) | 0x10, kAttrDirectory | kAttrArchive, 0755},
+    };
+    std::vector<ZipSpec> specs;
+    for (const auto& c : cases) {
+        ZipSpec s;
+        s.name = c.name;
+        s.data = std::string(c.name).back() == '/' ? "" : c.name;
+        s.host = c.host;
+        s.external = c.external;
+        specs.push_back(s);
+    }
+    ASSERT_TRUE(ZipWrite(dir / "m.zip", specs));
+    mode_t mask = ::umask(022);
+    ZipArchive* zip = ZipOpen(dir / "m.zip");
+    ASSERT_NE(zip, nullptr);
+    ZipSetBaseDir(zip, dir / "out");
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        ZipEntry e;
+        ASSERT_EQ(ZipGetItem(zip, i, &e), kZipOk);
+        EXPECT_EQ(e.attr, cases[i].attr) << cases[i].name;
+        EXPECT_EQ(ZipExtractItem(zip, i, e.name), kZipOk) << cases[i].name;
+        EXPECT_EQ(Stat(dir / "out/" + e.name).st_mode & 07777, cases[i].mode) << cases[i].name;
+    }
+    ZipClose(zip);
+    ::umask(mask);
+}
+
+TEST(ZipExtract, TimesFromDosFieldsAndTheUtBlock)
+{
+    TempDir dir;
+    const uint32_t kMtime = 1247661296; // 2009-07-15 12:34:56 UTC
+    ZipSpec onlyMtime{"m.txt", "m"};
+    onlyMtime.localExtra = UtBlock(1, {kMtime});
+    ZipSpec all{"all.txt", "a"};
+    all.localExtra = UtBlock(7, {kMtime, kMtime - 100, kMtime - 200});
+    ZipSpec dosOnly{"dos.txt", "d"};
+    ASSERT_TRUE(ZipWrite(dir / "t.zip", {onlyMtime, all, dosOnly}));
+    ExtractAll(dir / "t.zip", dir / "out");
+
+    const time_t dos = LocalTime(2010, 1, 1, 12, 0, 0);
+    EXPECT_EQ(Stat(dir / "out/m.txt").st_mtime, kMtime);
+    EXPECT_EQ(Stat(dir / "out/m.txt").st_atime, dos);
+    EXPECT_EQ(Stat(dir / "out/all.txt").st_mtime, kMtime);
+    EXPECT_EQ(Stat(dir / "out/all.txt").st_atime, kMtime - 100);
+    EXPECT_EQ(Stat(dir / "out/dos.txt").st_mtime, dos);
+}
+
+TEST(ZipExtract, ExistingFiles)
+{
+    TempDir dir;
+    WriteFile(dir / "out/replace.txt", "old content that is longer");
+    WriteFile(dir / "out/frozen.txt", "kept");
+    ::chmod((dir / "out/frozen.txt").c_str(), 0444);
+    WriteFile(dir / "out/good.bin", "the good old file");
+    ZipSpec bad{"good.bin", "damaged new data"};
+    bad.wrongCrc = true;
+    ASSERT_TRUE(ZipWrite(dir / "e.zip", {{"replace.txt", "new"}, {"frozen.txt", "overwritten"}, bad}));
+    auto results = ExtractAll(dir / "e.zip", dir / "out");
+
+    EXPECT_EQ(ReadFile(dir / "out/replace.txt"), "new");
+    EXPECT_EQ(results["frozen.txt"], kZipWriteError);
+    EXPECT_EQ(ReadFile(dir / "out/frozen.txt"), "kept");
+    // A damaged entry is reported and does not replace the file it would overwrite.
+    EXPECT_EQ(results["good.bin"], kZipCorrupt);
+    EXPECT_EQ(ReadFile(dir / "out/good.bin"), "the good old file");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), 3u) << "no temporary file stays behind";
+}
+
+TEST(ZipExtract, BrokenArchivesAndArguments)
+{
+    TempDir dir;
+    ASSERT_TRUE(ZipWrite(dir / "ok.zip", {{"a.txt", PatternBytes(5000)}}));
+    std::string bytes = ReadFile(dir / "ok.zip");
+    WriteFile(dir / "cut.zip", bytes.substr(0, bytes.size() / 2));
+    EXPECT_EQ(ZipOpen(dir / "cut.zip"), nullptr);
+    EXPECT_EQ(ZipOpen(dir / "missing.zip"), nullptr);
+    ZipArchive* zip = ZipOpen(dir / "ok.zip");
+    ZipEntry e;
+    EXPECT_EQ(ZipGetItem(zip, 1, &e), kZipBadArgs);
+    EXPECT_EQ(ZipGetItem(zip, -2, &e), kZipBadArgs);
+    EXPECT_EQ(ZipExtractItem(nullptr, 0, "a.txt"), kZipBadArgs);
+    ZipClose(zip);
+}
+
+TEST(ZipExtract, ArchiveMadeByTheZipTool)
+{
+    TempDir dir;
+    WriteFile(dir / "src/bin/run.sh", "#!/bin/sh\n");
+    WriteFile(dir / "src/data/readonly.txt", "r");
+    WriteFile(dir / "src/data/deep/x.txt", "x");
+    ::chmod((dir / "src/bin/run.sh").c_str(), 0755);
+    ::chmod((dir / "src/data/readonly.txt").c_str(), 0444);
+    const time_t when = 1247661296;
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, (dir / "src/data/deep/x.txt").c_str(), times, 0);
+    ASSERT_EQ(Shell("cd '" + dir / "src" + "' && zip -qr ../tool.zip bin data"), 0);
+
+    auto results = ExtractAll(dir / "tool.zip", dir / "out");
+    for (const auto& [name, result] : results)
+        EXPECT_EQ(result, kZipOk) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out/data/deep"));
+    EXPECT_EQ(Stat(dir / "out/bin/run.sh").st_mode & 0777, 0755u);
+    EXPECT_EQ(Stat(dir / "out/data/readonly.txt").st_mode & 0777, 0444u);
+    EXPECT_EQ(ReadFile(dir / "out/data/deep/x.txt"), "x");
+    EXPECT_EQ(Stat(dir / "out/data/deep/x.txt").st_mtime, when);
+}
+
+TEST(ZipExtract, ArchiveMadeByPythonZipfile)
+{
+    TempDir dir;
+    ASSERT_EQ(Shell("python3 '" FAREWISE_TEST_DATA_DIR "/make_python_zip.py' '" + dir / "py.zip" + "'"), 0);
+    std::filesystem::create_directories(dir / "out");
+    auto results = ExtractAll(dir / "py.zip", dir / "out");
+
+    EXPECT_EQ(ReadFile(dir / "out/bin/tool.sh"), "#!/bin/sh\necho tool\n");
+    EXPECT_EQ(Stat(dir / "out/bin/tool.sh").st_mode & 0777, 0755u);
+    EXPECT_EQ(Stat(dir / "out/bin/tool.sh").st_mtime, LocalTime(2011, 2, 3, 4, 5, 6));
+    EXPECT_EQ(Stat(dir / "out/readme.txt").st_mode & 0777, 0444u);
+    EXPECT_EQ(ReadFile(dir / "out/escape.txt"), "climbed");
+    EXPECT_EQ(ReadFile(dir / "out/abs/root.txt"), "absolute");
+    EXPECT_EQ(results[".."], kZipRefused);
+    // A link in the archive is never made, and nothing is written in its place.
+    EXPECT_EQ(results["link-to-passwd"], kZipRefused);
+    struct stat st{};
+    EXPECT_NE(::lstat((dir / "out/link-to-passwd").c_str(), &st), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
+}
