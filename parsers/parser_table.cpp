@@ -22,8 +22,8 @@ const std::vector<SiteParserRow>& SiteParserTable()
         // {"天津航空", ParseTianjinDeerWest},
         // {"金鹿航空", ParseTianjinDeerWest},
         // {"西部航空", ParseTianjinDeerWest},
-        // {"携程", ParseCtrip},
-        // {"艺龙", ParseElong},
+        {"携程", ParseCtrip},
+        {"艺龙", ParseElong},
     };
     return table;
 }
