@@ -9,4 +9,5 @@ int RunEncode(ArgReader& args);
 int RunFare(ArgReader& args);
 int RunTimetable(ArgReader& args);
 int RunRender(ArgReader& args);
+int RunParse(ArgReader& args);
 } // namespace cli

@@ -20,6 +20,9 @@ const CommandEntry kCommands[] = {
     {"fare", RunFare, "fare DEP-CODE ARR-CODE"},
     {"timetable", RunTimetable, "timetable QUERY [--out FILE]"},
     {"render", RunRender, "render --record FILE"},
+    {"parse", RunParse,
+     "parse --site SITE (--page FILE | --reply FILE) [--dep-city NAME] [--arr-city NAME] [--dep-code CODE]\n"
+     "        [--arr-code CODE] [--date DATE] [--url URL]"},
 };
 
 void PrintHelp()

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// parse: one site parser on a saved page or a saved reply, through the same
+// dispatch and document model the worker browsers use.
+#include "commands.h"
+
+#include "parsers/parser_framework.h"
+#include "platform/http_fetch.h"
+#include "requests/search_plan.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace cli {
+
+namespace {
+
+std::string Today()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+} // namespace
+
+int RunParse(ArgReader& args)
+{
+    std::string site = ToGbk(args.Required("--site"));
+    auto page = args.Value("--page");
+    auto reply = args.Value("--reply");
+    std::string depCity = ToGbk(args.Value("--dep-city").value_or(u8"北京"));
+    std::string arrCity = ToGbk(args.Value("--arr-city").value_or(u8"上海"));
+    std::string depCode = ToGbk(args.Value("--dep-code").value_or("PEK"));
+    std::string arrCode = ToGbk(args.Value("--arr-code").value_or("SHA"));
+    std::string date = ToGbk(args.Value("--date").value_or(Today()));
+    auto url = args.Value("--url");
+    args.Finish();
+
+    const auto& keys = SitePlanOrder();
+    if (std::find(keys.begin(), keys.end(), site) == keys.end())
+        throw UsageError("unknown site '" + ToUtf8(site) + "'");
+    if (page.has_value() == reply.has_value())
+        throw UsageError("parse takes one of --page FILE and --reply FILE");
+    std::string bytes = ReadFileOrThrow(page ? *page : *reply);
+
+    // The request the search plan builds for this site alone, with the
+    // request fields exactly as given.
+    CFarewiseInfo search(depCity, arrCity, depCode, arrCode, date, site + "&");
+    BuildSearchPlan(search);
+    CSavedPageWorker worker;
+    if (!search.m_listUrls.IsEmpty())
+        worker.m_request = *search.m_listUrls.GetAt(0);
+    worker.m_request.m_strSite = site;
+    worker.m_request.m_strDepCity = depCity;
+    worker.m_request.m_strArrCity = arrCity;
+    worker.m_request.m_strDepCode = depCode;
+    worker.m_request.m_strArrCode = arrCode;
+    worker.m_request.m_strDate = date;
+    if (url)
+        worker.m_request.m_strUrl = ToGbk(*url);
+    worker.m_pSearch = &search;
+    worker.m_bBusy = true;
+    if (page)
+        worker.m_pDocument = HtmlDocument::Parse(bytes);
+    else
+        worker.m_strReply = ReplyTextFromBytes(bytes);
+
+    ParseSiteResult(worker);
+
+    nlohmann::json offers = nlohmann::json::array();
+    for (const CTicketInfo& offer : search.m_listTickets)
+        offers.push_back(OfferJson(offer));
+    PrintJson({{"site", ToUtf8(site)}, {"count", search.SiteCount(site)}, {"offers", offers}});
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "parser_framework.h"
+
+#include "platform/text_ops.h"
+
+void ParseSiteResultWith(CParserWorker& worker, const std::vector<SiteParserRow>& table)
+{
+    if (!worker.m_request.m_strUrl.empty()) {
+        // Every row is compared, whatever the earlier ones gave; keys are whole
+        // and byte-wise, so at most one matches.
+        for (const SiteParserRow& row : table)
+            if (worker.m_request.m_strSite == row.m_szSiteKey)
+                row.m_pParse(worker);
+    }
+    worker.m_bBusy = false;
+    worker.NotifyOwnerDone();
+}
+
+void ParseSiteResult(CParserWorker& worker)
+{
+    ParseSiteResultWith(worker, SiteParserTable());
+}
+
+void RunParser(CParserWorker& worker, const std::string& siteKey, const std::function<void()>& body)
+{
+    if (!worker.m_pSearch)
+        return;
+    try {
+        worker.m_pSearch->CountSiteOffers(siteKey, 0);
+        body();
+    } catch (...) {
+        // A failing page ends the run quietly; what was appended stays.
+    }
+}
+
+CTicketInfo NewStampedOffer(const CParserWorker& worker)
+{
+    const CUrlInfo& r = worker.m_request;
+    CTicketInfo offer;
+    offer.m_strCompany = r.m_strSite;
+    offer.m_strDepCode = r.m_strDepCode;
+    offer.m_strArrCode = r.m_strArrCode;
+    offer.m_strDepPlace = r.m_strDepCity;
+    offer.m_strArrPlace = r.m_strArrCity;
+    offer.m_strDate = r.m_strDate;
+    return offer;
+}
+
+bool IsCompleteOffer(const CTicketInfo& offer)
+{
+    return !offer.m_strFlightNo.empty() && !offer.m_strCompany.empty() && !offer.m_strPlaneType.empty()
+        && !offer.m_strDepTime.empty() && !offer.m_strArrTime.empty() && offer.m_strPrice != "0";
+}
+
+bool AppendIfComplete(CParserWorker& worker, const CTicketInfo& offer)
+{
+    if (!worker.m_pSearch || !IsCompleteOffer(offer))
+        return false;
+    AppendOffer(*worker.m_pSearch, offer);
+    return true;
+}
+
+std::string DirectFetchPath(const std::string& url, const std::string& host)
+{
+    std::string path = url;
+    txt::Replace(path, host, "");
+    txt::Replace(path, "http://", "");
+    return path;
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "parser_worker.h"
+
+#include "platform/http_fetch.h"
+
+CParserWorker::~CParserWorker() = default;
+
+std::shared_ptr<HtmlDocument> CParserWorker::GetHtmlDocument()
+{
+    return nullptr;
+}
+
+std::string CParserWorker::FetchReply(const std::string& host, const std::string& path, const std::string& headers,
+                                      const std::string& body, bool addHeadersIfNew)
+{
+    FetchOptions options;
+    options.m_bAddHeadersIfNew = addHeadersIfNew;
+    return FetchReplyText(host, path, headers, body, options);
+}
+
+void CParserWorker::NotifyOwnerDone()
+{
+}
+
+std::string CSavedPageWorker::FetchReply(const std::string& host, const std::string& path,
+                                         const std::string& headers, const std::string& body, bool addHeadersIfNew)
+{
+    ++m_nFetches;
+    m_strFetchHost = host;
+    m_strFetchPath = path;
+    m_strFetchHeaders = headers;
+    m_strFetchBody = body;
+    m_bFetchAddIfNew = addHeadersIfNew;
+    return m_strReply;
+}
