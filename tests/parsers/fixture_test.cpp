@@ -45,7 +45,8 @@ struct FixtureCase {
 std::vector<FixtureCase> FindCases()
 {
     std::vector<FixtureCase> cases;
-    fs::path root = fs::path(FAREWISE_TEST_DATA_DIR) / "parsers" / "fixtures";
+    // FAREWISE_TEST_DATA_DIR is this test folder (tests/parsers).
+    fs::path root = fs::path(FAREWISE_TEST_DATA_DIR) / "fixtures";
     if (!fs::exists(root))
         return cases;
     for (const auto& [folder, key] : SiteFolders()) {
