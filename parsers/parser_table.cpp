@@ -8,12 +8,12 @@
 const std::vector<SiteParserRow>& SiteParserTable()
 {
     static const std::vector<SiteParserRow> table = {
-        // {"春秋航空", ParseSpring},
-        // {"上海航空", ParseShanghai},
-        // {"吉祥航空", ParseJuneyao},
+        {"春秋航空", ParseSpring},
+        {"上海航空", ParseShanghai},
+        {"吉祥航空", ParseJuneyao},
         // {"南方航空", ParseSouthern},
-        // {"东方航空", ParseEastern},
-        // {"海南航空", ParseHainan},
+        {"东方航空", ParseEastern},
+        {"海南航空", ParseHainan},
         {"山东航空", ParseShandong},
         {"中国国航", ParseAirChina},
         {"四川航空", ParseSichuan},
