@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "home_site.h"
 
+#include "home_update.h"
+
 #include "platform/settings.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
@@ -101,6 +103,7 @@ const HomeSitePart kHomeSiteParts[] = {
     InstallLandingPages,
     InstallNeutralPages,
     InstallBookingRedirect,
+    InstallUpdateSite,
 };
 
 } // namespace

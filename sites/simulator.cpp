@@ -2,6 +2,7 @@
 #include "simulator.h"
 
 #include "home_site.h"
+#include "home_update.h"
 #include "platform/gbk.h"
 #include "requests/search_plan.h"
 #include "site_table.h"
@@ -107,7 +108,8 @@ struct CSiteSimulator::Endpoint {
 
 const char* SimulatorUsage()
 {
-    return kUsage;
+    static const std::string usage = std::string(kUsage) + "Update service of the home site:\n" + kUpdateSiteUsage;
+    return usage.c_str();
 }
 
 bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOptions* options, bool* help,
@@ -119,6 +121,11 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
         if (option == "--help" || option == "-h") {
             *help = true;
             return true;
+        }
+        if (option.rfind("--update-", 0) == 0) {
+            if (!ParseUpdateSiteOption(args, &i, error))
+                return false;
+            continue;
         }
         static const char* const kWithValue[] = {"--base-port", "--manifest", "--latency", "--hang",
                                                  "--reset",     "--status",   "--garbage", "--huge"};
