@@ -31,8 +31,9 @@ std::map<std::string, std::string> Defaults()
     values["companion_site"] = "http://" + home + "/companion/";
     values["neutral_site"] = "http://" + home + "/neutral.html";
     values["neutral_site_retry"] = "http://" + home + "/neutral2.html";
-    // Public half of the update signing key; the private half never enters the repository.
-    values["update.public_key"] = "4b1dbd0f4d2bd5e8a1e0c3a6f02d73a2d8d3c0b9b5f9a9e27c3b8f2f3e1d6a50";
+    // Public half of the Ed25519 key that signs update archives (libsodium,
+    // detached signatures); the private half never enters the repository.
+    values["update.public_key"] = "f25aa22b045cc60691e749fe64c45d601918c2b673d42e72d464624b26edc242";
     return values;
 }
 
