@@ -10,4 +10,5 @@ int RunFare(ArgReader& args);
 int RunTimetable(ArgReader& args);
 int RunRender(ArgReader& args);
 int RunParse(ArgReader& args);
+int RunSearch(ArgReader& args);
 } // namespace cli

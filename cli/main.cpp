@@ -23,6 +23,10 @@ const CommandEntry kCommands[] = {
     {"parse", RunParse,
      "parse --site SITE (--page FILE | --reply FILE) [--dep-city NAME] [--arr-city NAME] [--dep-code CODE]\n"
      "        [--arr-code CODE] [--date DATE] [--url URL]"},
+    {"search", RunSearch,
+     "search (--form TEXT | --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
+     "        [--return-date DATE] [--three-day] [--five-day] [--sites SITES]) [--timeout SECONDS]\n"
+     "        [--format json|table]"},
 };
 
 void PrintHelp()

@@ -2,6 +2,7 @@
 #include "farewise_dlg.h"
 
 #include "platform/gbk.h"
+#include "presentation/result_pages.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
@@ -9,7 +10,12 @@
 
 #include <cstdio>
 
-CFarewiseDlg::CFarewiseDlg(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock) {}
+CFarewiseDlg::CFarewiseDlg(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock)
+{
+    m_fnRenderPages = [](const CityList& cities, const TimetableList& timetable, CFarewiseInfo& record) {
+        RenderResultPages(&cities, &timetable, record);
+    };
+}
 
 CFarewiseDlg::~CFarewiseDlg()
 {

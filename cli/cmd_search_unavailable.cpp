@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Built without the Qt programs: there are no worker browsers to search with.
+#include "commands.h"
+
+namespace cli {
+int RunSearch(ArgReader&)
+{
+    throw UsageError("this build has no worker browsers (configured with FAREWISE_BUILD_GUI=OFF)");
+}
+} // namespace cli

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "headless_search.h"
+
+#include "qt_text.h"
+#include "shell/farewise_dlg.h"
+#include "worker_browser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+namespace {
+
+// Direct downloads run on the thread pool; their results come back through
+// the event loop onto this thread.
+class CThreadPoolRunner final : public IBackgroundRunner {
+public:
+    explicit CThreadPoolRunner(QObject* context) : m_pContext(context) {}
+    void Run(std::function<void()> work, std::function<void()> then) override
+    {
+        QObject* context = m_pContext;
+        QThreadPool::globalInstance()->start([work = std::move(work), then = std::move(then), context]() mutable {
+            work();
+            QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+        });
+    }
+
+private:
+    QObject* m_pContext;
+};
+
+std::string PercentDecode(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The page of a window that is not there: it holds the form and turns the
+// script calls into progress lines and the end of the search.
+class CHeadlessPage final : public IPageHost {
+public:
+    CHeadlessPage(std::string form, std::function<void(const std::string&)> progress, QEventLoop* loop)
+        : m_strForm(std::move(form)), m_onProgress(std::move(progress)), m_pLoop(loop)
+    {
+    }
+    std::string GetElementValue(const std::string& id) override { return id == "TicketInputInfo" ? m_strForm : ""; }
+    void CallScript(const std::string& function, const std::vector<std::string>& args) override
+    {
+        if (function == "setall" && args.size() == 3 && m_onProgress)
+            m_onProgress(ProgressLine(args[1], GbkFromUtf8(PercentDecode(args[2]))));
+        if (function == "setover") {
+            m_bOver = true;
+            m_pLoop->quit();
+        }
+    }
+    void ShowMessage(const std::string& text) override { m_strMessage = text; }
+
+    bool m_bOver = false;
+    std::string m_strMessage;
+
+private:
+    // "site counts, progress %, lowest prices" from what the page is given.
+    static std::string ProgressLine(const std::string& progress, const std::string& sites)
+    {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t semi = progress.find(';'); semi != std::string::npos; semi = progress.find(';', start)) {
+            parts.push_back(progress.substr(start, semi - start));
+            start = semi + 1;
+        }
+        std::string answered;
+        start = 0;
+        for (size_t semi = sites.find(';'); semi != std::string::npos; semi = sites.find(';', start)) {
+            std::string entry = sites.substr(start, semi - start);
+            start = semi + 1;
+            size_t comma = entry.rfind(',');
+            if (comma != std::string::npos && entry.substr(comma + 1) != "-1")
+                answered += (answered.empty() ? "" : " ") + entry.substr(0, comma) + ":" + entry.substr(comma + 1);
+        }
+        std::string line = answered + " | " + (parts.empty() ? progress : parts[0]);
+        if (parts.size() >= 3)
+            line += " | lowest " + parts[1] + " / agents " + parts[2];
+        return line;
+    }
+
+    std::string m_strForm;
+    std::function<void(const std::string&)> m_onProgress;
+    QEventLoop* m_pLoop;
+};
+
+bool EngineAvailable(std::string& why)
+{
+    QString process = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
+    if (process.isEmpty())
+        process = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    if (QFileInfo(process).isExecutable())
+        return true;
+    why = "cannot start the browser engine: " + process.toStdString() + " is missing";
+    return false;
+}
+
+} // namespace
+
+HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
+{
+    HeadlessSearchResult result;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWebEngineEnvironment();
+    std::string why;
+    if (!EngineAvailable(why)) {
+        result.outcome = HeadlessSearchResult::Outcome::EngineUnavailable;
+        result.strMessage = why;
+        return result;
+    }
+    RegisterWorkerSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "farewise-cli";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    QEventLoop loop;
+    CHeadlessPage page(options.strForm, options.onProgress, &loop);
+    SystemClock clock;
+    CThreadPoolRunner runner(&app);
+    QObject owner;
+    QWebEngineProfile* profile = WorkerProfile(&owner);
+
+    std::vector<std::unique_ptr<CWorkerBrowser>> browsers;
+    std::vector<std::unique_ptr<CHtmlCtrl>> workers;
+    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> raw{};
+    for (int i = 0; i < CFarewiseDlg::kWorkers; ++i) {
+        browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
+        workers.push_back(std::make_unique<CHtmlCtrl>(browsers.back().get(), &clock));
+        browsers.back()->SetWorker(workers.back().get());
+        workers.back()->m_pRunner = &runner;
+        raw[static_cast<size_t>(i)] = workers.back().get();
+    }
+    auto dlg = std::make_unique<CFarewiseDlg>(&page, &clock);
+    dlg->AttachWorkers(raw);
+    dlg->LoadData();
+
+    QTimer tick;
+    tick.setInterval(5000);
+    QObject::connect(&tick, &QTimer::timeout, [&] { dlg->OnTimerTick(); });
+    tick.start();
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    if (options.nTimeoutSeconds > 0)
+        limit.start(options.nTimeoutSeconds * 1000);
+
+    dlg->OnSearch();
+    if (!page.m_strMessage.empty()) {
+        result.outcome = HeadlessSearchResult::Outcome::Refused;
+        result.strMessage = page.m_strMessage;
+    } else {
+        if (!page.m_bOver)
+            loop.exec();
+        if (timedOut && !page.m_bOver)
+            result.outcome = HeadlessSearchResult::Outcome::TimedOut;
+    }
+    for (const auto& record : dlg->StartedSearches())
+        result.records.push_back(*record);
+    dlg->OnClose();
+    for (auto& b : browsers)
+        b->SetWorker(nullptr);
+    // Let direct downloads still under way finish before their workers go.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    dlg.reset();
+    workers.clear();
+    browsers.clear();
+    return result;
+}

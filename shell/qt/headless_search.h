@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole search without a window: the window's logic and worker browsers on
+// Qt's offscreen platform. No Qt types here, so the command line (compiled for
+// GBK text) can call it.
+#pragma once
+#include "records/records.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HeadlessSearchOptions {
+    // "TicketInputInfo" as the page would hold it (GBK).
+    std::string strForm;
+    // The whole search is stopped after this many seconds (0: no limit).
+    int nTimeoutSeconds = 0;
+    // A progress line after every finished request (GBK).
+    std::function<void(const std::string&)> onProgress;
+};
+
+struct HeadlessSearchResult {
+    enum class Outcome { Finished, Refused, TimedOut, EngineUnavailable };
+    Outcome outcome = Outcome::Finished;
+    // The refusal's message, or why the engine could not start (GBK).
+    std::string strMessage;
+    // The search records in the order they were started.
+    std::vector<CFarewiseInfo> records;
+};
+
+HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options);

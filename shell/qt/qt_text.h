@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Qt side speaks UTF-16; the program's text is GBK. These two are the only
+// crossing between them.
+#pragma once
+#include "platform/gbk.h"
+
+#include <QString>
+
+inline QString QStringFromGbk(const std::string& gbk)
+{
+    return QString::fromStdString(Utf8FromGbk(gbk));
+}
+
+inline std::string GbkFromQString(const QString& text)
+{
+    return GbkFromUtf8(text.toStdString());
+}

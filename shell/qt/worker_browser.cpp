@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "worker_browser.h"
+
+#include "platform/settings.h"
+#include "qt_text.h"
+#include "shell/url_filter.h"
+
+#include <QBuffer>
+#include <QTimer>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+const char kEmptyScheme[] = "farewise-empty";
+
+// Answers every request with an empty, successful reply: a blocked picture or
+// style sheet arrives at once and the page goes on loading.
+class CEmptySchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        auto* empty = new QBuffer(job);
+        empty->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/plain"), empty);
+    }
+};
+
+std::mutex g_refererLock;
+
+} // namespace
+
+void RegisterWorkerSchemes()
+{
+    QWebEngineUrlScheme scheme(kEmptyScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void PrepareWebEngineEnvironment()
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The workers talk to booking sites only; the engine's own background
+    // traffic would just fail on closed networks.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-background-networking"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --disable-background-networking --disable-component-update");
+}
+
+QWebEngineProfile* WorkerProfile(QObject* parent)
+{
+    static QWebEngineProfile* profile = nullptr;
+    if (profile == nullptr) {
+        profile = new QWebEngineProfile(parent); // no storage name: off the record
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->installUrlSchemeHandler(kEmptyScheme, new CEmptySchemeHandler(profile));
+        QObject::connect(profile, &QObject::destroyed, [] { profile = nullptr; });
+    }
+    return profile;
+}
+
+CWorkerRequestInterceptor::CWorkerRequestInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+
+void CWorkerRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    // Runs on the engine's I/O thread.
+    const std::string address = info.requestUrl().toEncoded().toStdString();
+    if (m_bFilter && info.requestUrl().scheme() != QLatin1String(kEmptyScheme) &&
+        CAtlUrlFilter::IsBlocked(address, Setting("home_site_name"))) {
+        ++m_nBlocked;
+        info.redirect(QUrl(QStringLiteral("farewise-empty:blocked")));
+        return;
+    }
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+        std::lock_guard<std::mutex> guard(g_refererLock);
+        if (!m_referer.isEmpty())
+            info.setHttpHeader("Referer", m_referer);
+    }
+}
+
+CWorkerPage::CWorkerPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+{
+    setAudioMuted(true);
+}
+
+CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
+    : QObject(parent), m_pPage(new CWorkerPage(profile, this)), m_pInterceptor(new CWorkerRequestInterceptor(this))
+{
+    m_pPage->setUrlRequestInterceptor(m_pInterceptor);
+    connect(m_pPage, &QWebEnginePage::loadFinished, this, &CWorkerBrowser::OnLoadFinished);
+    connect(m_pPage, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
+}
+
+CWorkerBrowser::~CWorkerBrowser()
+{
+    ++m_nLoad;
+}
+
+void CWorkerBrowser::Navigate(const std::string& url, int, const std::string& headers, const std::string& body)
+{
+    ++m_nLoad;
+    // Addresses carry percent-encoded GBK bytes: keep them exactly as they are.
+    QWebEngineHttpRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode));
+    QByteArray referer;
+    size_t start = 0;
+    while (start < headers.size()) {
+        size_t end = headers.find("\r\n", start);
+        std::string line = headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? headers.size() : end + 2;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        QByteArray name = QByteArray::fromStdString(line.substr(0, colon)).trimmed();
+        QByteArray value = QByteArray::fromStdString(line.substr(colon + 1)).trimmed();
+        if (name.compare("Referer", Qt::CaseInsensitive) == 0)
+            referer = value;
+        else
+            request.setHeader(name, value);
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_refererLock);
+        m_pInterceptor->m_referer = referer;
+    }
+    if (!body.empty()) {
+        request.setMethod(QWebEngineHttpRequest::Post);
+        request.setPostData(QByteArray::fromStdString(body));
+    }
+    m_pPage->load(request);
+}
+
+void CWorkerBrowser::Stop()
+{
+    ++m_nLoad;
+    m_pPage->triggerAction(QWebEnginePage::Stop);
+}
+
+void CWorkerBrowser::OnLoadFinished(bool ok)
+{
+    const quint64 load = m_nLoad;
+    const QString title = m_pPage->title();
+    const QByteArray url = m_pPage->url().toEncoded();
+    m_pPage->toHtml([this, load, ok, title, url](const QString& html) {
+        if (load != m_nLoad || m_pWorker == nullptr)
+            return;
+        LoadedPage page;
+        page.strTitle = GbkFromQString(title);
+        page.strUrl = url.toStdString();
+        page.bErrorPage = !ok;
+        page.pDocument = HtmlDocument::Parse(html.toStdString());
+        m_pWorker->OnDocumentComplete(page);
+    });
+}
+
+void CWorkerBrowser::OnRenderProcessTerminated()
+{
+    // A crashed page counts as an error page: the worker's own retry limits
+    // bound what follows, so a crash never hangs a request.
+    const quint64 load = m_nLoad;
+    QTimer::singleShot(0, this, [this, load] {
+        if (load != m_nLoad || m_pWorker == nullptr)
+            return;
+        LoadedPage page;
+        page.strUrl = "res://crashed";
+        page.bErrorPage = true;
+        m_pWorker->OnDocumentComplete(page);
+    });
+}

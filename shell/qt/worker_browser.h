@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A worker's browser: a hidden page on the workers' off-the-record profile. It
+// loads what the worker asks for, silently, and reports each finished page
+// with its document parsed into the program's document model.
+#pragma once
+#include "shell/html_ctrl.h"
+
+#include <QObject>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <atomic>
+
+class QWebEngineProfile;
+
+// The workers' request filter: the resource filter's rules, plus the Referer
+// header of the main-frame request (a Referer set on the request itself is
+// dropped by the engine).
+class CWorkerRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CWorkerRequestInterceptor)
+public:
+    explicit CWorkerRequestInterceptor(QObject* parent = nullptr);
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+    // Guarded: the engine calls the interceptor on its I/O thread.
+    QByteArray m_referer;
+    std::atomic<bool> m_bFilter{true};
+    // Blocked addresses seen, for the measurements of what the filter saves.
+    std::atomic<int> m_nBlocked{0};
+};
+
+class CWorkerPage final : public QWebEnginePage {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CWorkerPage)
+public:
+    explicit CWorkerPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+protected:
+    // Silent: the sites' script dialogs never show.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+};
+
+class CWorkerBrowser final : public QObject, public IBrowserBackend {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CWorkerBrowser)
+public:
+    CWorkerBrowser(QWebEngineProfile* profile, QObject* parent = nullptr);
+    ~CWorkerBrowser() override;
+
+    void SetWorker(CHtmlCtrl* worker) { m_pWorker = worker; }
+    void Navigate(const std::string& url, int flags, const std::string& headers, const std::string& body) override;
+    void Stop() override;
+    CWorkerRequestInterceptor* Interceptor() { return m_pInterceptor; }
+
+private:
+    void OnLoadFinished(bool ok);
+    void OnRenderProcessTerminated();
+
+    CWorkerPage* m_pPage;
+    CWorkerRequestInterceptor* m_pInterceptor;
+    CHtmlCtrl* m_pWorker = nullptr;
+    // Grows with each navigation and stop, so that late events of an earlier
+    // load are recognised and dropped.
+    quint64 m_nLoad = 0;
+};
+
+// The custom scheme that answers blocked addresses with an empty page; must be
+// registered before the application object exists.
+void RegisterWorkerSchemes();
+// The workers' shared off-the-record profile (created on first use, owned by `parent`).
+QWebEngineProfile* WorkerProfile(QObject* parent);
+// Chromium refuses to run as root with its sandbox on.
+void PrepareWebEngineEnvironment();
