@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -78,4 +79,54 @@ TEST(Cli, UsageErrors)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
     }
     EXPECT_EQ(Cli("--help").status, 0);
+}
+
+TEST(Cli, TimetableQuery)
+{
+    CliRun run = Cli(u8"timetable 上海,上海,0");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(run.err, u8"出发地和目的地不能相同，请检查!\n");
+    EXPECT_EQ(Cli(u8"timetable ,北京,0").err, u8"请输入出发城市!\n");
+    EXPECT_EQ(Cli("timetable").status, 2);
+
+    // Without --out the page goes to the program's own timetable page.
+    std::string appDir = std::string(::testing::TempDir()) + "cli_timetable";
+    ASSERT_EQ(std::system(("mkdir -p " + appDir + "/data/ticketinfo").c_str()), 0);
+    run = Cli("--app-dir " + appDir + u8" timetable 上海,北京,0");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto result = nlohmann::json::parse(run.out);
+    EXPECT_EQ(result["page"], appDir + "/data/ticketinfo/ticketstatic.html");
+    EXPECT_GT(result["rows"].get<int>(), 0);
+    std::string out = appDir + "/other.html";
+    run = Cli(u8"timetable 上海,北京,0 --out " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["page"], out);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["rows"], result["rows"]);
+}
+
+TEST(Cli, RenderRecord)
+{
+    std::string dir = std::string(::testing::TempDir()) + "cli_render";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    nlohmann::json record = {
+        {"depCode", "PEK"}, {"arrCode", "SHA"}, {"date", "2009-06-27"}, {"fullPrice", "1130"},
+        {"resultFile", dir + "/a.html"}, {"agentFile", dir + "/b.html"},
+        {"offers",
+         {{{"flightNo", "MU5101"}, {"company", u8"东方航空"}, {"price", "900"}},
+          {{"flightNo", "MU5103"}, {"company", u8"东方航空"}, {"price", "680"}},
+          {{"flightNo", "MU5105"}, {"company", u8"东方航空"}},
+          {{"flightNo", "CA1501"}, {"company", u8"国航"}, {"price", "720"}, {"agent", u8"携程"}}}}};
+    std::string file = dir + "/record.json";
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(record.dump().c_str(), f);
+    fclose(f);
+    CliRun run = Cli("render --record " + file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"minPrice", "680"}, {"agentMinPrice", "720"}}));
+    EXPECT_EQ(std::system(("grep -q 'value=\"4\"' " + dir + "/b.html").c_str()), 0);
+
+    EXPECT_EQ(Cli("render").status, 2);
+    EXPECT_EQ(Cli("render --record " + dir + "/missing.json").status, 2);
 }
