@@ -21,6 +21,8 @@ const char kUpdateSiteUsage[] =
 namespace {
 
 std::atomic<bool> g_cutDone{false};
+std::atomic<int> g_whole{0};
+std::atomic<int> g_ranged{0};
 
 std::string ReadAll(const std::string& path)
 {
@@ -75,6 +77,8 @@ void ServeArchive(const httplib::Request& req, httplib::Response& res, const Sit
     }
     auto bytes = std::make_shared<std::string>(ReadAll(o.m_strArchive));
     res.set_header("Last-Modified", HttpDate(st.st_mtime));
+    if (req.method == "GET")
+        ++(req.ranges.empty() ? g_whole : g_ranged);
     // One interrupted transfer per run: the client must resume with Range.
     const bool cut = req.method == "GET" && req.ranges.empty() && o.m_nCutAt >= 0 && !g_cutDone.exchange(true);
     const size_t cutAt = static_cast<size_t>(o.m_nCutAt);
@@ -102,6 +106,22 @@ void ServeSignature(httplib::Response& res, const SiteContext& context)
 }
 
 } // namespace
+
+CUpdateSiteCounts UpdateSiteCounts()
+{
+    CUpdateSiteCounts c;
+    c.m_nWhole = g_whole;
+    c.m_nRanged = g_ranged;
+    c.m_bCut = g_cutDone;
+    return c;
+}
+
+void RearmUpdateSite()
+{
+    g_whole = 0;
+    g_ranged = 0;
+    g_cutDone = false;
+}
 
 CUpdateSiteOptions& UpdateSiteOptions()
 {

@@ -26,6 +26,16 @@ struct CUpdateSiteOptions {
 
 CUpdateSiteOptions& UpdateSiteOptions();
 
+// What the archive's address was asked for since the start (or the last rearm).
+struct CUpdateSiteCounts {
+    int m_nWhole = 0;  // GET of the whole archive
+    int m_nRanged = 0; // GET with Range
+    bool m_bCut = false;
+};
+CUpdateSiteCounts UpdateSiteCounts();
+// Zeroes the counts and lets the next whole transfer be cut again.
+void RearmUpdateSite();
+
 // Reads one "--update-..." option at args[*i] (and its value), moving *i to the
 // last word used. False with a message for a malformed one.
 bool ParseUpdateSiteOption(const std::vector<std::string>& args, size_t* i, std::string* error);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "nginx_server.h"
 #include "test_support.h"
 #include "updater/http_download.h"
 
@@ -266,4 +267,35 @@ TEST(HttpDownload, QueryInfoSendsHeadAndReadsSizeAndDate)
     EXPECT_EQ(size, 123456);
     EXPECT_EQ(modified, LocalTime(2009, 7, 15, 12, 34, 56));
     EXPECT_EQ(server.Requests().at(0).substr(0, 16), "HEAD /u.zip HTTP");
+}
+
+TEST(HttpDownloadNginx, PlainResumedAndUnchanged)
+{
+    TempDir www, dir;
+    std::string body = PatternBytes(3 << 20);
+    WriteFile(www / "files/big.bin", body);
+    NginxServer nginx(www.Path());
+    ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
+    const std::string address = nginx.Base() + "/files/big.bin";
+
+    CHttpDownload d;
+    int64_t size = 0;
+    time_t modified = 0;
+    ASSERT_TRUE(d.QueryInfo(address, &size, &modified));
+    EXPECT_EQ(size, static_cast<int64_t>(body.size()));
+    ASSERT_EQ(d.Download(address, dir / "plain.bin"), CHttpDownload::kDownloaded);
+    EXPECT_EQ(ReadFile(dir / "plain.bin"), body);
+
+    // A third of the file from an earlier, interrupted attempt.
+    WriteFile(dir / "resumed.bin.down", body.substr(0, body.size() / 3));
+    std::vector<DownloadProgress> reports;
+    d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
+    ASSERT_EQ(d.Download(address, dir / "resumed.bin"), CHttpDownload::kDownloaded);
+    EXPECT_EQ(ReadFile(dir / "resumed.bin"), body);
+    EXPECT_EQ(reports.front().done, static_cast<int64_t>(body.size() / 3));
+    EXPECT_NE(d.ResponseHeaders().find("206 Partial Content"), std::string::npos);
+
+    reports.clear();
+    EXPECT_EQ(d.Download(address, dir / "plain.bin"), CHttpDownload::kCurrent);
+    EXPECT_TRUE(reports.empty());
 }

@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace testing_support {
 
 class TempDir {
