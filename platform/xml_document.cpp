@@ -17,8 +17,9 @@ bool IsXmlBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Well-formed as a whole document: pugixml also accepts fragments (several
-// root elements, text beside the root), which a strict loader refuses.
+// Well-formed as a whole document. The text is parsed as a fragment so that
+// text beside the root is kept and seen here; a strict loader refuses it, and
+// several root elements.
 bool IsWholeDocument(const pugi::xml_document& doc)
 {
     int elements = 0;
@@ -132,7 +133,7 @@ bool XmlDocument::Load(std::string_view gbkText)
     m_pDocument = std::make_shared<pugi::xml_document>();
     std::string utf8 = Utf8FromGbk(gbkText);
     pugi::xml_parse_result result = m_pDocument->load_buffer(utf8.data(), utf8.size(),
-                                                             pugi::parse_default | pugi::parse_declaration,
+                                                             pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment,
                                                              pugi::encoding_utf8);
     if (!result || !IsWholeDocument(*m_pDocument)) {
         m_pDocument->reset();
