@@ -50,6 +50,8 @@
     var headers = {};
     if (sortList.length)
       headers[sortList[0][0]] = { sorter: "digit" };
+    // The booking column holds links, nothing to sort by.
+    headers[$table.find("thead th").length - 1] = { sorter: false };
     $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false });
     $table.on("sortEnd", function () {
       restripe($table);
