@@ -2,6 +2,7 @@
 #include "farewise_dlg.h"
 
 #include "platform/gbk.h"
+#include "platform/program_paths.h"
 #include "presentation/result_pages.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
@@ -9,6 +10,8 @@
 #include "requests/url_encode.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 CFarewiseDlg::CFarewiseDlg(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock)
 {
@@ -70,6 +73,10 @@ void CFarewiseDlg::OnSearch()
         sites = sites.empty() ? "ALL" : sites + "携程&艺龙&";
     }
     m_pPage->CallScript("setviewcompanys", {sites});
+    // The result pages' folder ships with the program, but a fresh program
+    // folder (or one the user cleaned) must not lose a search's pages.
+    std::error_code ignored;
+    std::filesystem::create_directories(AppDir() + "/data/ticketinfo", ignored);
     const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
 
     auto add = [&](const std::string& depCity, const std::string& arrCity, const std::string& depCode,
