@@ -21,6 +21,7 @@ const char kUpdateSiteUsage[] =
 namespace {
 
 std::atomic<bool> g_cutDone{false};
+std::atomic<bool> g_cutMade{false};
 std::atomic<int> g_whole{0};
 std::atomic<int> g_ranged{0};
 
@@ -84,8 +85,10 @@ void ServeArchive(const httplib::Request& req, httplib::Response& res, const Sit
     const size_t cutAt = static_cast<size_t>(o.m_nCutAt);
     res.set_content_provider(bytes->size(), "application/zip",
                              [bytes, cut, cutAt](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 if (cut && offset >= cutAt)
+                                 if (cut && offset >= cutAt) {
+                                     g_cutMade = true;
                                      return false;
+                                 }
                                  size_t n = std::min(length, size_t{65536});
                                  if (cut)
                                      n = std::min(n, cutAt - offset);
@@ -112,7 +115,7 @@ CUpdateSiteCounts UpdateSiteCounts()
     CUpdateSiteCounts c;
     c.m_nWhole = g_whole;
     c.m_nRanged = g_ranged;
-    c.m_bCut = g_cutDone;
+    c.m_bCut = g_cutMade;
     return c;
 }
 
@@ -121,6 +124,7 @@ void RearmUpdateSite()
     g_whole = 0;
     g_ranged = 0;
     g_cutDone = false;
+    g_cutMade = false;
 }
 
 CUpdateSiteOptions& UpdateSiteOptions()

@@ -66,11 +66,17 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-inline std::string PatternBytes(size_t n, unsigned seed = 7)
+// Bytes that do not compress, so an archive holding them keeps their size.
+inline std::string PatternBytes(size_t n, uint32_t seed = 7)
 {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 9)) & 0xFF);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s[i] = static_cast<char>(x >> 24);
+    }
     return s;
 }
 
