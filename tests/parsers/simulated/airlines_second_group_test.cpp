@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 山东航空, 中国国航, 四川航空, 深圳航空 and 厦门航空 end to end: each site's
+// request, sent over HTTP to the simulator as a worker browser sends it, and
+// the page it answers parsed by the site's parser.
+#include "parsers/parser_framework.h"
+#include "platform/settings.h"
+#include "platform/text_ops.h"
+#include "requests/search_plan.h"
+#include "sites/simulator.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <regex>
+
+namespace {
+
+struct CRoute {
+    const char* name;
+    const char* site;
+    const char* depCity;
+    const char* arrCity;
+    const char* depCode;
+    const char* arrCode;
+    // The page shows more flights than the parser can read (0: no limit).
+    size_t readLimit;
+    // Text of the page the parser reads (UTF-8): which layout, which page.
+    const char* marker;
+    bool hasFlights = true;
+};
+
+class SimulatedSite : public ::testing::TestWithParam<CRoute> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_simulator = new CSiteSimulator(CSimulatorOptions{});
+        std::string error;
+        ASSERT_TRUE(s_simulator->Start(&error)) << error;
+        for (const auto& [key, value] : s_simulator->HostSettings())
+            ASSERT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_simulator;
+        s_simulator = nullptr;
+        Settings::Instance().ResetToDefaults();
+    }
+    static CSiteSimulator* s_simulator;
+};
+CSiteSimulator* SimulatedSite::s_simulator = nullptr;
+
+// "http://HOST:PORT/path?query" -> host, port, path and query.
+void SplitUrl(const std::string& url, std::string* host, int* port, std::string* path)
+{
+    const std::string rest = txt::Mid(url, 7);
+    const int slash = txt::Find(rest, "/");
+    const std::string hostPort = txt::Left(rest, slash);
+    const int colon = txt::Find(hostPort, ":");
+    *host = txt::Left(hostPort, colon);
+    *port = static_cast<int>(txt::Atol(txt::Mid(hostPort, colon + 1)));
+    *path = txt::Mid(rest, slash);
+}
+
+// The page a worker browser ends on: the request sent with its method, body
+// and header lines, and an intermediate page followed where the site shows one.
+std::string LoadLikeAWorker(const CUrlInfo& request)
+{
+    std::string host, path;
+    int port = 0;
+    SplitUrl(request.m_strUrl, &host, &port, &path);
+    httplib::Client client(host, port);
+    client.set_read_timeout(30);
+    auto send = [&]() -> httplib::Result {
+        if (request.m_strPostData.empty())
+            return client.Get(path);
+        httplib::Headers headers;
+        std::string contentType;
+        std::string lines = request.m_strHeaders + "\r\n";
+        for (int end = txt::Find(lines, "\r\n"); end >= 0; end = txt::Find(lines, "\r\n")) {
+            const std::string line = txt::Left(lines, end);
+            lines = txt::Mid(lines, end + 2);
+            const int colon = txt::Find(line, ": ");
+            if (txt::Left(line, colon) == "Content-Type")
+                contentType = txt::Mid(line, colon + 2);
+            else if (colon > 0)
+                headers.emplace(txt::Left(line, colon), txt::Mid(line, colon + 2));
+        }
+        return client.Post(path, headers, request.m_strPostData, contentType);
+    };
+    httplib::Result result = send();
+    if (!result)
+        return "";
+    std::string page = result->body;
+    if (request.m_nPages > 1) {
+        std::smatch refresh;
+        if (std::regex_search(page, refresh, std::regex("http-equiv=\"refresh\" content=\"\\d+;url=([^\"]+)\""))) {
+            std::string next = refresh[1];
+            txt::Replace(next, "&amp;", "&");
+            auto second = client.Get(next);
+            page = second ? second->body : "";
+        }
+    }
+    return page;
+}
+
+} // namespace
+
+TEST_P(SimulatedSite, ParserReadsTheRoutesFlightsWithPrices)
+{
+    const CRoute& r = GetParam();
+    CFarewiseInfo search(r.depCity, r.arrCity, r.depCode, r.arrCode, "2009-06-27", std::string(r.site) + "&");
+    ASSERT_EQ(BuildSearchPlan(search), 1);
+    CSavedPageWorker worker;
+    worker.m_request = *search.m_listUrls.GetAt(0);
+    worker.m_pSearch = &search;
+    const std::string page = LoadLikeAWorker(worker.m_request);
+    ASSERT_NE(page.find(r.marker), std::string::npos) << page;
+    worker.m_pDocument = HtmlDocument::Parse(page);
+    ParseSiteResult(worker);
+
+    COfferQuery query;
+    query.m_strDepCode = worker.m_request.m_strDepCode;
+    query.m_strArrCode = worker.m_request.m_strArrCode;
+    query.m_strDate = "2009-06-27";
+    query.m_strCompany = r.site;
+    std::vector<CGeneratedFlight> flights = s_simulator->Offers().FindFlights(query);
+    ASSERT_EQ(!flights.empty(), r.hasFlights);
+    if (r.readLimit && flights.size() > r.readLimit)
+        flights.resize(r.readLimit);
+
+    EXPECT_EQ(search.SiteCount(r.site), static_cast<int>(flights.size()));
+    ASSERT_EQ(search.m_listTickets.GetCount(), static_cast<long>(flights.size()));
+    for (size_t i = 0; i < flights.size(); ++i) {
+        const CTicketInfo& offer = *search.m_listTickets.GetAt(static_cast<long>(i));
+        SCOPED_TRACE(flights[i].m_strFlightNo);
+        EXPECT_EQ(offer.m_strFlightNo, flights[i].m_strFlightNo);
+        EXPECT_EQ(offer.m_strDepTime, flights[i].m_strDepTime);
+        EXPECT_EQ(offer.m_strArrTime, flights[i].m_strArrTime);
+        EXPECT_EQ(offer.m_strPrice, std::to_string(flights[i].Cheapest().m_nPrice));
+        EXPECT_EQ(offer.m_strCompany, r.site);
+        EXPECT_EQ(offer.m_strDepCode, worker.m_request.m_strDepCode);
+        // 深圳航空 shows no aircraft.
+        if (std::string(r.site) != "深圳航空") {
+            EXPECT_EQ(offer.m_strPlaneType, flights[i].m_strPlaneType);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, SimulatedSite,
+    ::testing::Values(CRoute{"Shandong", "山东航空", "北京", "青岛", "PEK", "TAO", 0, "select0"},
+                      CRoute{"AirChina", "中国国航", "北京", "上海", "PEK", "SHA", 0, "priceDIVs1"},
+                      // Only nine price cells are numbered as the parser knows them.
+                      CRoute{"Sichuan", "四川航空", "北京", "成都", "PEK", "CTU", 9, "_tdMin"},
+                      CRoute{"SichuanFromShanghai", "四川航空", "上海", "成都", "SHA", "CTU", 9, "_tdMin"},
+                      // Only ten flight tables are numbered as the parser knows them.
+                      CRoute{"Shenzhen", "深圳航空", "北京", "深圳", "PEK", "SZX", 10, "tableFlightInfo00"},
+                      CRoute{"ShenzhenNoFlights", "深圳航空", "北京", "上海", "PEK", "SHA", 10, "noFlight", false},
+                      CRoute{"XiamenFareTables", "厦门航空", "北京", "厦门", "PEK", "XMN", 0, "fareTable"},
+                      CRoute{"XiamenRows", "厦门航空", "北京", "福州", "PEK", "FOC", 0, "tr11"},
+                      CRoute{"XiamenNoFlights", "厦门航空", "北京", "上海", "PEK", "SHA", 0, u8"非常抱歉", false}),
+    [](const ::testing::TestParamInfo<CRoute>& info) { return std::string(info.param.name); });
