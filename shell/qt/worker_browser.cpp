@@ -69,7 +69,11 @@ QWebEngineProfile* WorkerProfile(QObject* parent)
     return profile;
 }
 
-CWorkerRequestInterceptor::CWorkerRequestInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+CWorkerRequestInterceptor::CWorkerRequestInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent)
+{
+    // Only for measuring what the filter saves (bench/search); not a setting.
+    m_bFilter = qEnvironmentVariableIsEmpty("FAREWISE_BENCH_NO_FILTER");
+}
 
 void CWorkerRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
