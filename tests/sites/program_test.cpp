@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The farewise-sites program as scripts run it: manifest, stdout, signals.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Child {
+    pid_t pid = -1;
+    fs::path out;
+    fs::path err;
+};
+
+Child Spawn(const fs::path& dir, std::vector<std::string> args)
+{
+    Child run;
+    run.out = dir / "stdout.txt";
+    run.err = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    args.insert(args.begin(), std::string(FAREWISE_BIN_DIR) + "/farewise-sites");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&run.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        run.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The exit status, or -1 when the program has not ended in time.
+int WaitForExit(pid_t pid, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/farewise-sites-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    fs::path m_dir;
+};
+
+TEST_F(ProgramTest, WritesManifestServesAndStopsCleanlyOnSigterm)
+{
+    const fs::path manifestPath = m_dir / "sites.json";
+    Child run = Spawn(m_dir, {"--manifest", manifestPath.string(), "--hang", u8"上海航空"});
+    ASSERT_GT(run.pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(manifestPath) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(manifestPath)) << ReadAll(run.err);
+    // Renamed into place: complete at the moment it exists, no temporary left.
+    const std::string manifestText = ReadAll(manifestPath);
+    const auto manifest = nlohmann::json::parse(manifestText);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+
+    httplib::Client home("127.0.0.1", manifest.at("home").get<int>());
+    auto neutral = home.Get("/neutral.html");
+    ASSERT_TRUE(neutral);
+    EXPECT_EQ(neutral->status, 200);
+
+    // An answer left hanging must not keep the program from ending.
+    std::thread hanging([port = manifest.at("sites").at(u8"上海航空").get<int>()] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(120);
+        client.Get("/");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 0);
+    hanging.join();
+    EXPECT_EQ(ReadAll(run.out), manifestText) << "stdout holds the manifest";
+}
+
+TEST_F(ProgramTest, UsageErrorExitsTwoWithOneLine)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--hang", "nowhere"},
+                                                 std::vector<std::string>{"--bogus"}}) {
+        Child run = Spawn(m_dir, args);
+        ASSERT_GT(run.pid, 0);
+        EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 2);
+        const std::string err = ReadAll(run.err);
+        EXPECT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_TRUE(ReadAll(run.out).empty());
+    }
+}
+
+} // namespace
