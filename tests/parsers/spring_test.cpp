@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 春秋航空 picks one option per flight by the integer value of price1; these
+// cases walk the orders and texts of the options.
+#include "agent_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CSpringOffer {
+    const char* flightNo;
+    const char* price;
+    const char* depTime; // tells which option was chosen
+};
+
+struct CSpringCase {
+    const char* name;
+    std::string inputs; // UTF-8 markup inside the page's body
+    std::vector<CSpringOffer> offers;
+};
+
+std::string Option(const char* flight, const char* price, const char* depTime)
+{
+    return std::string("<input name=\"FLIGHTID1A\" flight_no=\"") + flight + "\" price1=\"" + price +
+           "\" FLY_TIME1=\"" + depTime + "\" ARRIVE_TIME1=\"23:00\" PLANEMODEL1=\"320\" FLY_AIRPORT1=\"A\" "
+           "ARRIVE_AIRPORT1=\"B\">";
+}
+
+} // namespace
+
+TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
+{
+    const std::vector<CSpringCase> cases = {
+        {"equal prices keep the first option",
+         Option("9C1", "900", "08:01") + Option("9C1", "620", "08:02") + Option("9C1", "620", "08:03"),
+         {{"9C1", "620", "08:02"}}},
+        {"a price that is no number counts 0 and is never replaced",
+         Option("9C2", "price", "08:01") + Option("9C2", "500", "08:02"), {{"9C2", "price", "08:01"}}},
+        {"a later option that is no number replaces a positive price",
+         Option("9C3", "500", "08:01") + Option("9C3", "n/a", "08:02"), {{"9C3", "n/a", "08:02"}}},
+        {"interleaved flights come in order of first appearance",
+         Option("9C5", "400", "08:01") + Option("9C4", "100", "08:02") + Option("9C5", "300", "08:03"),
+         {{"9C5", "300", "08:03"}, {"9C4", "100", "08:02"}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string html = "<html><body><form>" + cases[i].inputs + "</form></body></html>";
+        CAgentPageResult result = ParseAgentPage("春秋航空", html.c_str());
+        ASSERT_EQ(result.m_offers.size(), cases[i].offers.size());
+        EXPECT_EQ(result.m_nCount, static_cast<int>(cases[i].offers.size()));
+        for (size_t n = 0; n < cases[i].offers.size(); ++n) {
+            EXPECT_EQ(result.m_offers[n].m_strFlightNo, cases[i].offers[n].flightNo);
+            EXPECT_EQ(result.m_offers[n].m_strPrice, cases[i].offers[n].price);
+            EXPECT_EQ(result.m_offers[n].m_strDepTime, cases[i].offers[n].depTime);
+        }
+    }
+}
+
+// No acceptance test: an option with nothing but the name still gives an
+// offer, its fields empty; the result page decides what to show.
+TEST(SpringParser, OptionWithoutAttributesStillGivesAnOffer)
+{
+    CAgentPageResult result = ParseAgentPage("春秋航空", "<html><body><input name=\"FLIGHTID1A\"></body></html>");
+    ASSERT_EQ(result.m_offers.size(), 1u);
+    EXPECT_EQ(result.m_offers[0].m_strFlightNo, "");
+    EXPECT_EQ(result.m_offers[0].m_strPrice, "");
+    EXPECT_EQ(result.m_offers[0].m_strDepPlace, "");
+    EXPECT_EQ(result.m_offers[0].m_strCompany, "春秋航空");
+    EXPECT_EQ(result.m_nCount, 1);
+}
+
+TEST(SpringParser, NoDocumentCountsTheSiteAsAnswered)
+{
+    CAgentPageResult result = ParseAgentPage("春秋航空", nullptr);
+    EXPECT_TRUE(result.m_offers.empty());
+    EXPECT_EQ(result.m_nCount, 0);
+}
