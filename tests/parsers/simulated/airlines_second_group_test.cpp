@@ -63,7 +63,7 @@ void SplitUrl(const std::string& url, std::string* host, int* port, std::string*
 
 // The page a worker browser ends on: the request sent with its method, body
 // and header lines, and an intermediate page followed where the site shows one.
-std::string LoadLikeAWorker(const CUrlInfo& request)
+std::string LoadLikeAWorker(const CUrlInfo& request, int* status = nullptr)
 {
     std::string host, path;
     int port = 0;
@@ -90,6 +90,8 @@ std::string LoadLikeAWorker(const CUrlInfo& request)
     httplib::Result result = send();
     if (!result)
         return "";
+    if (status)
+        *status = result->status;
     std::string page = result->body;
     if (request.m_nPages > 1) {
         std::smatch refresh;
@@ -160,3 +162,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CRoute{"XiamenRows", "厦门航空", "北京", "福州", "PEK", "FOC", 0, "tr11"},
                       CRoute{"XiamenNoFlights", "厦门航空", "北京", "上海", "PEK", "SHA", 0, u8"非常抱歉", false}),
     [](const ::testing::TestParamInfo<CRoute>& info) { return std::string(info.param.name); });
+
+// A site that takes a form POST refuses a body that does not come as a form,
+// and 深圳航空 answers a search it cannot run with its "温馨提示" page at once
+// (which the worker browser takes as the final page).
+TEST_F(SimulatedSite, RefusesWhatTheSiteCannotRead)
+{
+    struct CBadRequest {
+        const char* site;
+        const char* from; // replaced in the request (its body or headers)
+        const char* to;
+        int status;
+        const char* marker; // UTF-8
+    };
+    const CBadRequest cases[] = {
+        {"山东航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"请求格式错误"},
+        {"四川航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"页面已过期"},
+        {"四川航空", "__VIEWSTATE=", "__VIEWSTATX=", 400, u8"页面已过期"},
+        {"厦门航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"请求格式错误"},
+        {"深圳航空", "orgDate1=2009-06-27", "orgDate1=2009-13-45", 200, u8"<title>温馨提示</title>"},
+    };
+    for (const CBadRequest& c : cases) {
+        SCOPED_TRACE(std::string(c.site) + " " + c.to);
+        CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", std::string(c.site) + "&");
+        ASSERT_EQ(BuildSearchPlan(search), 1);
+        CUrlInfo request = *search.m_listUrls.GetAt(0);
+        ASSERT_EQ(txt::Replace(request.m_strHeaders, c.from, c.to) + txt::Replace(request.m_strPostData, c.from, c.to), 1);
+        int status = 0;
+        const std::string page = LoadLikeAWorker(request, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(page.find(c.marker), std::string::npos) << page;
+    }
+}
