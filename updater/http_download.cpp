@@ -210,7 +210,7 @@ bool CHttpDownload::Connect()
     m_socket = SockCreate(AF_INET, SOCK_STREAM, 0);
     if (m_socket == kInvalidSock)
         return false;
-    m_pReader = ReaderCreate(m_socket, kBlockSize);
+    m_pReader = ReaderCreate(m_socket, kReaderSize);
     return m_pReader != nullptr;
 }
 

@@ -26,7 +26,11 @@ public:
     // Bounds the client keeps so that a misbehaving server cannot hold it for ever.
     static constexpr int kMaxRedirects = 10;
     static constexpr int kMaxIdleResumes = 5;
-    static constexpr int kBlockSize = 10240;
+    // The connection's reader holds 10240 bytes (enough for any header line);
+    // the body is taken in larger blocks, which the reader passes straight
+    // through, so a big file costs few system calls.
+    static constexpr int kReaderSize = 10240;
+    static constexpr int kBlockSize = 65536;
 
     CHttpDownload() = default;
     ~CHttpDownload();

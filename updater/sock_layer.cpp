@@ -322,7 +322,15 @@ int ReaderReadLine(SockReader* reader, char* buffer, int length, int* state, int
 
 int ReaderRead(SockReader* reader, char* buffer, int length, int timeoutMs)
 {
-    if (reader == nullptr || length <= 0 || !Refill(reader, timeoutMs))
+    if (reader == nullptr || length <= 0)
+        return 0;
+    // Nothing buffered and a request at least as big as the ring: receive
+    // straight into the caller's block instead of copying through the ring.
+    if (reader->count == 0 && length >= reader->size) {
+        int n = SockRecv(reader->socket, buffer, length, timeoutMs);
+        return n > 0 ? n : 0;
+    }
+    if (!Refill(reader, timeoutMs))
         return 0;
     int copied = 0;
     while (copied < length && reader->count > 0) {

@@ -50,5 +50,6 @@ int ReaderGetByte(SockReader* reader, int timeoutMs);
 // 0 when length - 1 bytes filled the buffer first; state -1 and result -1 at end
 // of data.
 int ReaderReadLine(SockReader* reader, char* buffer, int length, int* state, int timeoutMs);
-// Bytes copied (up to length), 0 at end of data or on failure.
+// Bytes copied (up to length), 0 at end of data or on failure. With nothing
+// buffered, a length of at least the ring's size is received directly.
 int ReaderRead(SockReader* reader, char* buffer, int length, int timeoutMs);

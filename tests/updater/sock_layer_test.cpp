@@ -93,8 +93,11 @@ TEST(SockReader, BytesAndBlocksAcrossRefills)
     ASSERT_NE(r, nullptr);
     std::string got;
     got += static_cast<char>(ReaderGetByte(r, 5000));
-    char block[3000];
-    for (int n; (n = ReaderRead(r, block, sizeof block, 5000)) > 0;)
+    // Small blocks come through the ring; one at least as big as the ring,
+    // asked for when it is empty, is received directly.
+    char block[5000];
+    int sizes[] = {3000, 5000};
+    for (int n, i = 0; (n = ReaderRead(r, block, sizes[i++ % 2], 5000)) > 0;)
         got.append(block, static_cast<size_t>(n));
     EXPECT_EQ(got, payload);
     EXPECT_EQ(ReaderGetByte(r, 1000), 256);
