@@ -288,6 +288,9 @@ bool CSiteSimulator::Bind(Endpoint& endpoint, int port, std::string* error)
     }
     endpoint.server = std::make_unique<httplib::Server>();
     endpoint.server->new_task_queue = [] { return new httplib::ThreadPool(kThreadsPerSite); };
+    // Headers and body leave in separate writes; with Nagle's rule the body
+    // waits for the client's delayed acknowledgement, some 40 ms a page.
+    endpoint.server->set_tcp_nodelay(true);
     int bound = -1;
     if (port == 0)
         bound = endpoint.server->bind_to_any_port(kLoopback);
