@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "update_check.h"
+
+#include "platform/text_ops.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+const char kVersionText[] = "frws-v2.00b";
+const char kUpdaterFileName[] = "云翼宝更新程序";
+const char kCompanionFileName[] = "kelvo";
+
+UpdateOffer ParseUpdateReply(const std::vector<std::string>& lines)
+{
+    UpdateOffer offer;
+    bool up = false;
+    for (std::string line : lines) {
+        if (txt::Find(line, "up=true") >= 0)
+            up = true;
+        if (txt::Find(line, "upurl=") >= 0) {
+            txt::Replace(line, "upurl=", "");
+            txt::Replace(line, ";", "");
+            offer.strUrl = line;
+        }
+    }
+    offer.bNewVersion = up && !offer.strUrl.empty();
+    return offer;
+}
+
+namespace {
+size_t Collect(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+} // namespace
+
+UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return {};
+    std::string body;
+    const std::string url = homeSite + "/update/?name=frws&rev=" + kVersionText;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Farewise");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK)
+        return {};
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t lf = body.find('\n', start);
+        std::string line = body.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = lf == std::string::npos ? body.size() : lf + 1;
+    }
+    return ParseUpdateReply(lines);
+}
+
+bool PrepareUpdaterFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool ok = true;
+    const fs::path delivered = fs::path(folder) / "Update.new";
+    const fs::path update = fs::path(folder) / "Update";
+    const fs::path started = fs::path(folder) / kUpdaterFileName;
+    if (fs::exists(delivered, ec)) {
+        fs::remove(update, ec);
+        fs::rename(delivered, update, ec);
+        ok = ok && !ec;
+    }
+    if (fs::exists(update, ec)) {
+        fs::remove(started, ec);
+        fs::rename(update, started, ec);
+        ok = ok && !ec;
+    }
+    return ok;
+}
+
+int CUpdateChecker::CheckForUpdate(const std::string& homeSite)
+{
+    std::lock_guard<std::mutex> checking(m_checking);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_strUpdateUrl.clear();
+    }
+    UpdateOffer offer = QueryUpdate(homeSite);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_strUpdateUrl = offer.bNewVersion ? offer.strUrl : "";
+    return offer.bNewVersion ? 1 : 0;
+}
+
+std::string CUpdateChecker::UpdateUrl() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strUpdateUrl;
+}

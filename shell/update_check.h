@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Asks the home site whether a newer version exists, and keeps the updater's
+// files in place in the program folder.
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern const char kVersionText[];
+
+struct UpdateOffer {
+    bool bNewVersion = false;
+    std::string strUrl;
+};
+
+// Reads the reply's lines: "up=true" somewhere marks a newer version; a line
+// with "upurl=" gives the address (every "upurl=" and ";" removed; a later
+// line wins). An offer needs both.
+UpdateOffer ParseUpdateReply(const std::vector<std::string>& lines);
+// GETs home_site + "/update/?name=frws&rev=<version>"; no offer on any failure.
+UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs = 15000);
+
+// Moves a delivered "Update.new" to "Update", then "Update" to the name the
+// updater is started under. False when a rename or removal failed.
+bool PrepareUpdaterFiles(const std::string& folder);
+extern const char kUpdaterFileName[];
+extern const char kCompanionFileName[];
+
+// Both the automatic and the on-demand check write the found address; one at a time.
+class CUpdateChecker {
+public:
+    // 1 when a new version is offered, else 0.
+    int CheckForUpdate(const std::string& homeSite);
+    std::string UpdateUrl() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::mutex m_checking;
+    std::string m_strUpdateUrl;
+};
