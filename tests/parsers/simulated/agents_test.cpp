@@ -3,14 +3,8 @@
 // simulator, and the agent's page parsed by its parser.
 #include "parsers/parser_framework.h"
 #include "platform/gbk.h"
-#include "platform/settings.h"
-#include "platform/text_ops.h"
-#include "requests/search_plan.h"
+#include "simulated_sites.h"
 #include "sites/agent_pages.h"
-#include "sites/simulator.h"
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <set>
 
@@ -25,37 +19,15 @@ struct CAgentRoute {
     const char* arrCode;
 };
 
-class SimulatedAgent : public ::testing::TestWithParam<CAgentRoute> {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_simulator = new CSiteSimulator(CSimulatorOptions{});
-        std::string error;
-        ASSERT_TRUE(s_simulator->Start(&error)) << error;
-        for (const auto& [key, value] : s_simulator->HostSettings())
-            ASSERT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_simulator;
-        s_simulator = nullptr;
-        Settings::Instance().ResetToDefaults();
-    }
-    static CSiteSimulator* s_simulator;
-};
-CSiteSimulator* SimulatedAgent::s_simulator = nullptr;
+class SimulatedAgent : public CSimulatedSitesTest, public ::testing::WithParamInterface<CAgentRoute> {};
 
 // Both agents are asked with a GET; the page comes back as the browser would
 // hold it, in UTF-8 whatever the site's own charset.
 std::string LoadPage(const std::string& url)
 {
-    const std::string rest = txt::Mid(url, 7);
-    const int slash = txt::Find(rest, "/");
-    const std::string hostPort = txt::Left(rest, slash);
-    const int colon = txt::Find(hostPort, ":");
-    httplib::Client client(txt::Left(hostPort, colon), static_cast<int>(txt::Atol(txt::Mid(hostPort, colon + 1))));
-    client.set_read_timeout(30);
-    auto result = client.Get(txt::Mid(rest, slash));
+    std::string path;
+    httplib::Client client = ClientForUrl(url, &path);
+    auto result = client.Get(path);
     if (!result || result->status != 200)
         return "";
     const bool gbk = result->get_header_value("Content-Type").find("GBK") != std::string::npos;
@@ -82,7 +54,7 @@ TEST_P(SimulatedAgent, ParserReadsEveryFlightOfTheRouteWithTheAgentsPrice)
     query.m_strArrCode = worker.m_request.m_strArrCode;
     query.m_strDate = "2009-06-27";
     query.m_bMergeShanghai = true;
-    const std::vector<CGeneratedFlight> flights = s_simulator->Offers().FindAgentFlights(query, r.site);
+    const std::vector<CGeneratedFlight> flights = s_pSimulator->Offers().FindAgentFlights(query, r.site);
     ASSERT_FALSE(flights.empty());
 
     EXPECT_EQ(search.SiteCount(r.site), static_cast<int>(flights.size()));
