@@ -78,8 +78,9 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
             time.sleep(0.1)
 
     def read_progress():
-        for _ in proc.stderr:
-            reports.append(time.monotonic() - started)
+        for line in proc.stderr:
+            if " | " in line:  # a progress line: one finished request
+                reports.append(time.monotonic() - started)
 
     threads = [threading.Thread(target=sample), threading.Thread(target=read_progress)]
     for t in threads:

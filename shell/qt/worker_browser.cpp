@@ -51,6 +51,10 @@ void PrepareWebEngineEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The workers talk to booking sites only; the engine's own background
     // traffic would just fail on closed networks.
+    // The engine's start-up report goes to stderr, where the command line
+    // keeps its progress lines.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-background-networking"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --disable-background-networking --disable-component-update");
