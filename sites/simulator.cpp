@@ -235,6 +235,12 @@ void CStopSignal::Raise()
     m_cond.notify_all();
 }
 
+void CStopSignal::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bRaised = false;
+}
+
 bool CStopSignal::IsRaised() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -386,6 +392,7 @@ bool CSiteSimulator::Start(std::string* error)
     }
     if (!m_pOffers)
         m_pOffers = std::make_unique<COfferGenerator>();
+    m_stop.Clear(); // a simulator started again after Stop delays and hangs again
 
     m_listEndpoints.clear();
     auto add = [this](const std::string& key, SiteInstallFunction install) {

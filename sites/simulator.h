@@ -50,6 +50,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 class CStopSignal {
 public:
     void Raise();
+    void Clear();
     bool IsRaised() const;
     // True when raised before the time is up.
     bool WaitFor(std::chrono::milliseconds time) const;
