@@ -84,6 +84,15 @@ std::string GarbageBytes()
     return out;
 }
 
+// A bound server's accept loop starts at once; the limit only keeps a
+// failure to start from hanging the caller.
+void WaitUntilRunning(const httplib::Server& server)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.is_running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void CloseWithReset(int fd)
 {
     linger lg{1, 0};
@@ -411,9 +420,19 @@ bool CSiteSimulator::Start(std::string* error)
     for (size_t n = 0; n < m_listEndpoints.size(); ++n) {
         const int port = m_options.m_nBasePort == 0 ? 0 : m_options.m_nBasePort + static_cast<int>(n);
         if (!Bind(*m_listEndpoints[n], port, error)) {
-            for (const auto& endpoint : m_listEndpoints)
+            // The server library closes a bound socket only when stopping a
+            // running server: run each one for a moment, or its port stays taken.
+            for (const auto& endpoint : m_listEndpoints) {
                 if (endpoint->nRawSocket >= 0)
                     close(endpoint->nRawSocket);
+                if (!endpoint->server || endpoint->context.m_nPort == 0)
+                    continue;
+                httplib::Server& server = *endpoint->server;
+                std::thread run([&server] { server.listen_after_bind(); });
+                WaitUntilRunning(server);
+                server.stop();
+                run.join();
+            }
             m_listEndpoints.clear();
             return false;
         }
@@ -448,8 +467,8 @@ bool CSiteSimulator::Start(std::string* error)
     // The sockets already listen (connections wait in the backlog); wait
     // for the accept loops too, so the first request is served at once.
     for (const auto& endpoint : m_listEndpoints)
-        while (endpoint->server && !endpoint->server->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (endpoint->server)
+            WaitUntilRunning(*endpoint->server);
     return true;
 }
 

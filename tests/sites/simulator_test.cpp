@@ -10,6 +10,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -250,6 +256,58 @@ TEST(SimulatorPorts, BasePortGivesHomeThePortAndEachSiteItsPlace)
         EXPECT_EQ(simulator.HomePort(), options.m_nBasePort);
         for (size_t n = 0; n < SitePlanOrder().size(); ++n)
             EXPECT_EQ(simulator.SitePort(SitePlanOrder()[n]), options.m_nBasePort + 1 + static_cast<int>(n));
+        return;
+    }
+    GTEST_SKIP() << "no free run of ports";
+}
+
+// A listening socket on a loopback port, or -1 when the port is taken.
+int Occupy(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(SimulatorPorts, TakenPortFailsTheStartAndFreesThePortsItBound)
+{
+    const int count = static_cast<int>(SitePlanOrder().size()) + 1;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int base = 23000 + 100 * attempt + (static_cast<int>(getpid()) % 40) * 20;
+        // Only a base whose whole run is free tells anything.
+        std::vector<int> probe;
+        for (int p = base; p < base + count; ++p)
+            probe.push_back(Occupy(p));
+        const bool free = std::find(probe.begin(), probe.end(), -1) == probe.end();
+        for (int i = 0; i < count; ++i)
+            if (probe[static_cast<size_t>(i)] >= 0 && i != 5)
+                close(probe[static_cast<size_t>(i)]);
+        if (!free) {
+            if (probe[5] >= 0)
+                close(probe[5]);
+            continue;
+        }
+        CSimulatorOptions options;
+        options.m_nBasePort = base;
+        options.m_mapFaults["携程"].m_bReset = true; // a port of the other kind of listener
+        CSiteSimulator simulator(options);
+        std::string error;
+        EXPECT_FALSE(simulator.Start(&error));
+        EXPECT_NE(error.find(std::to_string(base + 5)), std::string::npos) << error;
+        close(probe[5]);
+        for (int p = base; p < base + count; ++p) {
+            const int fd = Occupy(p);
+            EXPECT_GE(fd, 0) << "port " << p << " still taken";
+            if (fd >= 0)
+                close(fd);
+        }
         return;
     }
     GTEST_SKIP() << "no free run of ports";
