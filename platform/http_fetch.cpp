@@ -110,7 +110,9 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
     if (!h.easy)
         return std::string();
 
-    std::string url = "http://" + host + path;
+    // The request goes to the given host whatever the path holds: a path
+    // without its leading "/" would otherwise run on into the host name.
+    std::string url = "http://" + host + (path.empty() || path[0] != '/' ? "/" : "") + path;
     // What the old client sends by itself and curl does not, or the reverse:
     // no Accept line, no "Expect: 100-continue" pause before the body.
     bool callerAccept = false;

@@ -147,6 +147,13 @@ TEST_F(FetchTest, ReadsAReplyOfAnyStatus)
     EXPECT_EQ(FetchReplyText(Host(), "/error", "", ""), "server error");
 }
 
+TEST_F(FetchTest, APathCannotLeaveTheHost)
+{
+    // Run on into "127.0.0.1:PORT", "flight/x" would make another address.
+    FetchReplyText(Host(), "flight/x", "", "b");
+    EXPECT_EQ(LastSeen().path, "/flight/x");
+}
+
 TEST_F(FetchTest, ARefusedConnectionGivesNothing)
 {
     EXPECT_EQ(FetchReplyText("127.0.0.1:" + std::to_string(UnusedPort()), "/flight/x", "", "body"), "");
