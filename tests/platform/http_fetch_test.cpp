@@ -150,7 +150,7 @@ TEST_F(FetchTest, ReadsAReplyOfAnyStatus)
 TEST_F(FetchTest, APathCannotLeaveTheHost)
 {
     // Run on into "127.0.0.1:PORT", "flight/x" would make another address.
-    FetchReplyText(Host(), "flight/x", "", "b");
+    FetchReplyText(Host(), "flight/x", "", "");
     EXPECT_EQ(LastSeen().path, "/flight/x");
 }
 
