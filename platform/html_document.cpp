@@ -831,7 +831,11 @@ std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view utf8Html)
 {
     auto p = std::make_unique<Private>();
     p->m_strSource.assign(utf8Html.data(), utf8Html.size());
-    p->m_pOutput = gumbo_parse_with_options(&kGumboDefaultOptions, p->m_strSource.data(), p->m_strSource.size());
+    // Parse errors are of no use here, and recording them costs time on the
+    // sloppy markup the sites serve.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    p->m_pOutput = gumbo_parse_with_options(&options, p->m_strSource.data(), p->m_strSource.size());
     return std::shared_ptr<HtmlDocument>(new HtmlDocument(std::move(p)));
 }
 
