@@ -3,12 +3,11 @@
 // class names, and lists a flight once per fare. The parser keeps the cheapest
 // fare of each flight and publishes the survivors at the end, counted under
 // the agent.
+#include "parsers/found_list.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
 #include "platform/variant.h"
-
-#include <vector>
 
 namespace {
 
@@ -69,23 +68,7 @@ bool IsCompleteAgentOffer(const CTicketInfo& offer)
     return IsCompleteOffer(offer) && !offer.m_strDepPlace.empty() && !offer.m_strArrPlace.empty();
 }
 
-// Keeps one offer per flight: a cheaper repeat replaces the earlier one and
-// moves to the end; an equal or dearer repeat is dropped.
-void MergeCheapest(std::vector<CTicketInfo>& found, const CTicketInfo& offer)
-{
-    for (auto it = found.begin(); it != found.end(); ++it) {
-        if (it->m_strFlightNo != offer.m_strFlightNo)
-            continue;
-        if (txt::Atol(it->m_strPrice) > txt::Atol(offer.m_strPrice)) {
-            found.erase(it);
-            found.push_back(offer);
-        }
-        return;
-    }
-    found.push_back(offer);
-}
-
-void ReadFlightTables(CParserWorker& worker, std::vector<CTicketInfo>& found)
+void ReadFlightTables(CParserWorker& worker, CFoundList& found)
 {
     std::shared_ptr<HtmlDocument> pDocument = worker.GetHtmlDocument();
     if (!pDocument)
@@ -102,7 +85,7 @@ void ReadFlightTables(CParserWorker& worker, std::vector<CTicketInfo>& found)
                 continue;
             ReadCell(VariantToText(cell.GetAttribute("classname")), cell, pending);
             if (IsCompleteAgentOffer(pending)) {
-                MergeCheapest(found, pending);
+                MergeCheapestPerFlight(found, pending);
                 break;
             }
         }
@@ -114,13 +97,12 @@ void ReadFlightTables(CParserWorker& worker, std::vector<CTicketInfo>& found)
 void ParseElong(CParserWorker& worker)
 {
     RunParser(worker, kSiteKey, [&worker] {
-        std::vector<CTicketInfo> found;
+        CFoundList found;
         // A failure part-way still publishes what was found before it.
         try {
             ReadFlightTables(worker, found);
         } catch (...) {
         }
-        for (const CTicketInfo& offer : found)
-            AppendOffer(*worker.m_pSearch, offer);
+        PublishFoundList(worker, found);
     });
 }
