@@ -638,8 +638,7 @@ bool HoldsRawText(const GumboNode* element)
     case GUMBO_TAG_NOEMBED:
     case GUMBO_TAG_NOFRAMES:
     case GUMBO_TAG_PLAINTEXT:
-    case GUMBO_TAG_NOSCRIPT:
-        return true;
+        return true; // not NOSCRIPT: its content was parsed as markup, so it is escaped as such
     default:
         return false;
     }
