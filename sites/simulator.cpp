@@ -306,6 +306,13 @@ bool CSiteSimulator::Bind(Endpoint& endpoint, int port, std::string* error)
     // Headers and body leave in separate writes; with Nagle's rule the body
     // waits for the client's delayed acknowledgement, some 40 ms a page.
     endpoint.server->set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, with which a second
+    // simulator on the same ports would start "successfully" and take half
+    // of the first one's connections.
+    endpoint.server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     int bound = -1;
     if (port == 0)
         bound = endpoint.server->bind_to_any_port(kLoopback);

@@ -256,6 +256,9 @@ TEST(SimulatorPorts, BasePortGivesHomeThePortAndEachSiteItsPlace)
         EXPECT_EQ(simulator.HomePort(), options.m_nBasePort);
         for (size_t n = 0; n < SitePlanOrder().size(); ++n)
             EXPECT_EQ(simulator.SitePort(SitePlanOrder()[n]), options.m_nBasePort + 1 + static_cast<int>(n));
+        // A second simulator on the same ports must not share them.
+        CSiteSimulator second(options);
+        EXPECT_FALSE(second.Start(&error));
         return;
     }
     GTEST_SKIP() << "no free run of ports";
