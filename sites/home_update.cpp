@@ -10,20 +10,24 @@
 #include <sstream>
 #include <sys/stat.h>
 
-const char kUpdateSiteUsage[] =
-    "  --update-offer             the update query offers a newer version\n"
-    "  --update-archive FILE      served as " "/update/farewise.zip" " with Range and Last-Modified\n"
-    "  --update-key FILE          signing key (hex) for the archive's .sig; a new pair is made\n"
-    "                             when FILE is missing (public half in FILE.pub)\n"
-    "  --update-cut BYTES         the first whole-archive transfer stops after BYTES\n"
-    "  --update-redirect          the archive's address redirects to " "/update/files/farewise.zip" "\n";
+const char kUpdateSiteUsage[]
+    = "  --update-offer             the update query offers a newer version\n"
+      "  --update-archive FILE      served as "
+      "/update/farewise.zip"
+      " with Range and Last-Modified\n"
+      "  --update-key FILE          signing key (hex) for the archive's .sig; a new pair is made\n"
+      "                             when FILE is missing (public half in FILE.pub)\n"
+      "  --update-cut BYTES         the first whole-archive transfer stops after BYTES\n"
+      "  --update-redirect          the archive's address redirects to "
+      "/update/files/farewise.zip"
+      "\n";
 
 namespace {
 
-std::atomic<bool> g_cutDone{false};
-std::atomic<bool> g_cutMade{false};
-std::atomic<int> g_whole{0};
-std::atomic<int> g_ranged{0};
+std::atomic<bool> g_cutDone { false };
+std::atomic<bool> g_cutMade { false };
+std::atomic<int> g_whole { 0 };
+std::atomic<int> g_ranged { 0 };
 
 std::string ReadAll(const std::string& path)
 {
@@ -36,7 +40,7 @@ std::string ReadAll(const std::string& path)
 std::string HttpDate(time_t t)
 {
     char text[64];
-    std::tm tm{};
+    std::tm tm {};
     gmtime_r(&t, &tm);
     std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
     return text;
@@ -44,7 +48,7 @@ std::string HttpDate(time_t t)
 
 bool LoadOrMakeKey(const std::string& path, std::string* secretHex, std::string* error)
 {
-    struct stat st{};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         std::string pub;
         MakeSigningKeyPair(&pub, secretHex);
@@ -71,7 +75,7 @@ bool LoadOrMakeKey(const std::string& path, std::string* secretHex, std::string*
 void ServeArchive(const httplib::Request& req, httplib::Response& res, const SiteContext& context)
 {
     const CUpdateSiteOptions& o = UpdateSiteOptions();
-    struct stat st{};
+    struct stat st { };
     if (o.m_strArchive.empty() || ::stat(o.m_strArchive.c_str(), &st) != 0) {
         context.SendNotFound(res);
         return;
@@ -83,18 +87,18 @@ void ServeArchive(const httplib::Request& req, httplib::Response& res, const Sit
     // One interrupted transfer per run: the client must resume with Range.
     const bool cut = req.method == "GET" && req.ranges.empty() && o.m_nCutAt >= 0 && !g_cutDone.exchange(true);
     const size_t cutAt = static_cast<size_t>(o.m_nCutAt);
-    res.set_content_provider(bytes->size(), "application/zip",
-                             [bytes, cut, cutAt](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 if (cut && offset >= cutAt) {
-                                     g_cutMade = true;
-                                     return false;
-                                 }
-                                 size_t n = std::min(length, size_t{65536});
-                                 if (cut)
-                                     n = std::min(n, cutAt - offset);
-                                 sink.write(bytes->data() + offset, n);
-                                 return true;
-                             });
+    res.set_content_provider(
+        bytes->size(), "application/zip", [bytes, cut, cutAt](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (cut && offset >= cutAt) {
+                g_cutMade = true;
+                return false;
+            }
+            size_t n = std::min(length, size_t { 65536 });
+            if (cut)
+                n = std::min(n, cutAt - offset);
+            sink.write(bytes->data() + offset, n);
+            return true;
+        });
 }
 
 void ServeSignature(httplib::Response& res, const SiteContext& context)
@@ -178,10 +182,11 @@ void InstallUpdateSite(httplib::Server& server, const SiteContext& context)
         context.SendReply(res, reply, "text/plain");
     });
     server.Get(kUpdateDownloadPagePath, [&context](const httplib::Request&, httplib::Response& res) {
-        context.SendGbkPage(res, "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
-                                 "content=\"text/html; charset=GBK\"><title>云翼宝下载</title></head><body>"
-                                 "<h1>云翼宝下载</h1><p><a href=\"" + std::string(kUpdateArchivePath) +
-                                     "\">下载最新版本</a></p></body></html>\n");
+        context.SendGbkPage(res,
+            "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+            "content=\"text/html; charset=GBK\"><title>云翼宝下载</title></head><body>"
+            "<h1>云翼宝下载</h1><p><a href=\""
+                + std::string(kUpdateArchivePath) + "\">下载最新版本</a></p></body></html>\n");
     });
     server.Get(kUpdateArchivePath, [&context](const httplib::Request& req, httplib::Response& res) {
         if (UpdateSiteOptions().m_bRedirect)
@@ -189,9 +194,8 @@ void InstallUpdateSite(httplib::Server& server, const SiteContext& context)
         else
             ServeArchive(req, res, context);
     });
-    server.Get(kUpdateMovedArchivePath, [&context](const httplib::Request& req, httplib::Response& res) {
-        ServeArchive(req, res, context);
-    });
-    for (const char* path : {"/update/farewise.zip.sig", "/update/files/farewise.zip.sig"})
+    server.Get(kUpdateMovedArchivePath,
+        [&context](const httplib::Request& req, httplib::Response& res) { ServeArchive(req, res, context); });
+    for (const char* path : { "/update/farewise.zip.sig", "/update/files/farewise.zip.sig" })
         server.Get(path, [&context](const httplib::Request&, httplib::Response& res) { ServeSignature(res, context); });
 }

@@ -17,18 +17,18 @@ inline constexpr const char kUpdateMovedArchivePath[] = "/update/files/farewise.
 inline constexpr const char kUpdateDownloadPagePath[] = "/update/download.php";
 
 struct CUpdateSiteOptions {
-    bool m_bOffer = false;         // the query answers that a newer version exists
-    std::string m_strArchive;      // the file served as the archive
+    bool m_bOffer = false; // the query answers that a newer version exists
+    std::string m_strArchive; // the file served as the archive
     std::string m_strSecretKeyHex; // signs the archive; without it there is no ".sig"
-    int64_t m_nCutAt = -1;         // the first whole-file transfer stops after this many bytes
-    bool m_bRedirect = false;      // the archive's address redirects to kUpdateMovedArchivePath
+    int64_t m_nCutAt = -1; // the first whole-file transfer stops after this many bytes
+    bool m_bRedirect = false; // the archive's address redirects to kUpdateMovedArchivePath
 };
 
 CUpdateSiteOptions& UpdateSiteOptions();
 
 // What the archive's address was asked for since the start (or the last rearm).
 struct CUpdateSiteCounts {
-    int m_nWhole = 0;  // GET of the whole archive
+    int m_nWhole = 0; // GET of the whole archive
     int m_nRanged = 0; // GET with Range
     bool m_bCut = false;
 };

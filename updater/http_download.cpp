@@ -112,14 +112,14 @@ bool CHttpDownload::SetUrl(const std::string& address)
 
 bool CHttpDownload::ParseHttpDate(const std::string& text, time_t* result)
 {
-    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    static const char* const kMonths[]
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
     size_t comma = text.find(',');
     if (comma == std::string::npos)
         return false;
     std::string s = text.substr(comma + 1);
     s.erase(0, s.find_first_not_of(" \t"));
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_mday = static_cast<int>(txt::Atol(s.substr(0, 2)));
     int month = 1;
     std::string name = s.size() > 3 ? s.substr(3, 3) : "";
@@ -135,7 +135,8 @@ bool CHttpDownload::ParseHttpDate(const std::string& text, time_t* result)
     } else {
         tm.tm_year = static_cast<int>(txt::Atol(rest.substr(0, blank))) - 1900;
         std::string clock = rest.substr(blank + 1);
-        auto field = [&](size_t at) { return clock.size() > at ? static_cast<int>(txt::Atol(clock.substr(at, 2))) : 0; };
+        auto field
+            = [&](size_t at) { return clock.size() > at ? static_cast<int>(txt::Atol(clock.substr(at, 2))) : 0; };
         tm.tm_hour = field(0);
         tm.tm_min = field(3);
         tm.tm_sec = field(6);
@@ -249,7 +250,7 @@ int CHttpDownload::SendRequest(bool head)
             request += "Referer: " + m_strReferer + "\r\n";
         request += "Connection: close\r\n";
         bool ranged = false;
-        struct stat st{};
+        struct stat st { };
         if (!head && !m_strTempFile.empty() && ::stat(m_strTempFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             m_nDone = st.st_size;
             if (m_nDone > 0) {
@@ -347,7 +348,7 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
             Disconnect();
             return kFailed;
         }
-        struct stat st{};
+        struct stat st { };
         if (::stat(m_strFile.c_str(), &st) == 0 && std::llabs(static_cast<long long>(st.st_mtime - m_tModified)) <= 2
             && st.st_size == m_nTotal) {
             Disconnect();
@@ -363,7 +364,8 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
             return kFailed;
         }
         size_t cut = m_strObject.find_last_of("/\\");
-        m_strFileName = (cut == std::string::npos || m_strObject.size() == 1) ? m_strObject : m_strObject.substr(cut + 1);
+        m_strFileName
+            = (cut == std::string::npos || m_strObject.size() == 1) ? m_strObject : m_strObject.substr(cut + 1);
         if (startDue && m_bNotify) {
             Notify(2);
             Notify(1);

@@ -30,7 +30,7 @@ int Fail(int error)
 // ETIMEDOUT), -1 failed. revents gets what poll reported.
 int WaitFor(SockHandle sock, short events, int timeoutMs, short* revents)
 {
-    pollfd p{sock, events, 0};
+    pollfd p { sock, events, 0 };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -53,7 +53,7 @@ int WaitFor(SockHandle sock, short events, int timeoutMs, short* revents)
 
 uint32_t LookUp(const std::string& name, int* error)
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -82,7 +82,7 @@ int SockLastError() { return t_lastError; }
 void SockSetLastError(int error) { t_lastError = error; }
 
 int SockStartup() { return 0; }
-void SockCleanup() {}
+void SockCleanup() { }
 
 SockHandle SockCreate(int family, int type, int protocol)
 {
@@ -124,7 +124,7 @@ uint32_t SockResolve(const char* name, bool useThread)
         t_lastError = EINVAL;
         return kSockNoAddress;
     }
-    in_addr dotted{};
+    in_addr dotted {};
     if (::inet_pton(AF_INET, name, &dotted) == 1)
         return dotted.s_addr;
     int error = 0;
@@ -165,7 +165,7 @@ uint32_t SockResolve(const char* name, bool useThread)
 
 int SockConnect(SockHandle sock, const char* host, int port, int timeoutMs, bool useThread)
 {
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = SockResolve(host, useThread);

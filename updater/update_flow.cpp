@@ -15,12 +15,12 @@ namespace {
 
 const char kCaption[] = "提示";
 const char kConnecting[] = "链接服务器，请等待...";
-const char kRefusal[] =
-    "非常抱歉，本程序不能单独运行。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮尝试升级。\n\n或去游云网站上下载新版本。"
-    "\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
-const char kFailure[] =
-    "非常抱歉，可能因为网络原因，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
-    "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
+const char kRefusal[] = "非常抱歉，本程序不能单独运行。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮尝试升级。\n\n或去"
+                        "游云网站上下载新版本。"
+                        "\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
+const char kFailure[]
+    = "非常抱歉，可能因为网络原因，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
+      "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
 
 std::string DownloadPage() { return Setting("home_site") + "/update/download.php"; }
 
@@ -34,7 +34,9 @@ std::string LowerAscii(std::string s)
 
 } // namespace
 
-CUpdateFlow::CUpdateFlow(CUpdateUi& ui, const std::string& exeFolder) : m_ui(ui), m_strFolder(exeFolder)
+CUpdateFlow::CUpdateFlow(CUpdateUi& ui, const std::string& exeFolder)
+    : m_ui(ui)
+    , m_strFolder(exeFolder)
 {
     if (m_strFolder.empty() || m_strFolder.back() != '/')
         m_strFolder += '/';
@@ -60,8 +62,9 @@ bool CUpdateFlow::HostInDomain(const std::string& address, const std::string& do
         return false;
     host = LowerAscii(host);
     std::string d = LowerAscii(domain);
-    return host == d || (host.size() > d.size() && host.compare(host.size() - d.size(), d.size(), d) == 0
-                         && host[host.size() - d.size() - 1] == '.');
+    return host == d
+        || (host.size() > d.size() && host.compare(host.size() - d.size(), d.size(), d) == 0
+            && host[host.size() - d.size() - 1] == '.');
 }
 
 CUpdateFlow::Next CUpdateFlow::Start(const std::string& argument)
@@ -151,7 +154,7 @@ void CUpdateFlow::OnProgress(const DownloadProgress* progress)
         return;
     char text[128];
     std::snprintf(text, sizeof text, "已经下载%lld字节/共%lld字节", static_cast<long long>(progress->done),
-                  static_cast<long long>(progress->total));
+        static_cast<long long>(progress->total));
     m_ui.SetStatusText(Utf8FromGbk(text));
     // 64-bit arithmetic: done * 100 outgrows an int from about 21 MB on.
     m_ui.SetProgress(progress->total > 0 ? static_cast<int>(progress->done * 100 / progress->total) : 0);

@@ -27,10 +27,10 @@ public:
 class CUpdateFlow {
 public:
     enum Next {
-        kWait,          // nothing to do; the window waits to be closed
-        kRefused,       // no argument: refusal shown and the window closed
-        kDownload,      // start DownloadThread after 1 s
-        kExtractLocal,  // call ExtractAndRestart(Source()) after 3 s
+        kWait, // nothing to do; the window waits to be closed
+        kRefused, // no argument: refusal shown and the window closed
+        kDownload, // start DownloadThread after 1 s
+        kExtractLocal, // call ExtractAndRestart(Source()) after 3 s
     };
 
     // exeFolder: the folder of the updater's own executable.

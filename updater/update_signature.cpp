@@ -41,7 +41,7 @@ public:
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
-        struct stat st{};
+        struct stat st { };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             m_size = static_cast<size_t>(st.st_size);
             m_ok = true;
@@ -86,7 +86,8 @@ bool VerifyFileSignature(const std::string& path, const std::string& signatureTe
     if (!file.Ok())
         return false;
     static const unsigned char kEmpty = 0;
-    return crypto_sign_verify_detached(signature.data(), file.Size() ? file.Data() : &kEmpty, file.Size(), key.data()) == 0;
+    return crypto_sign_verify_detached(signature.data(), file.Size() ? file.Data() : &kEmpty, file.Size(), key.data())
+        == 0;
 }
 
 std::string SignFile(const std::string& path, const std::string& secretKeyHex)

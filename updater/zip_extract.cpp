@@ -15,8 +15,8 @@
 struct ZipArchive {
     unzFile file = nullptr;
     std::string base;
-    int current = -1;     // minizip's position, -1 before the first entry
-    int open = -1;        // entry whose data is open
+    int current = -1; // minizip's position, -1 before the first entry
+    int open = -1; // entry whose data is open
     ZipEntry cached;
     bool haveCached = false;
     mode_t umask = 022;
@@ -63,7 +63,7 @@ void ApplyTimestamp(const unsigned char* extra, int length, ZipEntry* e)
         if (id == kTimestampId && size >= 1) {
             unsigned flags = data[0];
             int pos = 1;
-            time_t* slots[] = {&e->mtime, &e->atime, &e->ctime};
+            time_t* slots[] = { &e->mtime, &e->atime, &e->ctime };
             for (int bit = 0; bit < 3; ++bit) {
                 if (!(flags & (1u << bit)))
                     continue;
@@ -84,7 +84,7 @@ bool MakeFolders(const std::string& path)
         if (at != path.size() && path[at] != '/')
             continue;
         std::string level = path.substr(0, at);
-        struct stat st{};
+        struct stat st { };
         if (::stat(level.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
                 return false;
@@ -126,7 +126,7 @@ std::string ContainedPath(const std::string& name)
 
 std::string ZipSafeName(std::string n)
 {
-    static const char* const kClimbs[] = {"\\..\\", "\\../", "/../", "/..\\"};
+    static const char* const kClimbs[] = { "\\..\\", "\\../", "/../", "/..\\" };
     for (bool changed = true; changed;) {
         changed = false;
         if (n.size() >= 2 && n[1] == ':') {
@@ -181,11 +181,11 @@ int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
 {
     if (zip == nullptr || entry == nullptr)
         return kZipBadArgs;
-    unz_global_info64 global{};
+    unz_global_info64 global {};
     if (unzGetGlobalInfo64(zip->file, &global) != UNZ_OK)
         return kZipCorrupt;
     if (index == -1) {
-        *entry = ZipEntry{};
+        *entry = ZipEntry {};
         entry->index = static_cast<int>(global.number_entry);
         return kZipOk;
     }
@@ -201,7 +201,7 @@ int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
     }
     if (!GoTo(zip, index))
         return kZipCorrupt;
-    unz_file_info64 info{};
+    unz_file_info64 info {};
     char rawName[4096];
     if (unzGetCurrentFileInfo64(zip->file, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK)
         return kZipCorrupt;
@@ -216,8 +216,8 @@ int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
     uint32_t ext = static_cast<uint32_t>(info.external_fa);
     uint32_t unixMode = 0;
     if (IsDosHost(host)) {
-        const uint32_t bits[][2] = {{0x01, kAttrReadOnly}, {0x02, kAttrHidden}, {0x04, kAttrSystem},
-                                    {0x10, kAttrDirectory}, {0x20, kAttrArchive}};
+        const uint32_t bits[][2] = { { 0x01, kAttrReadOnly }, { 0x02, kAttrHidden }, { 0x04, kAttrSystem },
+            { 0x10, kAttrDirectory }, { 0x20, kAttrArchive } };
         for (const auto& b : bits)
             if (ext & b[0])
                 e.attr |= b[1];
@@ -236,7 +236,7 @@ int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
     if (e.attr & kAttrReadOnly)
         e.mode &= ~0222u;
 
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
     tm.tm_mon = static_cast<int>(info.tmu_date.tm_mon);
     tm.tm_mday = static_cast<int>(info.tmu_date.tm_mday);
@@ -282,7 +282,7 @@ int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
     if (!MakeFolders(path.substr(0, cut)))
         return kZipWriteError;
     // A read-only file stays as it is, even for root, who could write it.
-    struct stat st{};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
         return kZipWriteError;
 
@@ -326,7 +326,7 @@ int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
         result = kZipCorrupt;
     zip->open = -1;
     if (result == kZipOk) {
-        timespec times[2] = {{e.atime, 0}, {e.mtime, 0}};
+        timespec times[2] = { { e.atime, 0 }, { e.mtime, 0 } };
         if (::fchmod(fd, e.mode & ~zip->umask) != 0 || ::futimens(fd, times) != 0)
             result = kZipWriteError;
     }

@@ -24,11 +24,11 @@ enum ZipResult {
 };
 
 struct ZipEntry {
-    int index = 0;          // for the request with index -1: the number of entries
-    std::string name;       // made relative by ZipSafeName
-    uint32_t attr = 0;      // kAttr* bits
-    uint32_t mode = 0;      // permission bits the file gets (no write bits when read-only)
-    bool symlink = false;   // a symbolic link in the archive; never created as one
+    int index = 0; // for the request with index -1: the number of entries
+    std::string name; // made relative by ZipSafeName
+    uint32_t attr = 0; // kAttr* bits
+    uint32_t mode = 0; // permission bits the file gets (no write bits when read-only)
+    bool symlink = false; // a symbolic link in the archive; never created as one
     time_t atime = 0, ctime = 0, mtime = 0;
     int64_t comp_size = 0, unc_size = 0;
 };

@@ -16,7 +16,7 @@ const char kLastModified[] = "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n";
 
 time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 {
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d;
@@ -29,14 +29,14 @@ time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 
 time_t MTime(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     ::stat(path.c_str(), &st);
     return st.st_mtime;
 }
 
 void SetMTime(const std::string& path, time_t t)
 {
-    timespec times[2] = {{t, 0}, {t, 0}};
+    timespec times[2] = { { t, 0 }, { t, 0 } };
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
@@ -54,13 +54,19 @@ std::string ServeFile(const std::string& request, const std::string& body)
 
 TEST(HttpDownload, ParseUrl)
 {
-    struct Case { const char* url; bool ok; const char* host; const char* object; int port; };
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* host;
+        const char* object;
+        int port;
+    };
     const Case cases[] = {
-        {"http://example.com/a/b.zip", true, "example.com", "/a/b.zip", 80},
-        {"  HTTP://Host:8080/x  ", true, "Host", "/x", 8080},
-        {"http://example.com", false, "", "", 0},
-        {"ftp://example.com/a", false, "", "", 0},
-        {"example.com/a", false, "", "", 0},
+        { "http://example.com/a/b.zip", true, "example.com", "/a/b.zip", 80 },
+        { "  HTTP://Host:8080/x  ", true, "Host", "/x", 8080 },
+        { "http://example.com", false, "", "", 0 },
+        { "ftp://example.com/a", false, "", "", 0 },
+        { "example.com/a", false, "", "", 0 },
     };
     for (const auto& c : cases) {
         std::string host, object;
@@ -99,9 +105,10 @@ TEST(HttpDownload, RequestTextAndProgressOfAPlainDownload)
     EXPECT_EQ(ReadFile(dir / "f.bin"), body);
     EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.down"));
     EXPECT_EQ(MTime(dir / "f.bin"), LocalTime(2009, 7, 15, 12, 34, 56));
-    EXPECT_EQ(server.Requests().at(0), "GET /files/f.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
-                                       "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
-                                       "User-Agent: HttpDownload/2.0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(server.Requests().at(0),
+        "GET /files/f.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
+        "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
+        "User-Agent: HttpDownload/2.0\r\nConnection: close\r\n\r\n");
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[0].type, 2);
     EXPECT_EQ(reports[1].type, 1);
@@ -164,10 +171,12 @@ TEST(HttpDownload, BodyCutMidwayIsResumed)
 
 TEST(HttpDownload, CurrentLocalCopyWithinTwoSeconds)
 {
-    struct Case { int offset; int expected; };
-    const Case cases[] = {{0, CHttpDownload::kCurrent}, {2, CHttpDownload::kCurrent},
-                          {-2, CHttpDownload::kCurrent}, {3, CHttpDownload::kDownloaded},
-                          {-3, CHttpDownload::kDownloaded}};
+    struct Case {
+        int offset;
+        int expected;
+    };
+    const Case cases[] = { { 0, CHttpDownload::kCurrent }, { 2, CHttpDownload::kCurrent },
+        { -2, CHttpDownload::kCurrent }, { 3, CHttpDownload::kDownloaded }, { -3, CHttpDownload::kDownloaded } };
     std::string body = PatternBytes(2000);
     RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
     for (const auto& c : cases) {
@@ -182,13 +191,17 @@ TEST(HttpDownload, CurrentLocalCopyWithinTwoSeconds)
 
 TEST(HttpDownload, Redirects)
 {
-    struct Case { const char* from; const char* location; const char* expectedPath; };
+    struct Case {
+        const char* from;
+        const char* location;
+        const char* expectedPath;
+    };
     const Case cases[] = {
-        {"/x/y/a.zip", "/dl/new.zip", "/dl/new.zip"},
-        {"/x/y/a.zip", "../b.zip", "/x/b.zip"},
-        {"/x/y/a.zip", "c.zip", "/x/y/c.zip"},
-        {"/x/y/a.zip", "/DL/New.ZIP", "/dl/new.zip"},
-        {"/x/y/a.zip", "\\dl\\w.zip", "/dl/w.zip"},
+        { "/x/y/a.zip", "/dl/new.zip", "/dl/new.zip" },
+        { "/x/y/a.zip", "../b.zip", "/x/b.zip" },
+        { "/x/y/a.zip", "c.zip", "/x/y/c.zip" },
+        { "/x/y/a.zip", "/DL/New.ZIP", "/dl/new.zip" },
+        { "/x/y/a.zip", "\\dl\\w.zip", "/dl/w.zip" },
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -235,12 +248,10 @@ TEST(HttpDownload, BoundsOnEndlessRedirectsAndEmptyResumes)
 TEST(HttpDownload, FailedAnswers)
 {
     const std::string replies[] = {
-        Reply("404 Not Found", "", "no"),
-        Reply("500 Internal Server Error", "", "no"),
-        Reply("200 OK", "", "no length", false),
-        Reply("200 OK", "", ""),                  // nothing to download
+        Reply("404 Not Found", "", "no"), Reply("500 Internal Server Error", "", "no"),
+        Reply("200 OK", "", "no length", false), Reply("200 OK", "", ""), // nothing to download
         "HTTP/1.1\r\nContent-Length: 2\r\n\r\nno", // status line without a code
-        Reply("302 Found", "", ""),               // redirect without a location
+        Reply("302 Found", "", ""), // redirect without a location
     };
     for (const auto& reply : replies) {
         TempDir dir;

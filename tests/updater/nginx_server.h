@@ -13,7 +13,8 @@ namespace testing_support {
 
 class NginxServer {
 public:
-    explicit NginxServer(const std::string& root) : m_root(root)
+    explicit NginxServer(const std::string& root)
+        : m_root(root)
     {
         if (::access("/usr/sbin/nginx", X_OK) != 0)
             return;
@@ -21,18 +22,29 @@ public:
         std::string conf = m_dir / "nginx.conf";
         std::string d = m_dir.Path();
         std::filesystem::create_directories(d + "/temp");
-        WriteFile(conf, std::string(::geteuid() == 0 ? "user root;\n" : "") +
-                            "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                            "pid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
-                            "events { worker_connections 64; }\n"
-                            "http {\n  access_log " + d + "/access.log;\n"
-                            "  client_body_temp_path " + d + "/temp/body;\n  proxy_temp_path " + d + "/temp/proxy;\n"
-                            "  fastcgi_temp_path " + d + "/temp/fastcgi;\n  uwsgi_temp_path " + d + "/temp/uwsgi;\n"
-                            "  scgi_temp_path " + d + "/temp/scgi;\n  default_type application/octet-stream;\n"
-                            "  sendfile on;\n"
-                            "  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n    root " + root +
-                            ";\n  }\n}\n");
-        std::vector<std::string> args = {"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", conf};
+        WriteFile(conf,
+            std::string(::geteuid() == 0 ? "user root;\n" : "")
+                + "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                  "pid "
+                + d + "/nginx.pid;\nerror_log " + d
+                + "/error.log;\n"
+                  "events { worker_connections 64; }\n"
+                  "http {\n  access_log "
+                + d
+                + "/access.log;\n"
+                  "  client_body_temp_path "
+                + d + "/temp/body;\n  proxy_temp_path " + d
+                + "/temp/proxy;\n"
+                  "  fastcgi_temp_path "
+                + d + "/temp/fastcgi;\n  uwsgi_temp_path " + d
+                + "/temp/uwsgi;\n"
+                  "  scgi_temp_path "
+                + d
+                + "/temp/scgi;\n  default_type application/octet-stream;\n"
+                  "  sendfile on;\n"
+                  "  server {\n    listen 127.0.0.1:"
+                + std::to_string(m_port) + ";\n    root " + root + ";\n  }\n}\n");
+        std::vector<std::string> args = { "/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", conf };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -45,7 +57,7 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
+            sockaddr_in a {};
             a.sin_family = AF_INET;
             a.sin_port = htons(static_cast<uint16_t>(m_port));
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -82,7 +94,7 @@ private:
     static int FreePort()
     {
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);

@@ -14,10 +14,12 @@ namespace {
 // and is then closed, unless hold is set.
 class OneShotPeer {
 public:
-    OneShotPeer(std::string bytes, bool hold = false) : m_bytes(std::move(bytes)), m_hold(hold)
+    OneShotPeer(std::string bytes, bool hold = false)
+        : m_bytes(std::move(bytes))
+        , m_hold(hold)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -68,11 +70,18 @@ TEST(SockReader, LineRules)
     ASSERT_NE(r, nullptr);
     char line[1024];
     int state = 9;
-    struct Expect { std::string text; int state; int result; };
+    struct Expect {
+        std::string text;
+        int state;
+        int result;
+    };
     const Expect expected[] = {
-        {"a", 0, 0}, {"b", 0, 0}, {"c\rd", 0, 0},
-        {std::string(1023, 'x'), 1, 0}, {std::string(477, 'x'), 0, 0},
-        {"tail-without-end", -1, -1},
+        { "a", 0, 0 },
+        { "b", 0, 0 },
+        { "c\rd", 0, 0 },
+        { std::string(1023, 'x'), 1, 0 },
+        { std::string(477, 'x'), 0, 0 },
+        { "tail-without-end", -1, -1 },
     };
     for (const auto& e : expected) {
         int result = ReaderReadLine(r, line, sizeof line, &state, 5000);
@@ -96,7 +105,7 @@ TEST(SockReader, BytesAndBlocksAcrossRefills)
     // Small blocks come through the ring; one at least as big as the ring,
     // asked for when it is empty, is received directly.
     char block[5000];
-    int sizes[] = {3000, 5000};
+    int sizes[] = { 3000, 5000 };
     for (int n, i = 0; (n = ReaderRead(r, block, sizes[i++ % 2], 5000)) > 0;)
         got.append(block, static_cast<size_t>(n));
     EXPECT_EQ(got, payload);
@@ -131,7 +140,7 @@ TEST(SockLayer, RefusedConnectReportsTheReasonPerThread)
 {
     // A port that was just free and has nobody listening.
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -161,7 +170,7 @@ TEST(SockLayer, SendAllDeliversALargeBuffer)
     std::string payload = PatternBytes(4 << 20);
     std::string received;
     int listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -176,7 +185,8 @@ TEST(SockLayer, SendAllDeliversALargeBuffer)
         ::close(c);
     });
     SockHandle s = ConnectTo(ntohs(a.sin_port));
-    EXPECT_EQ(SockSendAll(s, payload.data(), static_cast<int>(payload.size()), 10000), static_cast<int>(payload.size()));
+    EXPECT_EQ(
+        SockSendAll(s, payload.data(), static_cast<int>(payload.size()), 10000), static_cast<int>(payload.size()));
     SockClose(s, false);
     reader.join();
     ::close(listen);

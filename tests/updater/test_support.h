@@ -39,8 +39,8 @@ public:
         // Read-only files and folders left by a test must not stop the clean-up.
         for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
+            std::filesystem::permissions(
+                it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -104,12 +104,13 @@ class RawHttpServer {
 public:
     using Handler = std::function<std::string(const std::string& request, int index)>;
 
-    explicit RawHttpServer(Handler handler) : m_handler(std::move(handler))
+    explicit RawHttpServer(Handler handler)
+        : m_handler(std::move(handler))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -137,7 +138,7 @@ private:
     void Serve()
     {
         while (!m_stop) {
-            pollfd p{m_listen, POLLIN, 0};
+            pollfd p { m_listen, POLLIN, 0 };
             if (::poll(&p, 1, 50) <= 0)
                 continue;
             int c = ::accept(m_listen, nullptr, nullptr);
@@ -173,7 +174,7 @@ private:
     Handler m_handler;
     int m_listen = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     std::mutex m_lock;
     std::vector<std::string> m_requests;
     std::thread m_thread;
@@ -181,8 +182,8 @@ private:
 
 // "HTTP/1.1 <status>" with the headers and body given; Content-Length is added
 // unless withLength is false.
-inline std::string Reply(const std::string& status, const std::string& headers, const std::string& body,
-                         bool withLength = true)
+inline std::string Reply(
+    const std::string& status, const std::string& headers, const std::string& body, bool withLength = true)
 {
     std::string r = "HTTP/1.1 " + status + "\r\n" + headers;
     if (withLength)
@@ -192,14 +193,18 @@ inline std::string Reply(const std::string& status, const std::string& headers, 
 
 // An entry of an archive written by ZipWrite.
 struct ZipSpec {
-    ZipSpec(std::string n = "", std::string d = "") : name(std::move(n)), data(std::move(d)) {}
+    ZipSpec(std::string n = "", std::string d = "")
+        : name(std::move(n))
+        , data(std::move(d))
+    {
+    }
     std::string name;
     std::string data;
-    unsigned host = 3;            // upper byte of "version made by"
+    unsigned host = 3; // upper byte of "version made by"
     unsigned long external = 0644u << 16;
-    tm_zip date{0, 0, 12, 1, 0, 2010}; // 2010-01-01 12:00:00 local
+    tm_zip date { 0, 0, 12, 1, 0, 2010 }; // 2010-01-01 12:00:00 local
     std::string localExtra;
-    bool wrongCrc = false;        // stored raw with a CRC that does not match
+    bool wrongCrc = false; // stored raw with a CRC that does not match
 };
 
 inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entries)
@@ -208,14 +213,14 @@ inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entrie
     if (z == nullptr)
         return false;
     for (const auto& e : entries) {
-        zip_fileinfo info{};
+        zip_fileinfo info {};
         info.tmz_date = e.date;
         info.external_fa = e.external;
         int raw = e.wrongCrc ? 1 : 0;
         int method = e.wrongCrc ? 0 : Z_DEFLATED;
         if (zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, e.localExtra.data(),
-                                    static_cast<uInt>(e.localExtra.size()), nullptr, 0, nullptr, method, 6, raw,
-                                    -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, (e.host << 8) | 20, 0, 0)
+                static_cast<uInt>(e.localExtra.size()), nullptr, 0, nullptr, method, 6, raw, -MAX_WBITS, 8,
+                Z_DEFAULT_STRATEGY, nullptr, 0, (e.host << 8) | 20, 0, 0)
             != ZIP_OK)
             return false;
         zipWriteInFileInZip(z, e.data.data(), static_cast<unsigned>(e.data.size()));
@@ -231,7 +236,10 @@ inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entrie
 inline std::string UtBlock(unsigned flags, const std::vector<uint32_t>& times)
 {
     std::string b;
-    auto put16 = [&](unsigned v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); };
+    auto put16 = [&](unsigned v) {
+        b += char(v & 0xFF);
+        b += char((v >> 8) & 0xFF);
+    };
     put16(0x5455);
     put16(static_cast<unsigned>(1 + 4 * times.size()));
     b += char(flags);

@@ -26,7 +26,7 @@ namespace {
 // it had to be killed after the time limit.
 int RunOffscreen(const std::vector<std::string>& args, int limitSeconds)
 {
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    std::vector<std::string> env = { "QT_QPA_PLATFORM=offscreen" };
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
             env.emplace_back(*e);
@@ -76,28 +76,28 @@ TEST(UpdateProgram, DownloadsResumesVerifiesUnpacksAndRestarts)
     ::chmod((app / "Farewise").c_str(), 0755);
 
     // The update delivers a new Farewise (executable) and data.
-    ZipSpec program{"Farewise", recorder + "new.txt\"\n"};
+    ZipSpec program { "Farewise", recorder + "new.txt\"\n" };
     program.external = 0100755u << 16;
     ASSERT_TRUE(ZipWrite(site / "farewise.zip",
-                         {program, {"data/readme.txt", "updated"}, {"data/blob.bin", PatternBytes(400000)}}));
+        { program, { "data/readme.txt", "updated" }, { "data/blob.bin", PatternBytes(400000) } }));
     std::string publicKey, secretKey;
     MakeSigningKeyPair(&publicKey, &secretKey);
     CUpdateSiteOptions& o = UpdateSiteOptions();
-    o = CUpdateSiteOptions{};
+    o = CUpdateSiteOptions {};
     o.m_bOffer = true;
     o.m_strArchive = site / "farewise.zip";
     o.m_strSecretKeyHex = secretKey;
     o.m_nCutAt = 200000;
     RearmUpdateSite();
 
-    CSiteSimulator sim{CSimulatorOptions{}};
+    CSiteSimulator sim { CSimulatorOptions {} };
     std::string error;
     ASSERT_TRUE(sim.Start(&error)) << error;
     const std::string home = "http://127.0.0.1:" + std::to_string(sim.HomePort());
 
-    int status = RunOffscreen({app / "Update", "--set", "home_site=" + home, "--set", "update.public_key=" + publicKey,
-                               home + kUpdateArchivePath},
-                              120);
+    int status = RunOffscreen({ app / "Update", "--set", "home_site=" + home, "--set", "update.public_key=" + publicKey,
+                                  home + kUpdateArchivePath },
+        120);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(WaitForFile(app / "started-new.txt", 30)) << "the delivered Farewise was not started";
     sim.Stop();

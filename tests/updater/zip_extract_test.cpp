@@ -13,7 +13,7 @@ namespace {
 
 time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 {
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d;
@@ -26,7 +26,7 @@ time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 
 struct stat Stat(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
 }
@@ -58,15 +58,10 @@ int Shell(const std::string& command) { return std::system(command.c_str()); }
 TEST(ZipNames, MadeRelative)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\tmp\\a.txt", "tmp\\a.txt"},
-        {"/abs/b.txt", "abs/b.txt"},
-        {"x/../../y.txt", "y.txt"},
-        {"../y.txt", "y.txt"},
-        {"..\\..\\y.txt", "y.txt"},
-        {"a\\..\\b/../c.txt", "c.txt"},
-        {"//C:/d.txt", "d.txt"},
-        {"dir/sub/e.txt", "dir/sub/e.txt"},
-        {"a/..\\..", ".."}, // still a climb: refused when written
+        { "C:\\tmp\\a.txt", "tmp\\a.txt" }, { "/abs/b.txt", "abs/b.txt" }, { "x/../../y.txt", "y.txt" },
+        { "../y.txt", "y.txt" }, { "..\\..\\y.txt", "y.txt" }, { "a\\..\\b/../c.txt", "c.txt" },
+        { "//C:/d.txt", "d.txt" }, { "dir/sub/e.txt", "dir/sub/e.txt" },
+        { "a/..\\..", ".." }, // still a climb: refused when written
     };
     for (const auto& [raw, expected] : cases)
         EXPECT_EQ(ZipSafeName(raw), expected) << raw;
@@ -77,8 +72,9 @@ TEST(ZipExtract, HostileNamesStayInsideTheBase)
     TempDir dir;
     std::string base = dir / "base";
     std::filesystem::create_directories(base);
-    ASSERT_TRUE(ZipWrite(dir / "h.zip", {{"C:\\tmp\\a.txt", "a"}, {"/abs/b.txt", "b"}, {"x/../../y.txt", "y"},
-                                         {"a/..\\..", "climb"}, {"..", "climb"}}));
+    ASSERT_TRUE(ZipWrite(dir / "h.zip",
+        { { "C:\\tmp\\a.txt", "a" }, { "/abs/b.txt", "b" }, { "x/../../y.txt", "y" }, { "a/..\\..", "climb" },
+            { "..", "climb" } }));
     auto results = ExtractAll(dir / "h.zip", base);
     EXPECT_EQ(ReadFile(base + "/tmp/a.txt"), "a");
     EXPECT_EQ(ReadFile(base + "/abs/b.txt"), "b");
@@ -89,20 +85,26 @@ TEST(ZipExtract, HostileNamesStayInsideTheBase)
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
         beside.push_back(e.path().filename().string());
     std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"base", "h.zip"}));
+    EXPECT_EQ(beside, (std::vector<std::string> { "base", "h.zip" }));
 }
 
 TEST(ZipExtract, AttributesAndModes)
 {
     TempDir dir;
-    struct Case { const char* name; unsigned host; unsigned long external; uint32_t attr; unsigned mode; };
+    struct Case {
+        const char* name;
+        unsigned host;
+        unsigned long external;
+        uint32_t attr;
+        unsigned mode;
+    };
     const Case cases[] = {
-        {"ro.txt", 3, 0100444u << 16, kAttrReadOnly | kAttrArchive, 0444},
-        {"tool", 3, 0104755u << 16, kAttrArchive, 0755}, // set-user-id never carried over
-        {"plain.txt", 3, 0100644u << 16, kAttrArchive, 0644},
-        {"dos-ro.txt", 0, 0x21, kAttrReadOnly | kAttrArchive, 0444},
-        {"dos-hidden.txt", 0, 0x06, kAttrHidden | kAttrSystem, 0644},
-        {"folder/", 3, (040755u << 16) | 0x10, kAttrDirectory | kAttrArchive, 0755},
+        { "ro.txt", 3, 0100444u << 16, kAttrReadOnly | kAttrArchive, 0444 },
+        { "tool", 3, 0104755u << 16, kAttrArchive, 0755 }, // set-user-id never carried over
+        { "plain.txt", 3, 0100644u << 16, kAttrArchive, 0644 },
+        { "dos-ro.txt", 0, 0x21, kAttrReadOnly | kAttrArchive, 0444 },
+        { "dos-hidden.txt", 0, 0x06, kAttrHidden | kAttrSystem, 0644 },
+        { "folder/", 3, (040755u << 16) | 0x10, kAttrDirectory | kAttrArchive, 0755 },
     };
     std::vector<ZipSpec> specs;
     for (const auto& c : cases) {
@@ -133,12 +135,12 @@ TEST(ZipExtract, TimesFromDosFieldsAndTheUtBlock)
 {
     TempDir dir;
     const uint32_t kMtime = 1247661296; // 2009-07-15 12:34:56 UTC
-    ZipSpec onlyMtime{"m.txt", "m"};
-    onlyMtime.localExtra = UtBlock(1, {kMtime});
-    ZipSpec all{"all.txt", "a"};
-    all.localExtra = UtBlock(7, {kMtime, kMtime - 100, kMtime - 200});
-    ZipSpec dosOnly{"dos.txt", "d"};
-    ASSERT_TRUE(ZipWrite(dir / "t.zip", {onlyMtime, all, dosOnly}));
+    ZipSpec onlyMtime { "m.txt", "m" };
+    onlyMtime.localExtra = UtBlock(1, { kMtime });
+    ZipSpec all { "all.txt", "a" };
+    all.localExtra = UtBlock(7, { kMtime, kMtime - 100, kMtime - 200 });
+    ZipSpec dosOnly { "dos.txt", "d" };
+    ASSERT_TRUE(ZipWrite(dir / "t.zip", { onlyMtime, all, dosOnly }));
     ExtractAll(dir / "t.zip", dir / "out");
 
     const time_t dos = LocalTime(2010, 1, 1, 12, 0, 0);
@@ -156,9 +158,9 @@ TEST(ZipExtract, ExistingFiles)
     WriteFile(dir / "out/frozen.txt", "kept");
     ::chmod((dir / "out/frozen.txt").c_str(), 0444);
     WriteFile(dir / "out/good.bin", "the good old file");
-    ZipSpec bad{"good.bin", "damaged new data"};
+    ZipSpec bad { "good.bin", "damaged new data" };
     bad.wrongCrc = true;
-    ASSERT_TRUE(ZipWrite(dir / "e.zip", {{"replace.txt", "new"}, {"frozen.txt", "overwritten"}, bad}));
+    ASSERT_TRUE(ZipWrite(dir / "e.zip", { { "replace.txt", "new" }, { "frozen.txt", "overwritten" }, bad }));
     auto results = ExtractAll(dir / "e.zip", dir / "out");
 
     EXPECT_EQ(ReadFile(dir / "out/replace.txt"), "new");
@@ -176,7 +178,7 @@ TEST(ZipExtract, ExistingFiles)
 TEST(ZipExtract, BrokenArchivesAndArguments)
 {
     TempDir dir;
-    ASSERT_TRUE(ZipWrite(dir / "ok.zip", {{"a.txt", PatternBytes(5000)}}));
+    ASSERT_TRUE(ZipWrite(dir / "ok.zip", { { "a.txt", PatternBytes(5000) } }));
     std::string bytes = ReadFile(dir / "ok.zip");
     WriteFile(dir / "cut.zip", bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(ZipOpen(dir / "cut.zip"), nullptr);
@@ -198,7 +200,7 @@ TEST(ZipExtract, ArchiveMadeByTheZipTool)
     ::chmod((dir / "src/bin/run.sh").c_str(), 0755);
     ::chmod((dir / "src/data/readonly.txt").c_str(), 0444);
     const time_t when = 1247661296;
-    timespec times[2] = {{when, 0}, {when, 0}};
+    timespec times[2] = { { when, 0 }, { when, 0 } };
     ::utimensat(AT_FDCWD, (dir / "src/data/deep/x.txt").c_str(), times, 0);
     ASSERT_EQ(Shell("cd '" + dir / "src" + "' && zip -qr ../tool.zip bin data"), 0);
 
@@ -228,7 +230,7 @@ TEST(ZipExtract, ArchiveMadeByPythonZipfile)
     EXPECT_EQ(results[".."], kZipRefused);
     // A link in the archive is never made, and nothing is written in its place.
     EXPECT_EQ(results["link-to-passwd"], kZipRefused);
-    struct stat st{};
+    struct stat st { };
     EXPECT_NE(::lstat((dir / "out/link-to-passwd").c_str(), &st), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
 }

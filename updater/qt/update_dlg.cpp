@@ -13,12 +13,16 @@
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
 CUpdateDlg::CUpdateDlg(const std::string& argument, const std::string& exeFolder)
-    : m_argument(argument), m_flow(*this, exeFolder)
+    : m_argument(argument)
+    , m_flow(*this, exeFolder)
 {
     setWindowTitle(QStringLiteral(u"更新下载"));
     m_status = new QLabel(this);
@@ -88,8 +92,8 @@ bool CUpdateDlg::AskOkCancel(const std::string& text, const std::string& caption
     bool ok = false;
     OnGuiThread(
         [&] {
-            ok = QMessageBox::question(this, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel,
-                                       QMessageBox::Ok)
+            ok = QMessageBox::question(
+                     this, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
                 == QMessageBox::Ok;
         },
         true);

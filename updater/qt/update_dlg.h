@@ -45,5 +45,5 @@ private:
     std::string m_argument;
     CUpdateFlow m_flow;
     std::thread m_thread;
-    std::atomic<bool> m_bFlowClosed{false};
+    std::atomic<bool> m_bFlowClosed { false };
 };
