@@ -73,7 +73,7 @@ int RunParse(ArgReader& args)
     nlohmann::json offers = nlohmann::json::array();
     for (const CTicketInfo& offer : search.m_listTickets)
         offers.push_back(OfferJson(offer));
-    PrintJson({{"site", ToUtf8(site)}, {"count", search.SiteCount(site)}, {"offers", offers}});
+    PrintJson({ { "site", ToUtf8(site) }, { "count", search.SiteCount(site) }, { "offers", offers } });
     return 0;
 }
 

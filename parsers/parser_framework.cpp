@@ -16,10 +16,7 @@ void ParseSiteResultWith(CParserWorker& worker, const std::vector<SiteParserRow>
     worker.NotifyOwnerDone();
 }
 
-void ParseSiteResult(CParserWorker& worker)
-{
-    ParseSiteResultWith(worker, SiteParserTable());
-}
+void ParseSiteResult(CParserWorker& worker) { ParseSiteResultWith(worker, SiteParserTable()); }
 
 void RunParser(CParserWorker& worker, const std::string& siteKey, const std::function<void()>& body)
 {

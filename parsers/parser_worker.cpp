@@ -5,25 +5,20 @@
 
 CParserWorker::~CParserWorker() = default;
 
-std::shared_ptr<HtmlDocument> CParserWorker::GetHtmlDocument()
-{
-    return nullptr;
-}
+std::shared_ptr<HtmlDocument> CParserWorker::GetHtmlDocument() { return nullptr; }
 
 std::string CParserWorker::FetchReply(const std::string& host, const std::string& path, const std::string& headers,
-                                      const std::string& body, bool addHeadersIfNew)
+    const std::string& body, bool addHeadersIfNew)
 {
     FetchOptions options;
     options.m_bAddHeadersIfNew = addHeadersIfNew;
     return FetchReplyText(host, path, headers, body, options);
 }
 
-void CParserWorker::NotifyOwnerDone()
-{
-}
+void CParserWorker::NotifyOwnerDone() { }
 
-std::string CSavedPageWorker::FetchReply(const std::string& host, const std::string& path,
-                                         const std::string& headers, const std::string& body, bool addHeadersIfNew)
+std::string CSavedPageWorker::FetchReply(const std::string& host, const std::string& path, const std::string& headers,
+    const std::string& body, bool addHeadersIfNew)
 {
     ++m_nFetches;
     m_strFetchHost = host;

@@ -22,7 +22,7 @@ public:
     // The direct download (FetchReplyText). addHeadersIfNew: each header line
     // is added only when the request has no header of that name yet.
     virtual std::string FetchReply(const std::string& host, const std::string& path, const std::string& headers,
-                                   const std::string& body, bool addHeadersIfNew);
+        const std::string& body, bool addHeadersIfNew);
     // Tells the main window that this worker's request is finished.
     virtual void NotifyOwnerDone();
 
@@ -37,7 +37,7 @@ class CSavedPageWorker : public CParserWorker {
 public:
     std::shared_ptr<HtmlDocument> GetHtmlDocument() override { return m_pDocument; }
     std::string FetchReply(const std::string& host, const std::string& path, const std::string& headers,
-                           const std::string& body, bool addHeadersIfNew) override;
+        const std::string& body, bool addHeadersIfNew) override;
     void NotifyOwnerDone() override { ++m_nDoneNotices; }
 
     // The page (null: no document).

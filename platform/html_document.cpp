@@ -45,20 +45,11 @@ const GumboNode* ChildAt(const GumboVector* children, unsigned i)
     return static_cast<const GumboNode*>(children->data[i]);
 }
 
-GumboTag TagOf(const GumboNode* node)
-{
-    return IsElement(node) ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
-}
+GumboTag TagOf(const GumboNode* node) { return IsElement(node) ? node->v.element.tag : GUMBO_TAG_UNKNOWN; }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -120,8 +111,7 @@ const GumboAttribute* FindAttribute(const GumboNode* node, std::string_view name
 // Depth-first walk below `root` (root itself excluded) without recursion, so a
 // hostile page nested a hundred thousand deep cannot overflow the stack.
 // enter(node) returns whether to descend; leave(node) runs after the children.
-template <typename Enter, typename Leave>
-void WalkBelow(const GumboNode* root, Enter enter, Leave leave)
+template <typename Enter, typename Leave> void WalkBelow(const GumboNode* root, Enter enter, Leave leave)
 {
     struct Frame {
         const GumboNode* node;
@@ -132,7 +122,7 @@ void WalkBelow(const GumboNode* root, Enter enter, Leave leave)
     if (!top)
         return;
     std::vector<Frame> stack;
-    stack.push_back({root, top, 0});
+    stack.push_back({ root, top, 0 });
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.children->length) {
@@ -146,14 +136,13 @@ void WalkBelow(const GumboNode* root, Enter enter, Leave leave)
         if (!enter(child))
             continue;
         if (const GumboVector* kids = ChildNodes(child))
-            stack.push_back({child, kids, 0});
+            stack.push_back({ child, kids, 0 });
         else
             leave(child);
     }
 }
 
-template <typename Match>
-std::vector<const GumboNode*> CollectElements(const GumboNode* root, Match match)
+template <typename Match> std::vector<const GumboNode*> CollectElements(const GumboNode* root, Match match)
 {
     std::vector<const GumboNode*> found;
     WalkBelow(
@@ -378,10 +367,7 @@ bool HasLaterSibling(const GumboNode* node, bool (*match)(const GumboNode*))
     return false;
 }
 
-bool IsLastCell(const GumboNode* cell)
-{
-    return !HasLaterSibling(cell, IsCell);
-}
+bool IsLastCell(const GumboNode* cell) { return !HasLaterSibling(cell, IsCell); }
 
 bool IsLastRow(const GumboNode* row)
 {
@@ -405,7 +391,10 @@ bool IsLastRow(const GumboNode* row)
 
 class TextRenderer {
 public:
-    explicit TextRenderer(int keepBlanksDepth) : m_nKeepBlanks(keepBlanksDepth) {}
+    explicit TextRenderer(int keepBlanksDepth)
+        : m_nKeepBlanks(keepBlanksDepth)
+    {
+    }
 
     void Enter(const GumboNode* node, bool* descend)
     {
@@ -744,10 +733,7 @@ HtmlElement::HtmlElement(std::shared_ptr<const HtmlDocument> document, const Gum
 {
 }
 
-std::string HtmlElement::TagName() const
-{
-    return m_pNode ? UpperTagName(m_pNode) : std::string();
-}
+std::string HtmlElement::TagName() const { return m_pNode ? UpperTagName(m_pNode) : std::string(); }
 
 Variant HtmlElement::GetAttribute(std::string_view name) const
 {
@@ -767,15 +753,9 @@ std::string HtmlElement::ClassName() const
     return attr ? GbkOf(attr->value) : std::string();
 }
 
-std::string HtmlElement::OuterText() const
-{
-    return m_pNode ? RenderedText(m_pNode) : std::string();
-}
+std::string HtmlElement::OuterText() const { return m_pNode ? RenderedText(m_pNode) : std::string(); }
 
-std::string HtmlElement::OuterHtml() const
-{
-    return m_pNode ? Markup(m_pNode) : std::string();
-}
+std::string HtmlElement::OuterHtml() const { return m_pNode ? Markup(m_pNode) : std::string(); }
 
 HtmlElementCollection HtmlElement::Children() const
 {
@@ -803,8 +783,8 @@ HtmlElementCollection HtmlElement::GetElementsByTagName(std::string_view tag) co
     return HtmlElementCollection(m_pDocument, ElementsByTagName(m_pNode, tag));
 }
 
-HtmlElementCollection::HtmlElementCollection(std::shared_ptr<const HtmlDocument> document,
-                                             std::vector<const GumboInternalNode*> nodes)
+HtmlElementCollection::HtmlElementCollection(
+    std::shared_ptr<const HtmlDocument> document, std::vector<const GumboInternalNode*> nodes)
     : m_pDocument(std::move(document))
     , m_nodes(std::move(nodes))
 {
@@ -863,10 +843,7 @@ HtmlElementCollection HtmlDocument::GetElementsByTagName(std::string_view tag) c
     return HtmlElementCollection(shared_from_this(), ElementsByTagName(d->m_pOutput->document, tag));
 }
 
-HtmlElementCollection HtmlDocument::Forms() const
-{
-    return GetElementsByTagName("form");
-}
+HtmlElementCollection HtmlDocument::Forms() const { return GetElementsByTagName("form"); }
 
 std::string HtmlDocument::Title() const
 {
@@ -891,10 +868,7 @@ std::string HtmlDocument::Title() const
     return GbkOf(title);
 }
 
-HtmlElement HtmlDocument::DocumentElement() const
-{
-    return HtmlElement(shared_from_this(), d->m_pOutput->root);
-}
+HtmlElement HtmlDocument::DocumentElement() const { return HtmlElement(shared_from_this(), d->m_pOutput->root); }
 
 HtmlElement HtmlDocument::Body() const
 {

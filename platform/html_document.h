@@ -64,7 +64,11 @@ public:
 
     class Iterator {
     public:
-        Iterator(const HtmlElementCollection* owner, size_t index) : m_pOwner(owner), m_nIndex(index) {}
+        Iterator(const HtmlElementCollection* owner, size_t index)
+            : m_pOwner(owner)
+            , m_nIndex(index)
+        {
+        }
         HtmlElement operator*() const { return m_pOwner->Item(static_cast<long>(m_nIndex)); }
         Iterator& operator++()
         {

@@ -101,7 +101,7 @@ struct CurlHandles {
 } // namespace
 
 std::string FetchReplyText(const std::string& host, const std::string& path, const std::string& headerLines,
-                           const std::string& body, FetchOptions options)
+    const std::string& body, FetchOptions options)
 {
     InitCurlOnce();
     ReplyLineReader reader;

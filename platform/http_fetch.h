@@ -22,7 +22,7 @@ struct FetchOptions {
 // Never fails: on a refused connection, a time-out or a broken transfer the
 // text of the lines read until then is the result. Safe on any thread.
 std::string FetchReplyText(const std::string& host, const std::string& path, const std::string& headerLines,
-                           const std::string& body, FetchOptions options = {});
+    const std::string& body, FetchOptions options = {});
 
 // The line reading of FetchReplyText on bytes already at hand (a saved reply).
 // Feed the bytes as they arrive; Finish takes the last line even without a LF.

@@ -12,10 +12,7 @@ pugi::xml_node NodeOf(const void* p)
     return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(p)));
 }
 
-bool IsXmlBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Well-formed as a whole document. The text is parsed as a fragment so that
 // text beside the root is kept and seen here; a strict loader refuses it, and
@@ -51,10 +48,7 @@ XmlNode::XmlNode(std::shared_ptr<pugi::xml_document> document, const void* node)
 {
 }
 
-std::string XmlNode::Name() const
-{
-    return m_pNode ? GbkFromUtf8(NodeOf(m_pNode).name()) : std::string();
-}
+std::string XmlNode::Name() const { return m_pNode ? GbkFromUtf8(NodeOf(m_pNode).name()) : std::string(); }
 
 std::string XmlNode::Text() const
 {
@@ -133,8 +127,7 @@ bool XmlDocument::Load(std::string_view gbkText)
     m_pDocument = std::make_shared<pugi::xml_document>();
     std::string utf8 = Utf8FromGbk(gbkText);
     pugi::xml_parse_result result = m_pDocument->load_buffer(utf8.data(), utf8.size(),
-                                                             pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment,
-                                                             pugi::encoding_utf8);
+        pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result || !IsWholeDocument(*m_pDocument)) {
         m_pDocument->reset();
         return false;
@@ -142,10 +135,7 @@ bool XmlDocument::Load(std::string_view gbkText)
     return true;
 }
 
-XmlNode XmlDocument::Root() const
-{
-    return XmlNode(m_pDocument, m_pDocument->internal_object());
-}
+XmlNode XmlDocument::Root() const { return XmlNode(m_pDocument, m_pDocument->internal_object()); }
 
 XmlNode XmlDocument::DocumentElement() const
 {

@@ -18,15 +18,25 @@ std::string ResultPage(size_t bytes)
     for (int row = 0; page.size() < bytes; ++row) {
         std::string no = std::to_string(5100 + row % 900);
         page += u8"  <tr class=\"row\">\n"
-                u8"    <td class=\"zi6\">航班<br>MU" + no + u8"</td>\n"
-                u8"    <td>08:" + std::to_string(10 + row % 50) + u8"<br />10:" + std::to_string(10 + row % 50) + u8"</td>\n"
-                u8"    <td><b>&#xFFE5;</b>" + std::to_string(400 + row % 700) + u8"</td>\n"
-                u8"    <td>\n      经济舱\n      <span class=\"discount\">6.0折</span>\n    </td>\n"
-                u8"    <td>空客&nbsp;320</td>\n"
-                u8"    <td><a href=\"/book?f=MU" + no + u8"&amp;c=Y\">预订</a></td>\n"
-                u8"    <td><input type=\"radio\" name=\"select0\" value=\"MU" + no + u8"|Y|680\"></td>\n"
-                u8"    <td><div><span>退改签</span> <span>规定</span></div></td>\n"
-                u8"  </tr>\n";
+                u8"    <td class=\"zi6\">航班<br>MU"
+            + no
+            + u8"</td>\n"
+              u8"    <td>08:"
+            + std::to_string(10 + row % 50) + u8"<br />10:" + std::to_string(10 + row % 50)
+            + u8"</td>\n"
+              u8"    <td><b>&#xFFE5;</b>"
+            + std::to_string(400 + row % 700)
+            + u8"</td>\n"
+              u8"    <td>\n      经济舱\n      <span class=\"discount\">6.0折</span>\n    </td>\n"
+              u8"    <td>空客&nbsp;320</td>\n"
+              u8"    <td><a href=\"/book?f=MU"
+            + no
+            + u8"&amp;c=Y\">预订</a></td>\n"
+              u8"    <td><input type=\"radio\" name=\"select0\" value=\"MU"
+            + no
+            + u8"|Y|680\"></td>\n"
+              u8"    <td><div><span>退改签</span> <span>规定</span></div></td>\n"
+              u8"  </tr>\n";
     }
     page += "</table></div></body></html>\n";
     return page;

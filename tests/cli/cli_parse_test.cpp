@@ -28,9 +28,9 @@ struct CliRun {
 CliRun Cli(const std::string& arguments)
 {
     std::string command = std::string(FAREWISE_BIN_DIR) + "/farewise-cli " + arguments + " 2>/dev/null";
-    CliRun run{};
+    CliRun run {};
     FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
+    std::array<char, 4096> buffer {};
     size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         run.out.append(buffer.data(), n);
@@ -65,10 +65,22 @@ std::string WriteTemp(const std::string& name, const std::string& bytes)
 const std::vector<std::pair<std::string, std::string>>& SiteFolders()
 {
     static const std::vector<std::pair<std::string, std::string>> folders = {
-        {"spring", u8"春秋航空"},   {"shanghai", u8"上海航空"}, {"juneyao", u8"吉祥航空"}, {"southern", u8"南方航空"},
-        {"eastern", u8"东方航空"},  {"hainan", u8"海南航空"},   {"shandong", u8"山东航空"}, {"airchina", u8"中国国航"},
-        {"sichuan", u8"四川航空"},  {"shenzhen", u8"深圳航空"}, {"xiamen", u8"厦门航空"},   {"tianjin", u8"天津航空"},
-        {"deer", u8"金鹿航空"},     {"west", u8"西部航空"},     {"ctrip", u8"携程"},        {"elong", u8"艺龙"},
+        { "spring", u8"春秋航空" },
+        { "shanghai", u8"上海航空" },
+        { "juneyao", u8"吉祥航空" },
+        { "southern", u8"南方航空" },
+        { "eastern", u8"东方航空" },
+        { "hainan", u8"海南航空" },
+        { "shandong", u8"山东航空" },
+        { "airchina", u8"中国国航" },
+        { "sichuan", u8"四川航空" },
+        { "shenzhen", u8"深圳航空" },
+        { "xiamen", u8"厦门航空" },
+        { "tianjin", u8"天津航空" },
+        { "deer", u8"金鹿航空" },
+        { "west", u8"西部航空" },
+        { "ctrip", u8"携程" },
+        { "elong", u8"艺龙" },
     };
     return folders;
 }
@@ -85,7 +97,7 @@ bool HasParser(const std::string& utf8Key)
 std::string Today()
 {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now, &local);
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
@@ -98,14 +110,14 @@ TEST(CliParse, UsageErrors)
 {
     std::string page = WriteTemp("usage.html", "<html></html>");
     const char* cases[] = {
-        u8"parse --page PAGE",                                 // no site
-        u8"parse --site 春秋航空",                             // neither page nor reply
-        u8"parse --site 春秋航空 --page PAGE --reply PAGE",    // both
-        u8"parse --site 春秋 --page PAGE",                     // not a site key
-        u8"parse --site '春秋航空 ' --page PAGE",              // not a site key either
-        u8"parse --site 春秋航空 --page /nonexistent/p.html",  // unreadable
-        u8"parse --site 春秋航空 --page PAGE --depart PEK",    // unknown option
-        u8"parse --site 春秋航空 --page",                      // missing value
+        u8"parse --page PAGE", // no site
+        u8"parse --site 春秋航空", // neither page nor reply
+        u8"parse --site 春秋航空 --page PAGE --reply PAGE", // both
+        u8"parse --site 春秋 --page PAGE", // not a site key
+        u8"parse --site '春秋航空 ' --page PAGE", // not a site key either
+        u8"parse --site 春秋航空 --page /nonexistent/p.html", // unreadable
+        u8"parse --site 春秋航空 --page PAGE --depart PEK", // unknown option
+        u8"parse --site 春秋航空 --page", // missing value
     };
     for (std::string args : cases) {
         size_t at;
@@ -124,7 +136,7 @@ TEST(CliParse, EverySiteKeyOnABlankPage)
     std::string page = WriteTemp("blank.html", "<html><body></body></html>");
     std::string reply = WriteTemp("blank.reply", "");
     for (const auto& [folder, key] : SiteFolders()) {
-        for (const std::string& input : {"--page " + page, "--reply " + reply}) {
+        for (const std::string& input : { "--page " + page, "--reply " + reply }) {
             CliRun run = Cli("parse --site " + Quote(key) + " " + input);
             ASSERT_EQ(run.status, 0) << key;
             json result = json::parse(run.out);
@@ -167,9 +179,9 @@ TEST(CliParse, AgreesWithTheParserFixtures)
                 request = json::parse(ReadAll(base.string() + ".request.json"));
             std::string args = "parse --site " + Quote(key) + (input.extension() == ".html" ? " --page " : " --reply ")
                 + Quote(input.string());
-            for (const auto& [field, option] : std::vector<std::pair<std::string, std::string>>{
-                     {"depCity", "--dep-city"}, {"arrCity", "--arr-city"}, {"depCode", "--dep-code"},
-                     {"arrCode", "--arr-code"}, {"url", "--url"}}) {
+            for (const auto& [field, option] : std::vector<std::pair<std::string, std::string>> {
+                     { "depCity", "--dep-city" }, { "arrCity", "--arr-city" }, { "depCode", "--dep-code" },
+                     { "arrCode", "--arr-code" }, { "url", "--url" } }) {
                 if (request.contains(field))
                     args += " " + option + " " + Quote(request[field].get<std::string>());
             }

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(Dispatch, RunsTheMatchingRowAndReportsCompletion)
 {
-    std::vector<SiteParserRow> table = {{"上海航空", ThrowingParser}, {kSpring, CountingParser}};
+    std::vector<SiteParserRow> table = { { "上海航空", ThrowingParser }, { kSpring, CountingParser } };
     ParseSiteResultWith(m_worker, table);
     EXPECT_EQ(g_nRuns, 1);
     EXPECT_EQ(g_strRanWith, kSpring);
@@ -94,9 +94,9 @@ TEST_F(Dispatch, RunsTheMatchingRowAndReportsCompletion)
 
 TEST_F(Dispatch, NamesThatAreNotKeysRunNothingButAreReported)
 {
-    std::vector<SiteParserRow> table = {{kSpring, CountingParser}};
-    for (std::string name : {std::string(kSpring) + " ", std::string(" ") + kSpring, std::string("春秋"),
-                             std::string("SPRING"), std::string()}) {
+    std::vector<SiteParserRow> table = { { kSpring, CountingParser } };
+    for (std::string name : { std::string(kSpring) + " ", std::string(" ") + kSpring, std::string("春秋"),
+             std::string("SPRING"), std::string() }) {
         m_worker.m_request.m_strSite = name;
         m_worker.m_bBusy = true;
         int notices = m_worker.m_nDoneNotices;
@@ -110,7 +110,7 @@ TEST_F(Dispatch, NamesThatAreNotKeysRunNothingButAreReported)
 TEST_F(Dispatch, AnEmptyAddressRunsNoParser)
 {
     m_worker.m_request.m_strUrl.clear();
-    ParseSiteResultWith(m_worker, {{kSpring, CountingParser}});
+    ParseSiteResultWith(m_worker, { { kSpring, CountingParser } });
     EXPECT_EQ(g_nRuns, 0);
     EXPECT_FALSE(m_worker.m_bBusy);
     EXPECT_EQ(m_worker.m_nDoneNotices, 1);
@@ -119,11 +119,11 @@ TEST_F(Dispatch, AnEmptyAddressRunsNoParser)
 
 TEST_F(Dispatch, AnExceptionEndsTheRunAndKeepsEarlierOffers)
 {
-    for (SiteParser parser : {ThrowingParser, ThrowingAnythingParser}) {
+    for (SiteParser parser : { ThrowingParser, ThrowingAnythingParser }) {
         CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
         m_worker.m_pSearch = &search;
         m_worker.m_nDoneNotices = 0;
-        ParseSiteResultWith(m_worker, {{kSpring, parser}});
+        ParseSiteResultWith(m_worker, { { kSpring, parser } });
         ASSERT_EQ(search.m_listTickets.GetCount(), 1);
         EXPECT_EQ(search.m_listTickets.GetAt(0)->m_strFlightNo, "9C8801");
         EXPECT_EQ(search.SiteCount(kSpring), 1);
@@ -134,20 +134,20 @@ TEST_F(Dispatch, AnExceptionEndsTheRunAndKeepsEarlierOffers)
 
 TEST_F(Dispatch, ARunWithoutCandidatesCountsTheSiteAsAnswered)
 {
-    ParseSiteResultWith(m_worker, {{kSpring, EmptyPageParser}});
+    ParseSiteResultWith(m_worker, { { kSpring, EmptyPageParser } });
     EXPECT_EQ(m_search.SiteCount(kSpring), 0);
     EXPECT_TRUE(m_search.m_listTickets.IsEmpty());
 
     // Answering again leaves an earlier count alone.
     AppendOffer(m_search, CompleteOffer(m_worker, "9C8801"));
-    ParseSiteResultWith(m_worker, {{kSpring, EmptyPageParser}});
+    ParseSiteResultWith(m_worker, { { kSpring, EmptyPageParser } });
     EXPECT_EQ(m_search.SiteCount(kSpring), 1);
 }
 
 TEST_F(Dispatch, NoSearchRecordNoRun)
 {
     m_worker.m_pSearch = nullptr;
-    ParseSiteResultWith(m_worker, {{kSpring, ThrowingParser}});
+    ParseSiteResultWith(m_worker, { { kSpring, ThrowingParser } });
     EXPECT_EQ(m_worker.m_nDoneNotices, 1);
 }
 
@@ -167,9 +167,8 @@ TEST_F(Dispatch, StampedOffersAndTheAcceptanceTest)
 
     CTicketInfo complete = CompleteOffer(m_worker, "GS7501");
     EXPECT_TRUE(IsCompleteOffer(complete));
-    std::string CTicketInfo::*required[] = {&CTicketInfo::m_strFlightNo, &CTicketInfo::m_strCompany,
-                                            &CTicketInfo::m_strPlaneType, &CTicketInfo::m_strDepTime,
-                                            &CTicketInfo::m_strArrTime};
+    std::string CTicketInfo::*required[] = { &CTicketInfo::m_strFlightNo, &CTicketInfo::m_strCompany,
+        &CTicketInfo::m_strPlaneType, &CTicketInfo::m_strDepTime, &CTicketInfo::m_strArrTime };
     for (auto field : required) {
         CTicketInfo missing = complete;
         missing.*field = "";
@@ -187,7 +186,7 @@ TEST_F(Dispatch, StampedOffersAndTheAcceptanceTest)
 TEST(DirectFetchPath, RemovesTheHostAndTheScheme)
 {
     EXPECT_EQ(DirectFetchPath("http://127.0.0.1:18912/flight/flightresult.action", "127.0.0.1:18912"),
-              "/flight/flightresult.action");
+        "/flight/flightresult.action");
     EXPECT_EQ(DirectFetchPath("http://b2c.example/B2C/a.dat?x=1", "b2c.example"), "/B2C/a.dat?x=1");
     // Every occurrence goes, as the old rule does.
     EXPECT_EQ(DirectFetchPath("http://h.example/p?back=http://h.example/q", "h.example"), "/p?back=/q");
@@ -197,9 +196,9 @@ TEST(DirectFetchPath, RemovesTheHostAndTheScheme)
 TEST(ParserTable, EachRowIsASiteKeyOnceInDispatchOrder)
 {
     // The order the dispatch compares the keys in.
-    const std::vector<std::string> order = {"春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "海南航空",
-                                            "山东航空", "中国国航", "四川航空", "深圳航空", "厦门航空", "天津航空",
-                                            "金鹿航空", "西部航空", "携程",     "艺龙"};
+    const std::vector<std::string> order
+        = { "春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "海南航空", "山东航空", "中国国航", "四川航空",
+              "深圳航空", "厦门航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙" };
     const auto& plan = SitePlanOrder();
     EXPECT_TRUE(std::is_permutation(order.begin(), order.end(), plan.begin(), plan.end()));
     std::set<std::string> seen;

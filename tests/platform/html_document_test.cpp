@@ -21,10 +21,7 @@ std::string ReadFixture(const std::string& name)
 }
 
 // Pages written in the test are GBK literals; the document takes UTF-8.
-std::shared_ptr<HtmlDocument> Page(const std::string& gbkHtml)
-{
-    return HtmlDocument::Parse(Utf8FromGbk(gbkHtml));
-}
+std::shared_ptr<HtmlDocument> Page(const std::string& gbkHtml) { return HtmlDocument::Parse(Utf8FromGbk(gbkHtml)); }
 
 struct TextCase {
     const char* what;
@@ -32,41 +29,42 @@ struct TextCase {
     const char* text;
 };
 
-class OuterText : public ::testing::TestWithParam<TextCase> {};
+class OuterText : public ::testing::TestWithParam<TextCase> { };
 
 const TextCase kTextCases[] = {
-    {"nested blocks leave no blank lines", "<div id=t><div><div>a</div></div>\n<div>b</div> c<div></div></div>",
-     "a\r\nb\r\nc"},
-    {"paragraphs are followed by a blank line", "<div id=t><p>a</p><p>b</p>c</div>", "a\r\n\r\nb\r\n\r\nc"},
-    {"cells with BR, tabs between cells, rows end lines",
-     "<table id=t>\n <tr>\n  <td>航班<br>MU5101</td>\n  <td> 680 </td>\n </tr>\n"
-     " <tr><td>x</td><td></td><td>y</td></tr>\n</table>",
-     "航班\r\nMU5101\t680\r\nx\t\ty"},
-    {"rows of several sections", "<table id=t><thead><tr><th>h</th></tr></thead><tbody><tr><td>b</td></tr></tbody>"
-                                 "<tfoot><tr><td>f</td></tr></tfoot></table>",
-     "h\r\nb\r\nf"},
-    {"blanks collapse across inline elements and are trimmed at line ends",
-     "<div id=t>  a \n\t b  <span> c </span> <b>d</b> <br>  e </div>", "a b c d\r\ne"},
-    {"a BR of its own adds a line", "<div id=t>a<br><br>b<br></div>", "a\r\n\r\nb\r\n"},
-    {"&nbsp; is a space that does not collapse", "<div id=t>&nbsp;a&nbsp;&nbsp;b </div>", " a  b"},
-    {"&yen; is not in GBK, the full-width sign is", "<span id=t>&yen;680 ￥650 &#xFFE5;1</span>", "?680 ￥650 ￥1"},
-    {"other references decode", "<span id=t>&lt;a&gt; &amp; &quot;&#26149;&#x79CB;</span>", "<a> & \"春秋"},
-    {"an input gives no text", "<div id=t>价格<input type=text value=680>元</div>", "价格元"},
-    {"a select gives its options on lines of their own",
-     "<div id=t>舱位<select name=c><option>Y</option>\n<optgroup label=g><option>F</option></optgroup></select>"
-     "</div>",
-     "舱位\r\nY\r\nF"},
-    {"script, style, noscript, template and hidden elements give nothing",
-     "<div id=t>a<script>x=1</script><style>p{}</style><noscript>n</noscript><template>t</template>"
-     "<span hidden>h</span>b<!-- c --></div>",
-     "ab"},
-    {"pre keeps blanks and line breaks", "<div id=t>x<pre>a  b\n  c</pre>y</div>", "x\r\na  b\r\n  c\r\ny"},
-    {"a cell's own tab and a row's own break are not its text",
-     "<table><tr id=t><td> x </td><td>y</td></tr><tr><td>z</td></tr></table>", "x\ty"},
-    {"a table inside a cell", "<table><tr><td id=t>a<table><tr><td>b</td><td>c</td></tr></table>d</td></tr></table>",
-     "a\r\nb\tc\r\nd"},
-    {"list items are lines", "<ul id=t><li>a</li><li>b</li></ul>", "a\r\nb"},
-    {"an element that is not rendered gives its plain text", "<title id=t> a\n b </title>", " a\r\n b "},
+    { "nested blocks leave no blank lines", "<div id=t><div><div>a</div></div>\n<div>b</div> c<div></div></div>",
+        "a\r\nb\r\nc" },
+    { "paragraphs are followed by a blank line", "<div id=t><p>a</p><p>b</p>c</div>", "a\r\n\r\nb\r\n\r\nc" },
+    { "cells with BR, tabs between cells, rows end lines",
+        "<table id=t>\n <tr>\n  <td>航班<br>MU5101</td>\n  <td> 680 </td>\n </tr>\n"
+        " <tr><td>x</td><td></td><td>y</td></tr>\n</table>",
+        "航班\r\nMU5101\t680\r\nx\t\ty" },
+    { "rows of several sections",
+        "<table id=t><thead><tr><th>h</th></tr></thead><tbody><tr><td>b</td></tr></tbody>"
+        "<tfoot><tr><td>f</td></tr></tfoot></table>",
+        "h\r\nb\r\nf" },
+    { "blanks collapse across inline elements and are trimmed at line ends",
+        "<div id=t>  a \n\t b  <span> c </span> <b>d</b> <br>  e </div>", "a b c d\r\ne" },
+    { "a BR of its own adds a line", "<div id=t>a<br><br>b<br></div>", "a\r\n\r\nb\r\n" },
+    { "&nbsp; is a space that does not collapse", "<div id=t>&nbsp;a&nbsp;&nbsp;b </div>", " a  b" },
+    { "&yen; is not in GBK, the full-width sign is", "<span id=t>&yen;680 ￥650 &#xFFE5;1</span>", "?680 ￥650 ￥1" },
+    { "other references decode", "<span id=t>&lt;a&gt; &amp; &quot;&#26149;&#x79CB;</span>", "<a> & \"春秋" },
+    { "an input gives no text", "<div id=t>价格<input type=text value=680>元</div>", "价格元" },
+    { "a select gives its options on lines of their own",
+        "<div id=t>舱位<select name=c><option>Y</option>\n<optgroup label=g><option>F</option></optgroup></select>"
+        "</div>",
+        "舱位\r\nY\r\nF" },
+    { "script, style, noscript, template and hidden elements give nothing",
+        "<div id=t>a<script>x=1</script><style>p{}</style><noscript>n</noscript><template>t</template>"
+        "<span hidden>h</span>b<!-- c --></div>",
+        "ab" },
+    { "pre keeps blanks and line breaks", "<div id=t>x<pre>a  b\n  c</pre>y</div>", "x\r\na  b\r\n  c\r\ny" },
+    { "a cell's own tab and a row's own break are not its text",
+        "<table><tr id=t><td> x </td><td>y</td></tr><tr><td>z</td></tr></table>", "x\ty" },
+    { "a table inside a cell", "<table><tr><td id=t>a<table><tr><td>b</td><td>c</td></tr></table>d</td></tr></table>",
+        "a\r\nb\tc\r\nd" },
+    { "list items are lines", "<ul id=t><li>a</li><li>b</li></ul>", "a\r\nb" },
+    { "an element that is not rendered gives its plain text", "<title id=t> a\n b </title>", " a\r\n b " },
 };
 
 } // namespace
@@ -178,10 +176,10 @@ TEST(HtmlDocument, OuterHtmlIsSerialisedAsABrowserDoes)
     auto doc = Page("<table><tr><TD id=t Class='a b'>x &amp; y<br/>&nbsp;<input type=hidden value='MU|5101/08:00'>"
                     "<script>if (a < b) {}</script>航班</TD></tr></table>");
     EXPECT_EQ(doc->GetElementById("t").OuterHtml(),
-              "<td id=\"t\" class=\"a b\">x &amp; y<br>&nbsp;<input type=\"hidden\" value=\"MU|5101/08:00\">"
-              "<script>if (a < b) {}</script>航班</td>");
-    EXPECT_EQ(doc->GetElementsByTagName("INPUT").Item(0).OuterHtml(),
-              "<input type=\"hidden\" value=\"MU|5101/08:00\">");
+        "<td id=\"t\" class=\"a b\">x &amp; y<br>&nbsp;<input type=\"hidden\" value=\"MU|5101/08:00\">"
+        "<script>if (a < b) {}</script>航班</td>");
+    EXPECT_EQ(
+        doc->GetElementsByTagName("INPUT").Item(0).OuterHtml(), "<input type=\"hidden\" value=\"MU|5101/08:00\">");
 }
 
 TEST(HtmlDocument, ElementsKeepTheirDocumentAlive)
@@ -207,7 +205,8 @@ TEST(HtmlDocument, BrokenAndHostileMarkup)
     EXPECT_EQ(empty->GetElementsByTagName("TD").Length(), 0);
 
     // Bytes that are not UTF-8 become replacement characters, then "?".
-    auto bad = HtmlDocument::Parse("<p id=t>a\xff" "b</p>");
+    auto bad = HtmlDocument::Parse("<p id=t>a\xff"
+                                   "b</p>");
     EXPECT_EQ(bad->GetElementById("t").OuterText(), "a?b");
 }
 

@@ -33,8 +33,8 @@ protected:
         unsetenv("ALL_PROXY");
         m_server.Post(R"(/flight/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_seen = {req.method, req.path + (req.params.empty() ? "" : "?q"), req.body,
-                      req.get_header_value("User-Agent"), req.headers};
+            m_seen = { req.method, req.path + (req.params.empty() ? "" : "?q"), req.body,
+                req.get_header_value("User-Agent"), req.headers };
             res.status = 200;
             res.set_content(u8"{\"a\":1}\r\nline two\n春秋航空\n\nlast", "text/plain");
         });
@@ -82,7 +82,7 @@ protected:
     httplib::Server m_server;
     std::thread m_thread;
     int m_nPort = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     std::mutex m_mutex;
     Seen m_seen;
 };
@@ -91,7 +91,7 @@ protected:
 int UnusedPort()
 {
     int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
@@ -106,9 +106,9 @@ int UnusedPort()
 TEST_F(FetchTest, PostsHeadersAndBodyAndJoinsTheLines)
 {
     std::string text = FetchReplyText(Host(), "/flight/flightresult.action?a=1",
-                                      "Referer: http://example.test/b2c\r\nContent-Type: application/x-www-form-"
-                                      "urlencoded; charset=UTF-8\r\nx-requested-with: XMLHttpRequest",
-                                      "orgCity=PEK&dstCity=SHA&flightDate=2009-06-27&index=1");
+        "Referer: http://example.test/b2c\r\nContent-Type: application/x-www-form-"
+        "urlencoded; charset=UTF-8\r\nx-requested-with: XMLHttpRequest",
+        "orgCity=PEK&dstCity=SHA&flightDate=2009-06-27&index=1");
     // LF dropped, the CR before it kept, lines joined, UTF-8 turned into GBK.
     EXPECT_EQ(text, "{\"a\":1}\rline two春秋航空last");
     Seen seen = LastSeen();
@@ -142,10 +142,7 @@ TEST_F(FetchTest, AddIfNewKeepsTheFirstLineOfAName)
     EXPECT_EQ(LastSeen().headers.count("X-Requested-With"), 2u);
 }
 
-TEST_F(FetchTest, ReadsAReplyOfAnyStatus)
-{
-    EXPECT_EQ(FetchReplyText(Host(), "/error", "", ""), "server error");
-}
+TEST_F(FetchTest, ReadsAReplyOfAnyStatus) { EXPECT_EQ(FetchReplyText(Host(), "/error", "", ""), "server error"); }
 
 TEST_F(FetchTest, APathCannotLeaveTheHost)
 {
@@ -171,7 +168,7 @@ TEST_F(FetchTest, ASilentServerIsGivenUp)
 {
     // Accepts the connection and never answers.
     int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
@@ -202,13 +199,13 @@ TEST(ReplyText, LinesAreCutAtLineFeeds)
         const char* bytes;
         const char* text;
     } cases[] = {
-        {"", ""},
-        {"a\r\nb\n", "a\rb"},
-        {"\n\n\n", ""},
-        {"no line feed", "no line feed"},
-        {"cr\ronly", "cr\ronly"},
-        {u8"天津航空\n航班", "天津航空航班"},
-        {"bad \xff byte\n", "bad ? byte"},
+        { "", "" },
+        { "a\r\nb\n", "a\rb" },
+        { "\n\n\n", "" },
+        { "no line feed", "no line feed" },
+        { "cr\ronly", "cr\ronly" },
+        { u8"天津航空\n航班", "天津航空航班" },
+        { "bad \xff byte\n", "bad ? byte" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplyTextFromBytes(c.bytes), c.text) << c.bytes;

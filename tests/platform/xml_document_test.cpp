@@ -48,7 +48,7 @@ TEST(XmlDocument, CabinsFoundByTheirGrandparent)
     for (const XmlNode& cabin : cabins)
         if (cabin.ParentNode().ParentNode() == flights[0])
             first.push_back(cabin.SelectSingleNode("ADULTPRICE").Text());
-    EXPECT_EQ(first, (std::vector<std::string>{"1130", "680"}));
+    EXPECT_EQ(first, (std::vector<std::string> { "1130", "680" }));
     EXPECT_EQ(cabins[2].ParentNode().ParentNode(), flights[1]);
     EXPECT_NE(cabins[0], cabins[1]);
     // The same node found twice is the same node.
@@ -60,13 +60,12 @@ TEST(XmlDocument, CabinsFoundByTheirGrandparent)
 TEST(XmlDocument, TextsThatAreNotWellFormedGiveAnEmptyDocument)
 {
     const char* broken[] = {
-        "",
-        "not xml at all",
+        "", "not xml at all",
         "<RESULT><FLIGHT><FLIGHTNO>CZ3101</FLIGHTNO></RESULT>", // mismatched end
-        "<RESULT><FLIGHT>",                                     // cut reply
-        "<FLIGHT/><FLIGHT/>",                                   // two roots
-        "<RESULT/>trailing",                                    // text beside the root
-        "<html><body>502 Bad Gateway<br></body></html>",        // an error page
+        "<RESULT><FLIGHT>", // cut reply
+        "<FLIGHT/><FLIGHT/>", // two roots
+        "<RESULT/>trailing", // text beside the root
+        "<html><body>502 Bad Gateway<br></body></html>", // an error page
     };
     for (const char* text : broken) {
         XmlDocument doc;
