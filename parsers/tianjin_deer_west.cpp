@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 天津航空, 金鹿航空 and 西部航空 sell through one booking platform whose
 // flight search answers a form POST with JSON text. The text is cut by plain
-// substring searches, never parsed as JSON: the platform's replies were never
-// reliably well-formed, and the keys below are all this parser depends on.
+// substring searches, never parsed as JSON: the keys below are all this
+// parser depends on, and a reply cut short still gives the flights it holds
+// whole.
 // One offer per flight, at the lowest adult fare found for it.
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
