@@ -2,6 +2,7 @@
 #include "headless_search.h"
 
 #include "qt_text.h"
+#include "thread_pool_runner.h"
 #include "shell/farewise_dlg.h"
 #include "worker_browser.h"
 
@@ -17,24 +18,6 @@
 #include <memory>
 
 namespace {
-
-// Direct downloads run on the thread pool; their results come back through
-// the event loop onto this thread.
-class CThreadPoolRunner final : public IBackgroundRunner {
-public:
-    explicit CThreadPoolRunner(QObject* context) : m_pContext(context) {}
-    void Run(std::function<void()> work, std::function<void()> then) override
-    {
-        QObject* context = m_pContext;
-        QThreadPool::globalInstance()->start([work = std::move(work), then = std::move(then), context]() mutable {
-            work();
-            QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
-        });
-    }
-
-private:
-    QObject* m_pContext;
-};
 
 std::string PercentDecode(const std::string& text)
 {

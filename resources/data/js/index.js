@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window page: the search form, city completion, progress and the result
+// tabs. The program reads "TicketInputInfo" and "StaticInputInfo" when a
+// button is clicked, and calls setviewcompanys, setall and setover.
+(function () {
+  'use strict';
+
+  // The sixteen sites, in the program's search order.
+  var SITES = ['春秋航空', '上海航空', '吉祥航空', '南方航空', '东方航空', '山东航空', '中国国航', '四川航空',
+               '深圳航空', '厦门航空', '海南航空', '天津航空', '金鹿航空', '西部航空', '携程', '艺龙'];
+  var AGENTS = { '携程': '#1f7fd6', '艺龙': '#e94e1b' };
+  var CITIES = window.FAREWISE_CITIES || [];
+
+  function $(id) { return document.getElementById(id); }
+  function el(tag, cls, text) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (text != null) e.textContent = text;
+    return e;
+  }
+  function badge(site) {
+    if (AGENTS[site]) {
+      var b = el('span', 'agent-badge', site.charAt(0));
+      b.style.cssText = 'display:inline-block;width:16px;height:16px;border-radius:3px;color:#fff;font-size:11px;' +
+                        'line-height:16px;text-align:center;background:' + AGENTS[site];
+      return b;
+    }
+    var img = el('img');
+    img.src = 'css/images/' + site + '.gif';
+    img.alt = '';
+    return img;
+  }
+  function pad(n) { return (n < 10 ? '0' : '') + n; }
+  function isoDate(d) { return d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()); }
+
+  // ---- City completion -------------------------------------------------
+  function findCities(text) {
+    var q = text.trim();
+    if (!q) return [];
+    var lower = q.toLowerCase(), upper = q.toUpperCase(), seen = {}, hits = [];
+    function add(row, rank) { if (!seen[row[2]]) { seen[row[2]] = true; hits.push({ row: row, rank: rank }); } }
+    CITIES.forEach(function (row) {
+      if (row[0] === q) add(row, 0);
+      else if (row[0].indexOf(q) === 0) add(row, 1);
+      else if (row[3].indexOf(lower) === 0) add(row, 2);
+      else if (row[2] === upper) add(row, 0);
+      else if (row[1].indexOf(q) >= 0) add(row, 3);
+    });
+    hits.sort(function (a, b) { return a.rank - b.rank; });
+    return hits.slice(0, 12).map(function (h) { return h.row; });
+  }
+  // The row a finished entry stands for: an exact city name, a code or a pinyin.
+  function resolveCity(text) {
+    var q = text.trim();
+    if (!q) return null;
+    var hits = findCities(q);
+    for (var i = 0; i < hits.length; i++)
+      if (hits[i][0] === q || hits[i][2] === q.toUpperCase() || hits[i][3] === q.toLowerCase()) return hits[i];
+    return hits.length === 1 ? hits[0] : null;
+  }
+
+  function CityField(inputId, codeId, listId) {
+    var input = $(inputId), code = $(codeId), list = $(listId), rows = [], active = -1, self = this;
+    this.code = '';
+    this.set = function (row) {
+      input.value = row ? row[0] : '';
+      self.code = row ? row[2] : '';
+      code.textContent = self.code;
+      code.title = row ? row[1] : '';
+      close();
+    };
+    this.get = function () { return input.value.trim(); };
+    function close() { list.classList.remove('open'); active = -1; }
+    function render() {
+      list.innerHTML = '';
+      rows.forEach(function (row, i) {
+        var li = el('li');
+        li.setAttribute('role', 'option');
+        li.appendChild(el('span', 'name', row[0]));
+        li.appendChild(el('span', 'airport', row[1]));
+        li.appendChild(el('span', 'iata', row[2]));
+        if (i === active) li.className = 'active';
+        li.addEventListener('mousedown', function (ev) { ev.preventDefault(); self.set(row); });
+        list.appendChild(li);
+      });
+      list.classList.toggle('open', rows.length > 0);
+    }
+    input.addEventListener('input', function () {
+      rows = findCities(input.value);
+      active = rows.length ? 0 : -1;
+      var row = resolveCity(input.value);
+      self.code = row ? row[2] : '';
+      code.textContent = self.code;
+      render();
+    });
+    input.addEventListener('focus', function () { input.select(); });
+    input.addEventListener('keydown', function (ev) {
+      if (!list.classList.contains('open')) return;
+      if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') {
+        active = (active + (ev.key === 'ArrowDown' ? 1 : rows.length - 1)) % rows.length;
+        render();
+        ev.preventDefault();
+      } else if (ev.key === 'Enter' && active >= 0) {
+        self.set(rows[active]);
+        ev.preventDefault();
+      } else if (ev.key === 'Escape') {
+        close();
+      }
+    });
+    input.addEventListener('blur', function () {
+      var row = resolveCity(input.value);
+      if (row) self.set(row);
+      close();
+    });
+  }
+
+  var from = new CityField('fromCity', 'fromCode', 'fromSuggest');
+  var to = new CityField('toCity', 'toCode', 'toSuggest');
+  function rowFor(code) { for (var i = 0; i < CITIES.length; i++) if (CITIES[i][2] === code) return CITIES[i]; return null; }
+  from.set(rowFor('PEK'));
+  to.set(rowFor('SHA'));
+  $('swapCities').addEventListener('click', function () {
+    var a = rowFor(from.code), b = rowFor(to.code);
+    from.set(b);
+    to.set(a);
+  });
+
+  // ---- Dates -------------------------------------------------------------
+  var today = new Date();
+  var tomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1);
+  var locale = window.flatpickr && flatpickr.l10ns && flatpickr.l10ns.zh ? flatpickr.l10ns.zh : 'default';
+  var depPicker = null, retPicker = null;
+  if (window.flatpickr) {
+    depPicker = flatpickr($('depDate'), { locale: locale, dateFormat: 'Y-m-d', minDate: 'today', defaultDate: tomorrow,
+      disableMobile: true, onChange: function (d) {
+        if (retPicker && d[0]) {
+          retPicker.set('minDate', d[0]);
+          if (retPicker.selectedDates[0] && retPicker.selectedDates[0] < d[0]) retPicker.setDate(d[0]);
+        }
+      } });
+    retPicker = flatpickr($('retDate'), { locale: locale, dateFormat: 'Y-m-d', minDate: tomorrow, disableMobile: true });
+  } else {
+    $('depDate').value = isoDate(tomorrow);
+  }
+  $('roundTrip').addEventListener('change', function () {
+    var on = this.checked, ret = $('retDate');
+    ret.disabled = !on;
+    ret.placeholder = on ? '选择返程日期' : '单程';
+    if (on && !ret.value) {
+      var dep = new Date($('depDate').value + 'T00:00:00');
+      var back = new Date(dep.getFullYear(), dep.getMonth(), dep.getDate() + 3);
+      if (retPicker) retPicker.setDate(back); else ret.value = isoDate(back);
+    }
+    if (!on) { if (retPicker) retPicker.clear(); else ret.value = ''; }
+  });
+
+  // ---- Sites ---------------------------------------------------------------
+  var picker = $('sitePicker');
+  SITES.forEach(function (site) {
+    var label = el('label');
+    var box = el('input');
+    box.type = 'checkbox';
+    box.value = site;
+    box.checked = true;
+    label.className = 'on';
+    box.addEventListener('change', function () { label.classList.toggle('on', box.checked); });
+    label.appendChild(box);
+    label.appendChild(badge(site));
+    label.appendChild(document.createTextNode(site));
+    picker.appendChild(label);
+  });
+  Array.prototype.forEach.call(document.querySelectorAll('input[name=siteMode]'), function (r) {
+    r.addEventListener('change', function () { picker.hidden = r.value !== 'pick'; });
+  });
+  function chosenSites() {
+    var mode = document.querySelector('input[name=siteMode]:checked').value;
+    if (mode === 'auto') return '';
+    if (mode === 'all') return 'ALL';
+    var picked = Array.prototype.filter.call(picker.querySelectorAll('input'), function (b) { return b.checked; });
+    if (picked.length === SITES.length) return 'ALL';
+    return picked.map(function (b) { return b.value + '&'; }).join('');
+  }
+
+  // ---- The form the program reads ---------------------------------------
+  function extraDays() { return document.querySelector('input[name=extraDays]:checked').value; }
+  // Ten comma-separated fields and a closing comma, so that an empty last field
+  // still counts as a field.
+  function fillTicketInput() {
+    var round = $('roundTrip').checked, days = extraDays();
+    var fields = [from.get(), to.get(), from.get() ? from.code : '', to.get() ? to.code : '', $('depDate').value,
+                  round ? 'TRUE' : 'FALSE', days === '2' ? 'TRUE' : 'FALSE', days === '4' ? 'TRUE' : 'FALSE',
+                  round ? $('retDate').value : '', chosenSites()];
+    $('TicketInputInfo').value = fields.map(function (f) { return String(f).replace(/,/g, ''); }).join(',') + ',';
+    expectedRecords = 1 + (round ? 1 : 0) + Number(days);
+  }
+  $('ButtonSearch').addEventListener('click', function () {
+    // A half-typed city is completed the way its field would on leaving it.
+    [from, to].forEach(function (f) { var row = resolveCity(f.get()); if (row) f.set(row); });
+    fillTicketInput();
+  });
+  $('ButtonStatic').addEventListener('click', function () {
+    $('StaticInputInfo').value = [from.get(), to.get(), $('staticMode').value].join(',');
+  });
+
+  // ---- Progress and results -----------------------------------------------
+  var expectedRecords = 1, searching = false;
+  var records = [];          // {files: [airline, agent], progress, sites: {}, min: [a, b], count, tab}
+  var current = null, kind = 'airline';
+  var chipBox = $('siteChips'), chips = {}, askedSites = {};
+
+  SITES.forEach(function (site) {
+    var chip = el('span', 'chip skipped');
+    chip.appendChild(badge(site));
+    chip.appendChild(document.createTextNode(site));
+    var n = el('span', 'n', '');
+    chip.appendChild(n);
+    chip.title = site;
+    chipBox.appendChild(chip);
+    chips[site] = { chip: chip, n: n };
+  });
+
+  function setSearching(on) {
+    searching = on;
+    document.body.classList.toggle('searching', on);
+    $('ButtonSearch').classList.toggle('busy', on);
+    $('ButtonStop').disabled = !on;
+  }
+  function fileUrl(path) {
+    return 'file://' + path.split('/').map(function (p) { return encodeURIComponent(p); }).join('/');
+  }
+  function cityOf(code) { var r = rowFor(code); return r ? r[0] : code; }
+  // ".../PEK_SHA_2024-05-01.html" -> "05-01 北京→上海"
+  function labelFor(path) {
+    var m = /([A-Z]{3})_([A-Z]{3})_(\d{4})-(\d{2})-(\d{2})\.html$/.exec(path);
+    return m ? m[4] + '-' + m[5] + ' ' + cityOf(m[1]) + '→' + cityOf(m[2]) : path.replace(/^.*\//, '');
+  }
+  function recordFor(files) {
+    for (var i = 0; i < records.length; i++) if (records[i].files[0] === files[0]) return records[i];
+    var r = { files: files, progress: 0, sites: {}, min: ['0', '0'], count: null, dirty: true };
+    r.tab = el('button', 'date-tab');
+    r.tab.type = 'button';
+    r.tab.setAttribute('role', 'tab');
+    r.tab.appendChild(document.createTextNode(labelFor(files[0])));
+    r.countBadge = el('span', 'count');
+    r.countBadge.hidden = true;
+    r.tab.appendChild(r.countBadge);
+    r.tab.addEventListener('click', function () { show(r); });
+    $('dateTabs').appendChild(r.tab);
+    r.frames = files.map(function (f, i) {
+      var frame = el('iframe');
+      frame.hidden = true;
+      frame.title = (i ? '旅行网站 ' : '航空公司 ') + labelFor(files[0]);
+      $('frameBox').appendChild(frame);
+      return frame;
+    });
+    records.push(r);
+    if (!current) show(r);
+    return r;
+  }
+  function refresh(r) {
+    var i = kind === 'airline' ? 0 : 1;
+    r.frames[i].src = fileUrl(r.files[i]) + '?t=' + Date.now();
+    r.frames[i].loadedAt = Date.now();
+  }
+  function show(r) {
+    current = r;
+    $('emptyState').hidden = true;
+    records.forEach(function (o) {
+      o.tab.classList.toggle('active', o === r);
+      o.frames.forEach(function (f, i) { f.hidden = !(o === r && i === (kind === 'airline' ? 0 : 1)); });
+    });
+    var i = kind === 'airline' ? 0 : 1;
+    if (r.dirty || !r.frames[i].src) { r.dirty = false; refresh(r); }
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('.kind'), function (b) {
+    b.addEventListener('click', function () {
+      kind = b.getAttribute('data-kind');
+      document.querySelectorAll('.kind').forEach(function (o) { o.classList.toggle('active', o === b); });
+      if (current) { current.dirty = true; show(current); }
+    });
+  });
+
+  function price(p) { return p && p !== '0' ? '¥' + p : '—'; }
+  function lowest(i) {
+    var best = 0;
+    records.forEach(function (r) { var v = Number(r.min[i]); if (v > 0 && (!best || v < best)) best = v; });
+    return best ? String(best) : '0';
+  }
+  function paintChips() {
+    SITES.forEach(function (site) {
+      var c = chips[site], total = -1, seen = false;
+      records.forEach(function (r) {
+        if (site in r.sites) { seen = true; if (r.sites[site] >= 0) total = Math.max(total, 0) + r.sites[site]; }
+      });
+      var asked = askedSites.ALL || askedSites[site];
+      var state = !asked ? 'skipped' : total > 0 ? 'found' : total === 0 ? 'none' : searching ? 'waiting' : 'silent';
+      c.chip.className = 'chip ' + state;
+      c.n.textContent = total > 0 ? String(total) : total === 0 ? '0' : '';
+      c.chip.title = site + (state === 'found' ? '：' + total + ' 个报价' : state === 'none' ? '：没有报价' :
+                     state === 'waiting' ? '：查询中' : state === 'silent' ? '：无应答' : '：未查询');
+      if (!seen && asked && !searching) c.chip.className = 'chip silent';
+    });
+  }
+  function paintProgress(done) {
+    var sum = 0;
+    records.forEach(function (r) { sum += r.progress; });
+    var pct = done ? 100 : Math.min(99, Math.floor(sum / Math.max(expectedRecords, records.length)));
+    $('progressBar').style.width = pct + '%';
+    $('progressBar').classList.toggle('done', !!done);
+    $('minAirline').textContent = price(lowest(0));
+    $('minAgent').textContent = price(lowest(1));
+    var offers = 0;
+    records.forEach(function (r) { offers += r.count || 0; });
+    $('progressText').textContent = done ? '搜索完成 · ' + offers + ' 个报价' : '正在搜索 ' + pct + '%';
+  }
+  function reset() {
+    records.forEach(function (r) { r.tab.remove(); r.frames.forEach(function (f) { f.remove(); }); });
+    records = [];
+    current = null;
+    $('emptyState').hidden = false;
+  }
+
+  // The sites of a search that passed the program's checks: keys each
+  // followed by "&", or "ALL".
+  window.setviewcompanys = function (sites) {
+    reset();
+    askedSites = {};
+    String(sites).split('&').forEach(function (s) { if (s) askedSites[s] = true; });
+    setSearching(true);
+    paintChips();
+    paintProgress(false);
+    $('progressText').textContent = '正在连接各网站…';
+  };
+
+  // After every finished request: the record's two pages, "NN%;air;agent;"
+  // and the record's sites as URL-encoded UTF-8 "site,count;" entries.
+  window.setall = function (files, progress, sites) {
+    var r = recordFor(String(files).split(';'));
+    var parts = String(progress).split(';');
+    r.progress = parseInt(parts[0], 10) || 0;
+    r.min = [parts[1] || '0', parts[2] || '0'];
+    var text = '';
+    try { text = decodeURIComponent(String(sites).replace(/\+/g, ' ')); } catch (e) { text = ''; }
+    text.split(';').forEach(function (entry) {
+      var comma = entry.lastIndexOf(',');
+      if (comma > 0) r.sites[entry.slice(0, comma)] = parseInt(entry.slice(comma + 1), 10);
+    });
+    if (r === current) refresh(r); else r.dirty = true;
+    paintChips();
+    paintProgress(false);
+  };
+
+  // Once, when the whole search is over: "airline;agent|" and "count|" per record.
+  window.setover = function (files, counts) {
+    var list = String(files).split('|'), numbers = String(counts).split('|');
+    list.forEach(function (pair, i) {
+      if (!pair) return;
+      var r = recordFor(pair.split(';'));
+      r.count = parseInt(numbers[i], 10) || 0;
+      r.countBadge.textContent = String(r.count);
+      r.countBadge.hidden = false;
+      r.progress = 100;
+      r.dirty = true;
+    });
+    setSearching(false);
+    paintChips();
+    paintProgress(true);
+    if (current) show(current);
+    document.body.setAttribute('data-search-over', String(Date.now()));
+  };
+
+  $('ButtonStop').addEventListener('click', function () {
+    if (!searching) return;
+    setSearching(false);
+    paintChips();
+    $('progressText').textContent = '已停止';
+  });
+  paintChips();
+})();

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window asks of the desktop: message boxes, starting programs and
+// opening web pages. Behind an interface so that tests answer the boxes and
+// see what would have been started.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class IDesktop {
+public:
+    enum class Buttons { Ok, OkCancel };
+    virtual ~IDesktop() = default;
+    // A message box owned by `owner`; an empty caption is the system's default.
+    // True when the user chose OK.
+    virtual bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) = 0;
+    // Starts a program as the user, detached; false when it could not start.
+    virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
+    virtual void OpenWebPage(const QString& address) = 0;
+};
+
+// Real message boxes, QProcess::startDetached and the default browser.
+class CQtDesktop final : public IDesktop {
+public:
+    bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) override;
+    bool StartProgram(const QString& program, const QStringList& arguments) override;
+    void OpenWebPage(const QString& address) override;
+};

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main program's start: the registration switches, the single instance,
+// the script-debugger values and the main window.
+#pragma once
+#include <string>
+#include <vector>
+
+class CFarewiseApp {
+public:
+    CFarewiseApp(int& argc, char** argv);
+    // Runs the program to its end and gives the exit code.
+    int Run();
+
+    // Asks a running copy to restore and raise its window; false when no copy
+    // listens (none runs, or it still shows its splash).
+    static bool RaiseRunningCopy(int timeoutMs = 2000);
+
+private:
+    int& m_argc;
+    char** m_argv;
+    std::vector<std::string> m_args;
+};

@@ -1,0 +1,506 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "farewise_window.h"
+
+#include "airline_static_dlg.h"
+#include "platform/program_paths.h"
+#include "platform/settings.h"
+#include "presentation/result_pages.h"
+#include "presentation/timetable_page.h"
+#include "qt_text.h"
+#include "shell/app_startup.h"
+#include "worker_browser.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcWindow, "farewise.window", QtWarningMsg)
+
+namespace {
+
+const char* const kPageIds[] = {"ButtonOK",     "ButtonCancel", "ButtonSearch", "ButtonStop",
+                                "ButtonSKB",    "ButtonUpdate", "ButtonBBS",    "ButtonStatic"};
+
+// Wires the page's clicks and focus to the program. It runs in every load of
+// the window's page, after the page's own scripts have been parsed; the page
+// itself knows nothing of it. Clicks are caught on the document, after the
+// button's own handlers have filled the hidden fields.
+const char kBridgeScript[] = R"JS(
+(function () {
+  if (window.__farewiseBridge || typeof qt === 'undefined' || !qt.webChannelTransport) return;
+  window.__farewiseBridge = true;
+  var ids = %1;
+  var bridge = null, queue = [];
+  function send(call) { if (bridge) call(bridge); else queue.push(call); }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.farewise;
+    var waiting = queue; queue = [];
+    waiting.forEach(function (call) { call(bridge); });
+  });
+  function value(id) {
+    var e = document.getElementById(id);
+    return e && e.value != null ? String(e.value) : '';
+  }
+  document.addEventListener('click', function (ev) {
+    for (var el = ev.target; el && el !== document; el = el.parentNode) {
+      if (el.id && ids.indexOf(el.id) >= 0) {
+        var id = el.id, ticket = value('TicketInputInfo'), timetable = value('StaticInputInfo');
+        send(function (b) { b.click(id, ticket, timetable); });
+        return;
+      }
+    }
+  }, false);
+  function reportFocus() {
+    var e = document.activeElement;
+    var id = e && e !== document.body && e.id ? String(e.id) : '';
+    send(function (b) { b.focusChanged(id); });
+  }
+  document.addEventListener('focusin', reportFocus, true);
+  document.addEventListener('focusout', function () { setTimeout(reportFocus, 0); }, true);
+})();
+)JS";
+
+// The splash: our own picture, drawn as SVG, above the start-up line.
+const char kSplashPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html,body{margin:0;height:100%;overflow:hidden;font-family:"WenQuanYi Micro Hei","Noto Sans CJK SC",sans-serif}
+body{display:flex;flex-direction:column;align-items:center;justify-content:center;
+ background:linear-gradient(160deg,#0b5cad 0%,#1e88e5 55%,#64b5f6 100%);color:#fff}
+svg{width:180px;height:120px;filter:drop-shadow(0 6px 10px rgba(0,0,0,.25))}
+p{margin:18px 0 0;font-size:15px;letter-spacing:2px}
+</style></head><body>
+<svg viewBox="0 0 180 120" aria-hidden="true">
+ <ellipse cx="62" cy="86" rx="44" ry="18" fill="#fff" opacity=".85"/>
+ <ellipse cx="92" cy="80" rx="34" ry="22" fill="#fff" opacity=".9"/>
+ <ellipse cx="122" cy="88" rx="36" ry="16" fill="#fff" opacity=".8"/>
+ <g transform="translate(96 44) rotate(-18)">
+  <path d="M-58 0 Q-58 -7 -46 -7 L44 -7 Q62 -7 68 0 Q62 7 44 7 L-46 7 Q-58 7 -58 0Z" fill="#fff"/>
+  <path d="M-6 -6 L-26 -40 L-12 -40 L22 -6Z" fill="#ffca28"/>
+  <path d="M-6 6 L-26 40 L-12 40 L22 6Z" fill="#ffb300"/>
+  <path d="M-50 -6 L-60 -24 L-50 -24 L-36 -6Z" fill="#ffca28"/>
+  <circle cx="50" cy="-1" r="3" fill="#1565c0"/><circle cx="40" cy="-1" r="3" fill="#1565c0"/>
+  <circle cx="30" cy="-1" r="3" fill="#1565c0"/><circle cx="20" cy="-1" r="3" fill="#1565c0"/>
+ </g>
+</svg>
+<p>云翼宝信息初始化.....</p>
+</body></html>)HTML";
+
+QString BridgeScriptSource()
+{
+    QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString source;
+    if (channelJs.open(QIODevice::ReadOnly))
+        source = QString::fromUtf8(channelJs.readAll());
+    else
+        qCWarning(lcWindow) << "qwebchannel.js is missing from Qt's resources";
+    QStringList ids;
+    for (const char* id : kPageIds)
+        ids << QStringLiteral("'%1'").arg(QLatin1String(id));
+    return source + QStringLiteral("\n") +
+           QString::fromUtf8(kBridgeScript).arg(QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
+}
+
+} // namespace
+
+CWindowPage::CWindowPage(IDesktop* desktop, QObject* parent) : QWebEnginePage(parent), m_pDesktop(desktop)
+{
+    // The page and its result frames are local files of the program.
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+}
+
+bool CWindowPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // Booking links of the result pages open in the user's browser; the window
+    // itself only ever shows the program's own files.
+    const QString scheme = url.scheme();
+    if (type == NavigationTypeLinkClicked && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        m_pDesktop->OpenWebPage(url.toString());
+        return false;
+    }
+    if (isMainFrame && scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
+        scheme != QLatin1String("about"))
+        return false;
+    return true;
+}
+
+void CWindowPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                           const QString& source)
+{
+    qCDebug(lcWindow) << "page:" << source << line << message;
+}
+
+void CPageBridge::click(const QString& id, const QString& ticketInput, const QString& staticInput)
+{
+    emit clicked(id, ticketInput, staticInput);
+}
+
+void CPageBridge::focusChanged(const QString& id)
+{
+    emit focusMoved(id);
+}
+
+CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pDesktop(desktop), m_pView(new QWebEngineView(this)),
+      m_pWindowPage(new CWindowPage(desktop, this)), m_pChannel(new QWebChannel(this)),
+      m_pBridge(new CPageBridge(this)), m_pDlg(std::make_unique<CFarewiseDlg>(this, &m_clock))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pView);
+    m_pView->setPage(m_pWindowPage);
+    m_pView->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_pWindowPage, &QWebEnginePage::loadFinished, this, &CFarewiseWindow::OnDocumentComplete);
+    connect(m_pBridge, &CPageBridge::clicked, this,
+            [this](const QString& id, const QString& ticket, const QString& timetable) {
+                m_values[QStringLiteral("TicketInputInfo")] = ticket;
+                m_values[QStringLiteral("StaticInputInfo")] = timetable;
+                OnClick(id);
+            });
+    connect(m_pBridge, &CPageBridge::focusMoved, this, [this](const QString& id) { m_strFocusedId = id; });
+    connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
+    InstallBridge();
+    qApp->installEventFilter(this);
+    SetPageWarningHandler([this](const std::string& text) {
+        // Pages are written on the window's thread only.
+        m_pDesktop->Message(this, QStringLiteral("Warning"), QStringFromGbk(text), IDesktop::Buttons::Ok);
+    });
+}
+
+CFarewiseWindow::~CFarewiseWindow()
+{
+    qApp->removeEventFilter(this);
+    SetPageWarningHandler(nullptr);
+    m_timer.stop();
+    m_pDlg->OnClose();
+    for (auto& b : m_browsers)
+        b->SetWorker(nullptr);
+    // Direct downloads still under way hold their workers.
+    QThreadPool::globalInstance()->waitForDone();
+    if (m_updateThread.joinable())
+        m_updateThread.join();
+    m_pDlg.reset();
+    m_workers.clear();
+    m_browsers.clear();
+}
+
+QString CFarewiseWindow::WindowTitle()
+{
+    return QStringFromGbk(kMainWindowTitle);
+}
+
+QString CFarewiseWindow::InstanceServerName()
+{
+    return WindowTitle() + QStringLiteral("-") + QString::number(::getuid());
+}
+
+QRect CFarewiseWindow::MainWindowRect(const QRect& available)
+{
+    const int w = available.width();
+    const int h = available.height();
+    const int x = w > kWidth ? (w - kWidth) / 2 : 0;
+    const int y = h > kHeight ? (h - kHeight) / 2 : 0;
+    return QRect(available.x() + x, available.y() + y, kWidth, kHeight);
+}
+
+void CFarewiseWindow::InstallBridge()
+{
+    // The channel belongs to this page alone; the workers' pages never see it.
+    m_pChannel->registerObject(QStringLiteral("farewise"), m_pBridge);
+    m_pWindowPage->setWebChannel(m_pChannel, QWebEngineScript::MainWorld);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("farewise-bridge"));
+    script.setSourceCode(BridgeScriptSource());
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    m_pWindowPage->scripts().insert(script);
+}
+
+void CFarewiseWindow::ShowSplash()
+{
+    m_pView->setHtml(QString::fromUtf8(kSplashPage), QUrl(QStringLiteral("about:blank")));
+    resize(430, 245);
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    move(area.center() - QPoint(215, 122));
+    show();
+}
+
+void CFarewiseWindow::OnInitDialog()
+{
+    ShowSplash();
+    QWebEngineProfile* profile = WorkerProfile(this);
+    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> raw{};
+    for (int i = 0; i < CFarewiseDlg::kWorkers; ++i) {
+        m_browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
+        m_workers.push_back(std::make_unique<CHtmlCtrl>(m_browsers.back().get(), &m_clock));
+        m_browsers.back()->SetWorker(m_workers.back().get());
+        m_workers.back()->m_pRunner = &m_runner;
+        raw[static_cast<size_t>(i)] = m_workers.back().get();
+    }
+    m_pDlg->AttachWorkers(raw);
+    m_bPageStarted = false;
+    m_timer.start(kFirstTickMs);
+}
+
+void CFarewiseWindow::LoadData()
+{
+    m_timer.stop();
+    m_pDlg->LoadData();
+    hide();
+    m_timer.start(kTickMs);
+}
+
+void CFarewiseWindow::OnTimer()
+{
+    if (!m_bPageStarted) {
+        LoadData();
+        const QString page = QStringFromGbk(AppDir()) + QStringLiteral("/data/index.html");
+        m_pView->load(QUrl::fromLocalFile(page));
+        m_bPageStarted = true;
+        StartAutoUpdateCheck();
+    }
+    m_pDlg->OnTimerTick();
+}
+
+void CFarewiseWindow::OnDocumentComplete(bool ok)
+{
+    if (!m_bPageStarted || m_page.IsBound())
+        return;
+    if (!ok)
+        qCWarning(lcWindow) << "the window's page did not load:" << m_pView->url();
+    m_page.Bind(m_pWindowPage);
+    // Shown, placed and titled once; later loads of the page leave it alone.
+    if (!m_bShown) {
+        m_bShown = true;
+        setWindowFlags(Qt::Window);
+        setMinimumSize(520, 260);
+        const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, kWidth, kHeight);
+        const QRect place = MainWindowRect(area);
+        resize(place.size());
+        move(place.topLeft());
+        setWindowTitle(WindowTitle());
+        StartInstanceServer();
+        showNormal();
+        raise();
+        activateWindow();
+        QApplication::alert(this);
+    }
+    qCInfo(lcWindow) << "page ready";
+    emit pageReady();
+}
+
+void CFarewiseWindow::StartInstanceServer()
+{
+    const QString name = InstanceServerName();
+    m_pInstanceServer = new QLocalServer(this);
+    m_pInstanceServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_pInstanceServer->listen(name)) {
+        // A socket left behind by a copy that crashed; a live copy would have
+        // been found before this one started.
+        QLocalServer::removeServer(name);
+        if (!m_pInstanceServer->listen(name))
+            qCWarning(lcWindow) << "single-instance server:" << m_pInstanceServer->errorString();
+    }
+    connect(m_pInstanceServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_pInstanceServer->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->readAll().contains("raise"))
+                    return;
+                if (isMinimized())
+                    showNormal();
+                raise();
+                activateWindow();
+                qCInfo(lcWindow) << "restore requested by a second start";
+                emit restoreRequested();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+bool CFarewiseWindow::IsInsideView(QObject* object) const
+{
+    for (QObject* o = object; o; o = o->parent())
+        if (o == m_pView)
+            return true;
+    return false;
+}
+
+bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !IsInsideView(watched))
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Backspace edits only the two city fields: anywhere else it is kept from
+    // the page. Before the page has told where its focus is, it goes on.
+    if (key->key() == Qt::Key_Backspace && !m_strFocusedId.isNull() && m_strFocusedId != QLatin1String("fromCity") &&
+        m_strFocusedId != QLatin1String("toCity"))
+        return true;
+    if (key->key() == Qt::Key_F5)
+        return true;
+    if ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CFarewiseWindow::closeEvent(QCloseEvent* event)
+{
+    m_pDlg->OnClose();
+    m_timer.stop();
+    event->accept();
+}
+
+std::string CFarewiseWindow::GetElementValue(const std::string& id)
+{
+    return GbkFromQString(m_values.value(QStringFromGbk(id)));
+}
+
+void CFarewiseWindow::CallScript(const std::string& function, const std::vector<std::string>& args)
+{
+    m_page.CallJScript(function, args);
+    QStringList list;
+    for (const std::string& a : args)
+        list << QStringFromGbk(a);
+    emit scriptCalled(QStringFromGbk(function), list);
+}
+
+void CFarewiseWindow::ShowMessage(const std::string& text)
+{
+    m_pDesktop->Message(this, QString(), QStringFromGbk(text), IDesktop::Buttons::Ok);
+}
+
+void CFarewiseWindow::OnClick(const QString& id)
+{
+    qCInfo(lcWindow) << "click" << id;
+    if (id == QLatin1String("ButtonSearch"))
+        m_pDlg->OnSearch();
+    else if (id == QLatin1String("ButtonStop"))
+        m_pDlg->OnStop();
+    else if (id == QLatin1String("ButtonStatic"))
+        OnStatic();
+    else if (id == QLatin1String("ButtonUpdate"))
+        OnUpdate();
+    else if (id == QLatin1String("ButtonSKB"))
+        OnCompanion();
+    // ButtonOK, ButtonCancel and ButtonBBS do nothing: the window stays open.
+}
+
+namespace {
+
+// The updater is started with the address as its only argument; an address
+// that is not a web address (a local archive, an option) is not an update.
+bool IsWebAddress(const std::string& address)
+{
+    const QUrl url(QString::fromStdString(address));
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+const char kNewVersionQuestion[] = "检测到新版本!您是否要进行在线升级?\n\n按\"确定\"进行在线升级。\n\n"
+                                   "按\"取消\"后可通过工具栏上的\"在线升级\"按钮进行升级。";
+
+} // namespace
+
+bool CFarewiseWindow::AskNewVersion()
+{
+    return m_pDesktop->Message(this, QStringLiteral("提示"), QString::fromUtf8(kNewVersionQuestion),
+                               IDesktop::Buttons::OkCancel);
+}
+
+void CFarewiseWindow::OnUpdate()
+{
+    const int found = m_updateChecker.CheckForUpdate(Setting("home_site"));
+    if (found == 0 || !IsWebAddress(m_updateChecker.UpdateUrl())) {
+        m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"),
+                            IDesktop::Buttons::Ok);
+        return;
+    }
+    if (AskNewVersion())
+        LaunchUpdater();
+}
+
+void CFarewiseWindow::StartAutoUpdateCheck()
+{
+    if (m_updateThread.joinable())
+        return;
+    const std::string folder = AppDir();
+    const std::string homeSite = Setting("home_site");
+    QPointer<CFarewiseWindow> self(this);
+    m_updateThread = std::thread([this, self, folder, homeSite] {
+        PrepareUpdaterFiles(folder);
+        const int found = m_updateChecker.CheckForUpdate(homeSite);
+        const bool offered = found == 1 && IsWebAddress(m_updateChecker.UpdateUrl());
+        // The question belongs to the window's thread; the window outlives
+        // this thread (its destructor joins it), but may be closing.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, offered] {
+                if (!self)
+                    return;
+                emit self->autoUpdateCheckDone(offered);
+                if (offered && self->AskNewVersion())
+                    self->LaunchUpdater();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CFarewiseWindow::LaunchUpdater()
+{
+    m_timer.stop();
+    const QString program = QStringFromGbk(AppDir()) + QLatin1Char('/') + QStringFromGbk(kUpdaterFileName);
+    m_pDesktop->StartProgram(program, {QString::fromStdString(m_updateChecker.UpdateUrl())});
+    close();
+}
+
+void CFarewiseWindow::OnCompanion()
+{
+    const QString companion = QStringFromGbk(AppDir()) + QLatin1Char('/') + QStringFromGbk(kCompanionFileName);
+    if (!QFileInfo(companion).isFile()) {
+        const QString text = QStringLiteral(
+            "这个版本中没有包含\"铁旅宝程序\"。\n\n如果你需要查询火车时刻的话，可访问铁旅宝官网下载查询软件。\n\n"
+            "按\"确认\"去铁旅宝官网下载程序。");
+        if (m_pDesktop->Message(this, QStringLiteral("提示"), text, IDesktop::Buttons::OkCancel))
+            m_pDesktop->OpenWebPage(QStringFromGbk(Setting("companion_site")));
+        return;
+    }
+    m_timer.stop();
+    m_pDesktop->StartProgram(companion, {});
+    showMinimized();
+    close();
+}
+
+void CFarewiseWindow::OnStatic()
+{
+    TimetableQuery query;
+    const std::string message = CheckTimetableQuery(GetElementValue("StaticInputInfo"), query);
+    if (!message.empty()) {
+        ShowMessage(message);
+        return;
+    }
+    CAirlineStaticDlg dialog(this);
+    dialog.m_strDepCity = query.m_strDepCity;
+    dialog.m_strArrCity = query.m_strArrCity;
+    dialog.m_strMode = query.m_strMode;
+    RenderTimetablePage(m_pDlg->m_listTimetable, query, TimetablePagePath());
+    dialog.m_strPagePath = TimetablePagePath();
+    dialog.exec();
+}

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window: a web view showing the splash, then data/index.html, over
+// the window logic of CFarewiseDlg. It hosts the seven worker browsers, drives
+// their time-out clock, routes the page's clicks (through a web channel that
+// only this page has) and runs the update check and the timetable dialog.
+#pragma once
+#include "desktop.h"
+#include "shell/farewise_dlg.h"
+#include "shell/update_check.h"
+#include "thread_pool_runner.h"
+#include "web_page.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWidget>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CWorkerBrowser;
+class QLocalServer;
+class QWebChannel;
+class QWebEngineView;
+
+// The window's own page: the only page with the bridge to the program.
+class CWindowPage final : public QWebEnginePage {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CWindowPage)
+public:
+    CWindowPage(IDesktop* desktop, QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
+
+private:
+    IDesktop* m_pDesktop;
+};
+
+// What the page's script may reach: its clicks and where its focus is.
+class CPageBridge final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CPageBridge)
+public:
+    using QObject::QObject;
+    // The page's values are read when the click happens, after the page's own
+    // handlers have filled them.
+    Q_INVOKABLE void click(const QString& id, const QString& ticketInput, const QString& staticInput);
+    Q_INVOKABLE void focusChanged(const QString& id);
+
+signals:
+    void clicked(const QString& id, const QString& ticketInput, const QString& staticInput);
+    void focusMoved(const QString& id);
+};
+
+class CFarewiseWindow final : public QWidget, public IPageHost {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CFarewiseWindow)
+public:
+    static constexpr int kTimerId = 2001;
+    static constexpr int kFirstTickMs = 1000;
+    static constexpr int kTickMs = 5000;
+    static constexpr int kWidth = 990;
+    static constexpr int kHeight = 690;
+
+    explicit CFarewiseWindow(IDesktop* desktop, QWidget* parent = nullptr);
+    ~CFarewiseWindow() override;
+
+    // Shows the splash, creates the workers and starts the timer.
+    void OnInitDialog();
+
+    // Where the window lands on a screen whose available area is `available`.
+    static QRect MainWindowRect(const QRect& available);
+    // The per-user name of the single-instance server, made from the title.
+    static QString InstanceServerName();
+    static QString WindowTitle();
+
+    // IPageHost
+    std::string GetElementValue(const std::string& id) override;
+    void CallScript(const std::string& function, const std::vector<std::string>& args) override;
+    void ShowMessage(const std::string& text) override;
+
+    // The page's click handlers.
+    void OnClick(const QString& id);
+    void OnUpdate();
+    void OnCompanion();
+    void OnStatic();
+    void LaunchUpdater();
+
+    CFarewiseDlg& Dlg() { return *m_pDlg; }
+    CWebPage& WebPage() { return m_page; }
+    QWebEngineView* View() { return m_pView; }
+    bool PageStarted() const { return m_bPageStarted; }
+    QString FocusedElementId() const { return m_strFocusedId; }
+    std::string UpdateUrl() const { return m_updateChecker.UpdateUrl(); }
+
+signals:
+    // The window's page has completed and the window is shown.
+    void pageReady();
+    // Every call of a page function, after it was handed to the page (UTF-16).
+    void scriptCalled(const QString& function, const QStringList& args);
+    // The automatic update check has ended (offered: a new version was found).
+    void autoUpdateCheckDone(bool offered);
+    void restoreRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnTimer();
+    void LoadData();
+    void OnDocumentComplete(bool ok);
+    void ShowSplash();
+    void InstallBridge();
+    void StartInstanceServer();
+    void StartAutoUpdateCheck();
+    bool AskNewVersion();
+    bool IsInsideView(QObject* object) const;
+
+    IDesktop* m_pDesktop;
+    QWebEngineView* m_pView;
+    CWindowPage* m_pWindowPage;
+    QWebChannel* m_pChannel;
+    CPageBridge* m_pBridge;
+    QTimer m_timer;
+    SystemClock m_clock;
+    CThreadPoolRunner m_runner{this};
+    std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
+    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
+    std::unique_ptr<CFarewiseDlg> m_pDlg;
+    CWebPage m_page;
+    bool m_bPageStarted = false;
+    bool m_bShown = false;
+    QMap<QString, QString> m_values;
+    // "" for a focused element without an id; null before the page said anything.
+    QString m_strFocusedId;
+    CUpdateChecker m_updateChecker;
+    std::thread m_updateThread;
+    QLocalServer* m_pInstanceServer = nullptr;
+};

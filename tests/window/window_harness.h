@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window tests share: a desktop whose message boxes the test answers,
+// the booking-site simulator on ephemeral ports, a program folder of its own,
+// and waiting on the event loop. Compiled for GBK text like every test: Qt
+// texts with Chinese are written as QStringLiteral (UTF-16).
+#pragma once
+#include "platform/program_paths.h"
+#include "platform/settings.h"
+#include "shell/qt/desktop.h"
+#include "shell/qt/qt_text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebEnginePage>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Runs a script in a page and waits for its result.
+inline QVariant Evaluate(QWebEnginePage* page, const QString& script, int timeoutMs = 10000)
+{
+    bool done = false;
+    QVariant value;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        value = v;
+        done = true;
+    });
+    WaitFor([&] { return done; }, timeoutMs);
+    return value;
+}
+
+class FakeDesktop final : public IDesktop {
+public:
+    struct Box {
+        QString caption;
+        QString text;
+        Buttons buttons;
+    };
+    bool Message(QWidget*, const QString& caption, const QString& text, Buttons buttons) override
+    {
+        boxes.push_back({caption, text, buttons});
+        if (answers.empty())
+            return true;
+        bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool StartProgram(const QString& program, const QStringList& arguments) override
+    {
+        started.emplace_back(program, arguments);
+        return true;
+    }
+    void OpenWebPage(const QString& address) override { opened.push_back(address); }
+
+    std::vector<Box> boxes;
+    std::deque<bool> answers;
+    std::vector<std::pair<QString, QStringList>> started;
+    std::vector<QString> opened;
+};
+
+// A program folder of its own: the built page files linked in, the result
+// pages written into a folder of this test.
+class TestAppDir {
+public:
+    TestAppDir()
+    {
+        const QDir data(QStringLiteral(FAREWISE_BIN_DIR "/data"));
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("data/ticketinfo"));
+        for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (entry != QLatin1String("ticketinfo"))
+                QFile::link(data.filePath(entry), root.filePath(QStringLiteral("data/") + entry));
+        SetAppDir(Path());
+    }
+    ~TestAppDir() { SetAppDir(FAREWISE_BIN_DIR); }
+    std::string Path() const { return m_dir.path().toStdString(); }
+    QString File(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// farewise-sites on ephemeral ports; its settings are made the program's.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& extra = {})
+    {
+        const QString manifest = m_dir.filePath(QStringLiteral("manifest.json"));
+        m_process.setProgram(QStringLiteral(FAREWISE_BIN_DIR "/farewise-sites"));
+        m_process.setArguments(QStringList{QStringLiteral("--base-port"), QStringLiteral("0"),
+                                           QStringLiteral("--manifest"), manifest} +
+                               extra);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start();
+        WaitFor([&] { return QFile::exists(manifest) && QFile(manifest).size() > 0; }, 20000);
+        QFile file(manifest);
+        file.open(QIODevice::ReadOnly);
+        const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("settings")).toObject();
+        Settings::Instance().ResetToDefaults();
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            Settings::Instance().Set(GbkFromQString(it.key()), GbkFromQString(it.value().toString()));
+        m_bReady = !settings.isEmpty();
+    }
+    ~Simulator()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        Settings::Instance().ResetToDefaults();
+    }
+    bool Ready() const { return m_bReady; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    bool m_bReady = false;
+};

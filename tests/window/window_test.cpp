@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window on a real display (Xvfb when there is none): its page and
+// bridge, a search clicked through the page against the simulator, the keys it
+// keeps from the page, stop and close, the update check, the companion and the
+// timetable dialog.
+#include "shell/app_startup.h"
+#include "shell/qt/airline_static_dlg.h"
+#include "shell/qt/farewise_window.h"
+#include "shell/qt/web_page.h"
+#include "window_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <filesystem>
+
+namespace {
+
+const char kArtifacts[] = FAREWISE_ARTIFACT_DIR;
+
+void SaveShot(QWidget* widget, const char* name)
+{
+    QDir().mkpath(QString::fromUtf8(kArtifacts));
+    widget->grab().save(QString::fromUtf8(kArtifacts) + QLatin1Char('/') + QString::fromUtf8(name));
+}
+
+struct ScriptLog {
+    std::vector<std::pair<QString, QStringList>> calls;
+    int Count(const char* name) const
+    {
+        int n = 0;
+        for (const auto& c : calls)
+            n += c.first == QLatin1String(name);
+        return n;
+    }
+    const QStringList* Last(const char* name) const
+    {
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->first == QLatin1String(name))
+                return &it->second;
+        return nullptr;
+    }
+};
+
+// A window started as the program starts it, page loaded.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest()
+    {
+        // Nothing real is asked for updates unless a test starts a simulator.
+        Settings::Instance().ResetToDefaults();
+        Settings::Instance().Set("home_site", "http://127.0.0.1:9");
+    }
+    ~WindowTest() override { Settings::Instance().ResetToDefaults(); }
+    void StartWindow()
+    {
+        m_window = std::make_unique<CFarewiseWindow>(&m_desktop);
+        QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled,
+                         [this](const QString& f, const QStringList& a) { m_log.calls.emplace_back(f, a); });
+        bool ready = false;
+        QObject::connect(m_window.get(), &CFarewiseWindow::pageReady, [&ready] { ready = true; });
+        m_window->OnInitDialog();
+        ASSERT_TRUE(WaitFor([&] { return ready; }, 60000)) << "the window's page never completed";
+        // The page's bridge announces itself with the first focus change or
+        // click; give its channel a moment to open.
+        ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("typeof setall === 'function' && !!window.__farewiseBridge")).toBool(); }, 20000));
+    }
+    QVariant Eval(const QString& script) { return Evaluate(m_window->View()->page(), script); }
+    void Click(const char* id)
+    {
+        Eval(QStringLiteral("document.getElementById('%1').click(); true").arg(QLatin1String(id)));
+    }
+
+    TestAppDir m_app;
+    FakeDesktop m_desktop;
+    ScriptLog m_log;
+    std::unique_ptr<CFarewiseWindow> m_window;
+};
+
+} // namespace
+
+TEST(WindowPlacement, CentredOnTheAvailableArea)
+{
+    struct Case { QRect screen; QPoint at; };
+    const Case cases[] = {
+        {QRect(0, 0, 1280, 800), QPoint(145, 55)},
+        {QRect(0, 0, 1024, 740), QPoint(17, 25)},
+        {QRect(0, 0, 800, 600), QPoint(0, 0)},
+        {QRect(0, 0, 990, 690), QPoint(0, 0)},
+        {QRect(1920, 30, 1280, 800), QPoint(2065, 85)}, // a second screen below a panel
+    };
+    for (const Case& c : cases) {
+        const QRect r = CFarewiseWindow::MainWindowRect(c.screen);
+        EXPECT_EQ(r.topLeft(), c.at) << c.screen.width() << "x" << c.screen.height();
+        EXPECT_EQ(r.size(), QSize(990, 690));
+    }
+}
+
+TEST(ScriptBridge, ReportsCallsBeforeBindingAndMissingFunctions)
+{
+    CWebPage bridge;
+    EXPECT_FALSE(bridge.CallJScript("setall", "a", "b", ""));
+    EXPECT_EQ(bridge.m_strError, "JSCall Error:\nCannot GetScript");
+
+    QWebEnginePage page;
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    page.setHtml(QStringLiteral("<script>function rec(){ window.got = Array.prototype.slice.call(arguments); }"
+                                "function boom(){ throw new Error('kaput'); }</script>"));
+    ASSERT_TRUE(WaitFor([&] { return loaded; }, 20000));
+    bridge.Bind(&page);
+
+    // Arguments arrive as text, in order, whatever they hold: Chinese, quotes,
+    // a closing script tag, something that would run if pasted into code.
+    const std::vector<std::string> args = {"北京,上海", "a'b\"c\\d</script>", "');window.hacked=1;('", ""};
+    int answered = 0;
+    bool ok = false;
+    ASSERT_TRUE(bridge.CallJScript("rec", args, [&](bool r) { ok = r; ++answered; }));
+    ASSERT_TRUE(WaitFor([&] { return answered == 1; }, 10000));
+    EXPECT_TRUE(ok);
+    const QVariantList got = Evaluate(&page, QStringLiteral("window.got")).toList();
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got[0].toString(), QStringLiteral("北京,上海"));
+    EXPECT_EQ(got[1].toString(), QStringLiteral("a'b\"c\\d</script>"));
+    EXPECT_EQ(got[2].toString(), QStringLiteral("');window.hacked=1;('"));
+    EXPECT_EQ(got[3].toString(), QString());
+    EXPECT_FALSE(Evaluate(&page, QStringLiteral("!!window.hacked")).toBool());
+
+    bridge.CallJScript("setnothing", "x", [&](bool r) { ok = r; ++answered; });
+    ASSERT_TRUE(WaitFor([&] { return answered == 2; }, 10000));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(bridge.m_strError.rfind("JSCall Error:\n", 0), 0u);
+    EXPECT_NE(bridge.m_strError.find("setnothing"), std::string::npos) << bridge.m_strError;
+
+    bridge.CallJScript("boom", std::vector<std::string>{}, [&](bool r) { ok = r; ++answered; });
+    ASSERT_TRUE(WaitFor([&] { return answered == 3; }, 10000));
+    EXPECT_FALSE(ok);
+    EXPECT_NE(bridge.m_strError.find("kaput"), std::string::npos) << bridge.m_strError;
+}
+
+TEST_F(WindowTest, SearchClickedInThePageFillsItsTabs)
+{
+    Simulator sites;
+    ASSERT_TRUE(sites.Ready());
+    StartWindow();
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("云翼宝-实时搜索航空公司官方网站"));
+    EXPECT_EQ(m_window->size(), QSize(990, 690));
+    EXPECT_EQ(m_window->minimumSize(), QSize(520, 260));
+    EXPECT_EQ(m_window->pos(), CFarewiseWindow::MainWindowRect(m_window->screen()->availableGeometry()).topLeft());
+    SaveShot(m_window.get(), "window-start.png");
+
+    // Three days, a few sites: 北京 -> 上海, the page's own defaults.
+    Eval(QStringLiteral("document.querySelector('input[name=extraDays][value=\"2\"]').click();"
+                        "document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['春秋航空','东方航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 180000)) << "no setover";
+
+    const std::string form = m_window->GetElementValue("TicketInputInfo");
+    EXPECT_EQ(form.rfind("北京,上海,PEK,SHA,", 0), 0u) << Utf8FromGbk(form);
+    EXPECT_NE(form.find(",FALSE,TRUE,FALSE,,春秋航空&东方航空&携程&,"), std::string::npos) << Utf8FromGbk(form);
+    ASSERT_NE(m_log.Last("setviewcompanys"), nullptr);
+    EXPECT_EQ(m_log.Last("setviewcompanys")->at(0), QStringLiteral("春秋航空&东方航空&携程&"));
+    EXPECT_GE(m_log.Count("setall"), 3);
+    const QStringList over = *m_log.Last("setover");
+    EXPECT_EQ(over[0].count(QLatin1Char('|')), 3) << over[0].toStdString();
+    EXPECT_FALSE(m_window->Dlg().IsSearching());
+
+    // The page lists the three dates and the frames show offers.
+    EXPECT_EQ(Eval(QStringLiteral("document.querySelectorAll('#dateTabs .date-tab').length")).toInt(), 3);
+    const QString rows = QStringLiteral(
+        "(function () { var f = document.querySelector('#frameBox iframe:not([hidden])');"
+        "  return f && f.contentDocument ? f.contentDocument.querySelectorAll('tbody tr').length : -1; })()");
+    EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the airline frame shows no rows";
+    SaveShot(m_window.get(), "window-after-search.png");
+    Eval(QStringLiteral("document.getElementById('kindAgent').click(); true"));
+    EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the agent frame shows no rows";
+    SaveShot(m_window.get(), "window-agent-tab.png");
+    EXPECT_TRUE(m_desktop.boxes.empty()) << m_desktop.boxes.front().text.toStdString();
+}
+
+TEST_F(WindowTest, RefusedFormShowsTheMessage)
+{
+    StartWindow();
+    Eval(QStringLiteral("document.getElementById('toCity').value = '北京';"
+                        "document.getElementById('toCity').dispatchEvent(new Event('blur')); true"));
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return !m_desktop.boxes.empty(); }, 10000));
+    EXPECT_EQ(m_desktop.boxes[0].text, QStringLiteral("出发城市和到达城市不能相同!"));
+    EXPECT_EQ(m_log.Count("setviewcompanys"), 0);
+}
+
+TEST_F(WindowTest, BackspaceReachesOnlyTheCityFields)
+{
+    StartWindow();
+    QWidget* target = m_window->View()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    m_window->activateWindow();
+    target->setFocus();
+    Eval(QStringLiteral("var o = document.createElement('input'); o.id = 'other'; o.value = 'abc';"
+                        "document.body.appendChild(o); true"));
+    auto backspaceIn = [&](const char* id) {
+        Eval(QStringLiteral("var e = document.getElementById('%1'); e.focus();"
+                            "e.setSelectionRange(e.value.length, e.value.length); true").arg(QLatin1String(id)));
+        EXPECT_TRUE(WaitFor([&] { return m_window->FocusedElementId() == QLatin1String(id); }, 10000)) << id;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        return Eval(QStringLiteral("document.getElementById('%1').value").arg(QLatin1String(id))).toString();
+    };
+    EXPECT_TRUE(WaitFor([&] { return backspaceIn("fromCity") == QStringLiteral("北"); }, 5000));
+    EXPECT_EQ(backspaceIn("other"), QStringLiteral("abc"));
+    EXPECT_TRUE(WaitFor([&] { return backspaceIn("toCity") == QStringLiteral("上"); }, 5000));
+}
+
+TEST_F(WindowTest, StopAndCloseEndTheSearchSilently)
+{
+    // Every site answers slowly, so the search is still running when stopped.
+    Simulator sites({QStringLiteral("--latency"), QStringLiteral("all=4000")});
+    ASSERT_TRUE(sites.Ready());
+    StartWindow();
+    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=all]').click(); true"));
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setall") >= 1; }, 60000));
+    SaveShot(m_window.get(), "window-during-search.png");
+    Click("ButtonStop");
+    ASSERT_TRUE(WaitFor([&] { return !m_window->Dlg().IsSearching(); }, 10000));
+    const size_t calls = m_log.calls.size();
+    WaitFor([] { return false; }, 6000);
+    EXPECT_EQ(m_log.calls.size(), calls) << "a call after the stop: " << m_log.calls.back().first.toStdString();
+    EXPECT_TRUE(m_window->Dlg().StartedSearches().empty());
+
+    // A new search, then the close box: every worker stops, nothing more arrives.
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setviewcompanys") == 2; }, 10000));
+    m_window->close();
+    EXPECT_FALSE(m_window->isVisible());
+    const size_t afterClose = m_log.calls.size();
+    WaitFor([] { return false; }, 6000);
+    EXPECT_EQ(m_log.calls.size(), afterClose);
+    EXPECT_EQ(m_log.Count("setover"), 0);
+}
+
+TEST_F(WindowTest, TimetableDialogAndItsChecks)
+{
+    StartWindow();
+    struct Refusal { const char16_t* from; const char16_t* to; const char16_t* message; };
+    const Refusal refusals[] = {
+        {u"上海", u"上海", u"出发地和目的地不能相同，请检查!"},
+        {u"上海", u"", u"请输到达城市!"},
+        {u"", u"北京", u"请输入出发城市!"},
+    };
+    for (const Refusal& r : refusals) {
+        m_desktop.boxes.clear();
+        Eval(QStringLiteral("document.getElementById('fromCity').value = '%1';"
+                            "document.getElementById('toCity').value = '%2'; true")
+                 .arg(QString::fromUtf16(r.from), QString::fromUtf16(r.to)));
+        Click("ButtonStatic");
+        ASSERT_TRUE(WaitFor([&] { return !m_desktop.boxes.empty(); }, 10000));
+        EXPECT_EQ(m_desktop.boxes[0].text, QString::fromUtf16(r.message));
+    }
+
+    Eval(QStringLiteral("document.getElementById('fromCity').value = '上海';"
+                        "document.getElementById('toCity').value = '北京'; true"));
+    int rows = -1;
+    QString caption;
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CAirlineStaticDlg*>(QApplication::activeModalWidget());
+        if (!dialog || closed)
+            return;
+        caption = dialog->windowTitle();
+        const int n = Evaluate(dialog->View()->page(),
+                               QStringLiteral("document.querySelectorAll('tbody tr').length"), 2000).toInt();
+        if (n > 0) {
+            rows = n;
+            SaveShot(dialog, "window-timetable.png");
+            closed = true;
+            dialog->accept();
+        }
+    });
+    poll.start(200);
+    Click("ButtonStatic");
+    EXPECT_TRUE(WaitFor([&] { return closed; }, 30000));
+    EXPECT_EQ(caption, QStringLiteral("航班时刻表"));
+    EXPECT_GT(rows, 10);
+    const QString page = QString::fromStdString(m_app.Path()) + QStringLiteral("/data/ticketinfo/ticketstatic.html");
+    EXPECT_TRUE(QFile::exists(page));
+}
+
+namespace {
+
+class UpdateTest : public WindowTest {
+protected:
+    // The window without its page: the checks need only the window.
+    void MakeWindow() { m_window = std::make_unique<CFarewiseWindow>(&m_desktop); }
+};
+
+const QString kNewVersion = QStringLiteral(
+    "检测到新版本!您是否要进行在线升级?\n\n按\"确定\"进行在线升级。\n\n按\"取消\"后可通过工具栏上的\"在线升级\"按钮进行升级。");
+
+} // namespace
+
+TEST_F(UpdateTest, OnDemandCheckAgainstTheHomeSite)
+{
+    {
+        Simulator offering({QStringLiteral("--update-offer")});
+        ASSERT_TRUE(offering.Ready());
+        const QString home = QStringFromGbk(Setting("home_site"));
+
+        MakeWindow();
+        m_desktop.answers = {false};
+        m_window->OnUpdate();
+        ASSERT_EQ(m_desktop.boxes.size(), 1u);
+        EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
+        EXPECT_EQ(m_desktop.boxes[0].text, kNewVersion);
+        EXPECT_EQ(m_desktop.boxes[0].buttons, IDesktop::Buttons::OkCancel);
+        EXPECT_TRUE(m_desktop.started.empty()) << "Cancel must not start the updater";
+
+        m_desktop.answers = {true};
+        m_window->show();
+        m_window->OnUpdate();
+        ASSERT_EQ(m_desktop.started.size(), 1u);
+        EXPECT_EQ(m_desktop.started[0].first, QString::fromStdString(m_app.Path()) + QStringLiteral("/云翼宝更新程序"));
+        EXPECT_EQ(m_desktop.started[0].second, QStringList{home + QStringLiteral("/update/farewise.zip")});
+        EXPECT_FALSE(m_window->isVisible()) << "the window closes for the updater";
+    }
+    {
+        Simulator none;
+        ASSERT_TRUE(none.Ready());
+        m_desktop.boxes.clear();
+        m_window->OnUpdate();
+        ASSERT_EQ(m_desktop.boxes.size(), 1u);
+        EXPECT_EQ(m_desktop.boxes[0].text, QStringLiteral("该版本已是最新版本!"));
+        EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
+    }
+    // Unreachable: the simulator has gone, its port is closed.
+    m_desktop.boxes.clear();
+    Settings::Instance().Set("home_site", "http://127.0.0.1:9");
+    m_window->OnUpdate();
+    ASSERT_EQ(m_desktop.boxes.size(), 1u);
+    EXPECT_EQ(m_desktop.boxes[0].text, QStringLiteral("该版本已是最新版本!"));
+    EXPECT_EQ(m_desktop.started.size(), 1u);
+}
+
+TEST_F(UpdateTest, AutomaticCheckMovesTheUpdaterAndAsks)
+{
+    Simulator offering({QStringLiteral("--update-offer")});
+    ASSERT_TRUE(offering.Ready());
+    for (const char* name : {"Update.new", "Update"}) {
+        QFile f(m_app.File(QString::fromUtf8(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(name);
+    }
+    m_desktop.answers = {false};
+    MakeWindow();
+    bool offered = false, done = false;
+    QObject::connect(m_window.get(), &CFarewiseWindow::autoUpdateCheckDone, [&](bool o) {
+        offered = o;
+        done = true;
+    });
+    m_window->OnInitDialog();
+    ASSERT_TRUE(WaitFor([&] { return done && !m_desktop.boxes.empty(); }, 60000));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(m_desktop.boxes[0].text, kNewVersion);
+    EXPECT_FALSE(QFile::exists(m_app.File(QStringLiteral("Update.new"))));
+    EXPECT_FALSE(QFile::exists(m_app.File(QStringLiteral("Update"))));
+    QFile started(m_app.File(QStringLiteral("云翼宝更新程序")));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), QByteArray("Update.new")) << "the delivered updater wins";
+}
+
+TEST_F(UpdateTest, CompanionMissingOrPresent)
+{
+    MakeWindow();
+    m_desktop.answers = {true};
+    m_window->OnCompanion();
+    ASSERT_EQ(m_desktop.boxes.size(), 1u);
+    EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
+    EXPECT_TRUE(m_desktop.boxes[0].text.startsWith(QStringLiteral("这个版本中没有包含\"铁旅宝程序\"。")));
+    ASSERT_EQ(m_desktop.opened.size(), 1u);
+    EXPECT_EQ(m_desktop.opened[0], QStringFromGbk(Setting("companion_site")));
+    EXPECT_TRUE(m_desktop.started.empty());
+
+    QFile companion(m_app.File(QStringLiteral("kelvo")));
+    ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
+    companion.close();
+    m_window->show();
+    m_window->OnCompanion();
+    ASSERT_EQ(m_desktop.started.size(), 1u);
+    EXPECT_EQ(m_desktop.started[0].first, m_app.File(QStringLiteral("kelvo")));
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_desktop.boxes.size(), 1u);
+}
