@@ -65,7 +65,7 @@ std::string ShiftDate(const std::string& date, int days)
     time_t when = timegm(&t);
     std::tm out{};
     gmtime_r(&when, &out);
-    char buffer[16];
+    char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday);
     return buffer;
 }
