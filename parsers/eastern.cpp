@@ -20,10 +20,7 @@ const char kDefaultPlane[] = "A320";
 const char kMemberLabel[] = "会员价：";
 const char kListLabel[] = "原价：";
 
-bool Contains(const std::string& text, const char* what)
-{
-    return txt::Find(text, what) >= 0;
-}
+bool Contains(const std::string& text, const char* what) { return txt::Find(text, what) >= 0; }
 
 // Every TD of the document with its text, read once: each block looks its
 // aircraft up among all of them.
@@ -103,7 +100,7 @@ void ReadPlane(CTicketInfo& offer, const std::vector<CellText>& cells)
 }
 
 void ScanBlocks(CParserWorker& worker, const HtmlElementCollection& tables, const std::vector<CellText>& cells,
-                bool memberPass, std::vector<CTicketInfo>& kept)
+    bool memberPass, std::vector<CTicketInfo>& kept)
 {
     for (HtmlElement table : tables) {
         if (!table || VariantToText(table.GetAttribute("classname")) != "login_border")
@@ -139,7 +136,7 @@ void ParseEastern(CParserWorker& worker)
             std::vector<CellText> cells;
             for (HtmlElement cell : document->GetElementsByTagName("TD"))
                 if (cell)
-                    cells.push_back({cell, cell.OuterText()});
+                    cells.push_back({ cell, cell.OuterText() });
             HtmlElementCollection tables = document->GetElementsByTagName("TABLE");
             ScanBlocks(worker, tables, cells, false, ordinary);
             ScanBlocks(worker, tables, cells, true, members);

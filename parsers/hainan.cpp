@@ -44,7 +44,7 @@ void ReadFareRow(CTicketInfo& offer, const HtmlDocument& document)
     HtmlElementCollection children = row.Children();
     if (children.Length() < kMinFareChildren)
         return;
-    for (long index : {4L, 6L}) {
+    for (long index : { 4L, 6L }) {
         std::string text = children.Item(index).OuterText();
         if (txt::Replace(text, ".0", "") > 0)
             offer.m_strPrice = text;
@@ -70,8 +70,8 @@ void ReadSpecialFare(CTicketInfo& offer, const HtmlDocument& document)
 // only emptiness is tested.
 bool IsAcceptable(const CTicketInfo& o)
 {
-    return !o.m_strFlightNo.empty() && !o.m_strCompany.empty() && !o.m_strPlaneType.empty() &&
-           !o.m_strDepTime.empty() && !o.m_strArrTime.empty() && !o.m_strPrice.empty();
+    return !o.m_strFlightNo.empty() && !o.m_strCompany.empty() && !o.m_strPlaneType.empty() && !o.m_strDepTime.empty()
+        && !o.m_strArrTime.empty() && !o.m_strPrice.empty();
 }
 
 } // namespace

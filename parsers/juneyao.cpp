@@ -50,9 +50,8 @@ void ReadLowestFare(CTicketInfo& offer, const HtmlElement& fareCell)
 // appended: only emptiness is tested here.
 bool IsAcceptable(const CTicketInfo& o)
 {
-    return !o.m_strFlightNo.empty() && !o.m_strCompany.empty() && !o.m_strPlaneType.empty() &&
-           !o.m_strDepTime.empty() && !o.m_strArrTime.empty() && !o.m_strPrice.empty() &&
-           !o.m_strDepPlace.empty() && !o.m_strArrPlace.empty();
+    return !o.m_strFlightNo.empty() && !o.m_strCompany.empty() && !o.m_strPlaneType.empty() && !o.m_strDepTime.empty()
+        && !o.m_strArrTime.empty() && !o.m_strPrice.empty() && !o.m_strDepPlace.empty() && !o.m_strArrPlace.empty();
 }
 
 } // namespace

@@ -14,10 +14,7 @@ namespace {
 
 const char kSiteKey[] = "春秋航空";
 
-bool IsFareOption(const HtmlElement& input)
-{
-    return VariantToText(input.GetAttribute("name")) == "FLIGHTID1A";
-}
+bool IsFareOption(const HtmlElement& input) { return VariantToText(input.GetAttribute("name")) == "FLIGHTID1A"; }
 
 // Every field is taken from the option, so a cheaper option replaces the
 // whole offer, not only its price.

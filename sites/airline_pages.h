@@ -15,7 +15,7 @@
 // is no date: the site answers with its error page then. Shanghai is never
 // merged: SHA asks for Hongqiao, PVG for Pudong.
 bool ReadRouteQuery(const httplib::Request& req, const char* depKey, const char* arrKey, const char* dateKey,
-                    const std::string& company, COfferQuery* query);
+    const std::string& company, COfferQuery* query);
 
 std::string HtmlEscaped(std::string_view text);
 
@@ -27,9 +27,9 @@ std::string CompactTime(std::string_view hhmm);
 std::string CompactDate(std::string_view date);
 
 struct CSitePageStyle {
-    const char* m_szTitle;      // GBK
-    const char* m_szAssetRoot;  // "/ceair/": style sheet, script and pictures below it
-    const char* m_szSiteName;   // GBK, in the header and footer
+    const char* m_szTitle; // GBK
+    const char* m_szAssetRoot; // "/ceair/": style sheet, script and pictures below it
+    const char* m_szSiteName; // GBK, in the header and footer
 };
 
 // A whole page (GBK): head with the site's style sheet and scripts, a header

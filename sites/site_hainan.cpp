@@ -10,7 +10,7 @@
 
 namespace {
 
-const CSitePageStyle kStyle = {"海南航空 - 航班查询结果", "/huet/", "海南航空"};
+const CSitePageStyle kStyle = { "海南航空 - 航班查询结果", "/huet/", "海南航空" };
 const char kSearchPath[] = "/huet/b2c_av.do";
 const char kResultPath[] = "/huet/b2c_avResult.do";
 
@@ -18,37 +18,39 @@ std::string Fare(int price) { return std::to_string(price) + ".0"; }
 
 std::string ErrorPage()
 {
-    return SitePage({"系统错误提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName},
-                    "<table class=\"err\"><tr><td class=\"zi7\">系统错误提示</td></tr>"
-                    "<tr><td>对不起，您查询的航班信息暂时无法获取，请检查查询条件后再试。</td></tr></table>");
+    return SitePage({ "系统错误提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+        "<table class=\"err\"><tr><td class=\"zi7\">系统错误提示</td></tr>"
+        "<tr><td>对不起，您查询的航班信息暂时无法获取，请检查查询条件后再试。</td></tr></table>");
 }
 
 std::string WaitingPage(const COfferQuery& q)
 {
-    const std::string next = std::string(kResultPath) + "?orgCity=" + q.m_strDepCode + "&dstCity=" + q.m_strArrCode +
-                             "&takeoffDate=" + q.m_strDate + "&tripType=ONEWAY";
-    return SitePage({"海南航空 - 正在查询", kStyle.m_szAssetRoot, kStyle.m_szSiteName},
-                    "<div class=\"loading\"><img src=\"/huet/images/loading.gif\" alt=\"\">"
-                    "<p>正在为您查询航班，请稍候……</p><p>如果页面没有自动跳转，请<a href=\"" + HtmlEscaped(next) +
-                        "\">点击这里</a>。</p></div>",
-                    "<meta http-equiv=\"refresh\" content=\"1;url=" + HtmlEscaped(next) + "\">\n");
+    const std::string next = std::string(kResultPath) + "?orgCity=" + q.m_strDepCode + "&dstCity=" + q.m_strArrCode
+        + "&takeoffDate=" + q.m_strDate + "&tripType=ONEWAY";
+    return SitePage({ "海南航空 - 正在查询", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+        "<div class=\"loading\"><img src=\"/huet/images/loading.gif\" alt=\"\">"
+        "<p>正在为您查询航班，请稍候……</p><p>如果页面没有自动跳转，请<a href=\""
+            + HtmlEscaped(next) + "\">点击这里</a>。</p></div>",
+        "<meta http-equiv=\"refresh\" content=\"1;url=" + HtmlEscaped(next) + "\">\n");
 }
 
 // Cells 4, 7 and 10 of the detail table are the aircraft and the two times.
 std::string DetailTable(const CGeneratedFlight& f)
 {
     return "<table class=\"detail\">"
-           "<tr><td>航班号</td><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>经停</td><td>机型</td><td>" +
-           HtmlEscaped(f.m_strPlaneType) + "</td></tr>"
-           "<tr><td>出发</td><td>" + HtmlEscaped(f.m_strDepAirport) + "</td><td>" + HtmlEscaped(f.m_strDepTime) +
-           "</td></tr><tr><td>到达</td><td>" + HtmlEscaped(f.m_strArrAirport) + "</td><td>" +
-           HtmlEscaped(f.m_strArrTime) + "</td></tr><tr><td>餐食</td><td>有</td></tr></table>";
+           "<tr><td>航班号</td><td>"
+        + HtmlEscaped(f.m_strFlightNo) + "</td><td>经停</td><td>机型</td><td>" + HtmlEscaped(f.m_strPlaneType)
+        + "</td></tr>"
+          "<tr><td>出发</td><td>"
+        + HtmlEscaped(f.m_strDepAirport) + "</td><td>" + HtmlEscaped(f.m_strDepTime) + "</td></tr><tr><td>到达</td><td>"
+        + HtmlEscaped(f.m_strArrAirport) + "</td><td>" + HtmlEscaped(f.m_strArrTime)
+        + "</td></tr><tr><td>餐食</td><td>有</td></tr></table>";
 }
 
 std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>& flights)
 {
-    std::string body = "<div class=\"route\">" + HtmlEscaped(q.m_strDepCode) + " - " + HtmlEscaped(q.m_strArrCode) +
-                       " " + HtmlEscaped(q.m_strDate) + "</div>\n<table class=\"result\" width=\"100%\">\n";
+    std::string body = "<div class=\"route\">" + HtmlEscaped(q.m_strDepCode) + " - " + HtmlEscaped(q.m_strArrCode) + " "
+        + HtmlEscaped(q.m_strDate) + "</div>\n<table class=\"result\" width=\"100%\">\n";
     if (flights.empty())
         body += "<tr><td class=\"zi5\">没有找到符合条件的航班。</td></tr>\n";
     std::string summary;
@@ -57,20 +59,21 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
         const std::string no = HtmlEscaped(f.m_strFlightNo);
         const CGeneratedFare& cheapest = f.Cheapest();
         const bool discounted = cheapest.m_nPercent < 100;
-        body += "<tr><td class=\"zi6\">航班<br>" + no + "</td><td class=\"zi5\">" + HtmlEscaped(f.m_strDepTime) + "-" +
-                HtmlEscaped(f.m_strArrTime) + "</td><td><a href=\"javascript:toggle('showItem2" + no +
-                "')\">详情</a></td></tr>\n<tr><td colspan=\"3\">\n<div id=\"showItem2" + no +
-                "\" style=\"display:none\">" + DetailTable(f) + "</div>\n"
-                "<table class=\"fares\"><tr id=\"showItem6" + no + "\"><td>经济舱</td><td>Y</td><td>100%</td><td>" +
-                std::to_string(std::min(cheapest.m_nSeats, 9)) + "</td><td>" + Fare(f.m_nFullPrice) + "</td><td>" +
-                cheapest.m_strCabin + "</td><td>" + (discounted ? Fare(cheapest.m_nPrice) : std::string("--")) +
-                "</td></tr></table>\n";
+        body += "<tr><td class=\"zi6\">航班<br>" + no + "</td><td class=\"zi5\">" + HtmlEscaped(f.m_strDepTime) + "-"
+            + HtmlEscaped(f.m_strArrTime) + "</td><td><a href=\"javascript:toggle('showItem2" + no
+            + "')\">详情</a></td></tr>\n<tr><td colspan=\"3\">\n<div id=\"showItem2" + no + "\" style=\"display:none\">"
+            + DetailTable(f)
+            + "</div>\n"
+              "<table class=\"fares\"><tr id=\"showItem6"
+            + no + "\"><td>经济舱</td><td>Y</td><td>100%</td><td>" + std::to_string(std::min(cheapest.m_nSeats, 9))
+            + "</td><td>" + Fare(f.m_nFullPrice) + "</td><td>" + cheapest.m_strCabin + "</td><td>"
+            + (discounted ? Fare(cheapest.m_nPrice) : std::string("--")) + "</td></tr></table>\n";
         int lowest = cheapest.m_nPrice;
         // Some discounted flights also sell a few special-fare seats.
         if (discounted && i % 4 == 2) {
             lowest = std::max(10, cheapest.m_nPrice * 9 / 100 * 10);
-            body += "<table class=\"spl\"><tr><td>特价</td><td id=\"tdSpl_Spl_" + no + "\">￥" + Fare(lowest) +
-                    "</td></tr></table>\n";
+            body += "<table class=\"spl\"><tr><td>特价</td><td id=\"tdSpl_Spl_" + no + "\">￥" + Fare(lowest)
+                + "</td></tr></table>\n";
         }
         body += "</td></tr>\n";
         summary += "<tr><td class=\"zi6\">航班<br>" + no + "</td><td>最低价 " + std::to_string(lowest) + "</td></tr>\n";
@@ -89,8 +92,8 @@ void InstallHainanSite(httplib::Server& server, const SiteContext& context)
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
         COfferQuery query;
-        if (SiteContext::Param(req, "queryModel") != "mixquery" ||
-            !ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "海南航空", &query)) {
+        if (SiteContext::Param(req, "queryModel") != "mixquery"
+            || !ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "海南航空", &query)) {
             c->SendUtf8Page(res, ErrorPage());
             return;
         }

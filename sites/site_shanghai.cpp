@@ -7,7 +7,7 @@
 
 namespace {
 
-const CSitePageStyle kStyle = {"上海航空公司 - 航班查询", "/PublicInfo/", "上海航空"};
+const CSitePageStyle kStyle = { "上海航空公司 - 航班查询", "/PublicInfo/", "上海航空" };
 const char kSearchPath[] = "/PublicInfo/CSingleQueryNolog.aspx";
 
 std::string PriceCell(const CGeneratedFare& fare)
@@ -21,17 +21,17 @@ std::string Grid(const std::vector<CGeneratedFlight>& flights, int fullPrice)
 {
     std::string grid = "<table id=\"dtgQuery\" cellspacing=\"0\" rules=\"all\" border=\"1\">\n"
                        "<tr class=\"head\"><td>选择</td><td>航班号</td><td>出发机场</td><td>到达机场</td><td>起飞</td>"
-                       "<td>到达</td><td>机型</td><td>经停</td><td>餐食</td><td>舱位</td><td>全价(￥" +
-                       std::to_string(fullPrice) + ")</td><td>票价</td></tr>\n";
+                       "<td>到达</td><td>机型</td><td>经停</td><td>餐食</td><td>舱位</td><td>全价(￥"
+        + std::to_string(fullPrice) + ")</td><td>票价</td></tr>\n";
     int n = 0;
     for (const CGeneratedFlight& f : flights) {
         const CGeneratedFare& fare = f.Cheapest();
-        grid += "<tr" + std::string(n % 2 ? " class=\"alt\"" : "") + "><td><input type=\"radio\" name=\"sel\" value=\"" +
-                std::to_string(n) + "\"></td><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>" +
-                HtmlEscaped(f.m_strDepAirport) + "</td><td>" + HtmlEscaped(f.m_strArrAirport) + "</td><td>" +
-                HtmlEscaped(f.m_strDepTime) + "</td><td>" + HtmlEscaped(f.m_strArrTime) + "</td><td>" +
-                HtmlEscaped(f.m_strPlaneType) + "</td><td>0</td><td>" + (f.m_strDepTime < "10:00" ? "早餐" : "正餐") +
-                "</td><td>" + fare.m_strCabin + "</td><td>&nbsp;</td><td>" + PriceCell(fare) + "</td></tr>\n";
+        grid += "<tr" + std::string(n % 2 ? " class=\"alt\"" : "") + "><td><input type=\"radio\" name=\"sel\" value=\""
+            + std::to_string(n) + "\"></td><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>"
+            + HtmlEscaped(f.m_strDepAirport) + "</td><td>" + HtmlEscaped(f.m_strArrAirport) + "</td><td>"
+            + HtmlEscaped(f.m_strDepTime) + "</td><td>" + HtmlEscaped(f.m_strArrTime) + "</td><td>"
+            + HtmlEscaped(f.m_strPlaneType) + "</td><td>0</td><td>" + (f.m_strDepTime < "10:00" ? "早餐" : "正餐")
+            + "</td><td>" + fare.m_strCabin + "</td><td>&nbsp;</td><td>" + PriceCell(fare) + "</td></tr>\n";
         ++n;
     }
     return grid + "</table>\n";
@@ -41,10 +41,10 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 {
     std::string body = "<form name=\"Form1\" method=\"post\" action=\"CSingleQueryNolog.aspx\" id=\"Form1\">\n"
                        "<input type=\"hidden\" name=\"__VIEWSTATE\" value=\"dDwtMTU2NzQ0NjU2Mjs7Pg==\">\n"
-                       "<table class=\"search\"><tr><td>出发城市</td><td><input name=\"DepCode\" value=\"" +
-                       HtmlEscaped(q.m_strDepCode) + "\"></td><td>到达城市</td><td><input name=\"DesCode\" value=\"" +
-                       HtmlEscaped(q.m_strArrCode) + "\"></td><td>日期</td><td><input name=\"DepDate\" value=\"" +
-                       HtmlEscaped(q.m_strDate) + "\"></td></tr></table>\n";
+                       "<table class=\"search\"><tr><td>出发城市</td><td><input name=\"DepCode\" value=\""
+        + HtmlEscaped(q.m_strDepCode) + "\"></td><td>到达城市</td><td><input name=\"DesCode\" value=\""
+        + HtmlEscaped(q.m_strArrCode) + "\"></td><td>日期</td><td><input name=\"DepDate\" value=\""
+        + HtmlEscaped(q.m_strDate) + "\"></td></tr></table>\n";
     body += Grid(flights, flights.empty() ? 0 : flights.front().m_nFullPrice);
     if (flights.empty())
         body += "<span id=\"lblMsg\">没有符合条件的航班。</span>\n";
@@ -60,11 +60,12 @@ void InstallShanghaiSite(httplib::Server& server, const SiteContext& context)
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
         COfferQuery query;
-        if (SiteContext::Param(req, "FlightCompany") != "FM" ||
-            !ReadRouteQuery(req, "DepCode", "DesCode", "DepDate", "上海航空", &query)) {
-            c->SendUtf8Page(res, SitePage({"运行时错误", kStyle.m_szAssetRoot, kStyle.m_szSiteName},
-                                          "<h1>“/”应用程序中的服务器错误。</h1><h2><i>运行时错误</i></h2>"),
-                            500);
+        if (SiteContext::Param(req, "FlightCompany") != "FM"
+            || !ReadRouteQuery(req, "DepCode", "DesCode", "DepDate", "上海航空", &query)) {
+            c->SendUtf8Page(res,
+                SitePage({ "运行时错误", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+                    "<h1>“/”应用程序中的服务器错误。</h1><h2><i>运行时错误</i></h2>"),
+                500);
             return;
         }
         c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));

@@ -18,7 +18,8 @@ std::string Page(const std::string& fareChildren, const char* special)
                        "<tr><td>0</td><td>1</td><td>2</td><td>3</td><td>738</td></tr>"
                        "<tr><td>5</td><td>6</td><td>07:40</td></tr><tr><td>8</td><td>9</td><td>09:55</td></tr>"
                        "<tr><td>11</td><td>12</td></tr></table></div>"
-                       "<table><tr id=\"showItem6HU7605\">" + fareChildren + "</tr></table>";
+                       "<table><tr id=\"showItem6HU7605\">"
+        + fareChildren + "</tr></table>";
     if (special)
         html += std::string("<table><tr><td id=\"tdSpl_Spl_HU7605\">") + special + "</td></tr></table>";
     return html + "</body></html>";
@@ -26,8 +27,8 @@ std::string Page(const std::string& fareChildren, const char* special)
 
 std::string FareRow(const char* child4, const char* child6)
 {
-    return std::string("<td>0</td><td>1</td><td>2</td><td>3</td><td>") + child4 + "</td><td>5</td><td>" + child6 +
-           "</td>";
+    return std::string("<td>0</td><td>1</td><td>2</td><td>3</td><td>") + child4 + "</td><td>5</td><td>" + child6
+        + "</td>";
 }
 
 } // namespace
@@ -40,15 +41,15 @@ TEST(HainanParser, FareRowAndSpecialFare)
         const char* special; // UTF-8, nullptr: no special-fare cell
         const char* price;
     } const cases[] = {
-        {"child 6 wins because it comes later", FareRow("980.0", "1130.0"), nullptr, "1130"},
-        {"a fare without .0 is not taken", FareRow("1130.0", "980"), nullptr, "1130"},
-        {"neither child has a fare", FareRow("980", "--"), nullptr, "0"},
-        {"a fare row of six children", "<td>0</td><td>1</td><td>2</td><td>3</td><td>980.0</td><td>5</td>",
-         nullptr, "0"},
-        {"a special fare lowers the price", FareRow("1130.0", "980.0"), u8"￥650.0", "650"},
-        {"a dearer special fare does not", FareRow("1130.0", "980.0"), u8"￥1200.0", "980"},
-        {"a special fare without .0 is not taken", FareRow("1130.0", "980.0"), u8"￥650", "980"},
-        {"a price still at 0 is never lowered", FareRow("980", "--"), u8"￥650.0", "0"},
+        { "child 6 wins because it comes later", FareRow("980.0", "1130.0"), nullptr, "1130" },
+        { "a fare without .0 is not taken", FareRow("1130.0", "980"), nullptr, "1130" },
+        { "neither child has a fare", FareRow("980", "--"), nullptr, "0" },
+        { "a fare row of six children", "<td>0</td><td>1</td><td>2</td><td>3</td><td>980.0</td><td>5</td>", nullptr,
+            "0" },
+        { "a special fare lowers the price", FareRow("1130.0", "980.0"), u8"￥650.0", "650" },
+        { "a dearer special fare does not", FareRow("1130.0", "980.0"), u8"￥1200.0", "980" },
+        { "a special fare without .0 is not taken", FareRow("1130.0", "980.0"), u8"￥650", "980" },
+        { "a price still at 0 is never lowered", FareRow("980", "--"), u8"￥650.0", "0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,8 +20,8 @@ std::string Form(const std::vector<std::string>& fareCells)
 {
     std::string rows = "<tr><td>route</td></tr><tr><th>head</th></tr><tr><td></td></tr>";
     for (const std::string& cell : fareCells)
-        rows += "<tr><td>HO1252</td><td>320</td><td>07:30</td><td>09:40</td><td>0</td><td>" + cell +
-                "</td></tr><tr><td>rules</td></tr>";
+        rows += "<tr><td>HO1252</td><td>320</td><td>07:30</td><td>09:40</td><td>0</td><td>" + cell
+            + "</td></tr><tr><td>rules</td></tr>";
     return "<form name=\"form1\"><table>" + rows + "</table></form>";
 }
 
@@ -42,32 +42,33 @@ TEST(JuneyaoParser, FareCellGivesTheLowestPrice)
         std::vector<std::string> prices; // eleventh fields, one record each
         const char* expected;
     } const cases[] = {
-        {"two fares", {"830", "590"}, "590"},
-        {"equal values keep the earlier text", {"0590", "590"}, "0590"},
+        { "two fares", { "830", "590" }, "590" },
+        { "equal values keep the earlier text", { "0590", "590" }, "0590" },
         // A record whose price field is empty says nothing about the price.
-        {"an empty field first", {"", "720", "650"}, "650"},
-        {"an empty field later", {"720", ""}, "720"},
-        {"only empty fields", {"", ""}, "0"},
-        {"no fare records", {}, "0"},
+        { "an empty field first", { "", "720", "650" }, "650" },
+        { "an empty field later", { "720", "" }, "720" },
+        { "only empty fields", { "", "" }, "0" },
+        { "no fare records", {}, "0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string cell;
         for (const std::string& price : c.prices)
             cell += FareInput(price);
-        CAgentPageResult result = ParseAgentPage("吉祥航空", ("<html><body>" + Form({cell}) + "</body></html>").c_str());
-        EXPECT_EQ(Prices(result), std::vector<std::string>{c.expected});
+        CAgentPageResult result
+            = ParseAgentPage("吉祥航空", ("<html><body>" + Form({ cell }) + "</body></html>").c_str());
+        EXPECT_EQ(Prices(result), std::vector<std::string> { c.expected });
     }
 }
 
 TEST(JuneyaoParser, ReadsEveryFormNamedForm1AndSkipsShortRecords)
 {
     const std::string shortRecord = "<input value=\"HO1252,PEK,SHA,20090627,0730,0940,320,R,30,1,99\">";
-    const std::string html = "<html><body>" + Form({FareInput("830")}) +
-                             "<form name=\"form2\"><table><tr><td></td></tr></table></form>" +
-                             Form({shortRecord + FareInput("700"), FareInput("650")}) + "</body></html>";
+    const std::string html = "<html><body>" + Form({ FareInput("830") })
+        + "<form name=\"form2\"><table><tr><td></td></tr></table></form>"
+        + Form({ shortRecord + FareInput("700"), FareInput("650") }) + "</body></html>";
     CAgentPageResult result = ParseAgentPage("吉祥航空", html.c_str());
-    EXPECT_EQ(Prices(result), (std::vector<std::string>{"830", "700", "650"}));
+    EXPECT_EQ(Prices(result), (std::vector<std::string> { "830", "700", "650" }));
     EXPECT_EQ(result.m_nCount, 3);
     ASSERT_FALSE(result.m_offers.empty());
     EXPECT_EQ(result.m_offers[0].m_strDepPlace, "北京");

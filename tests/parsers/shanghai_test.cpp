@@ -14,10 +14,13 @@ namespace {
 // (UTF-8 markup).
 std::string PageWithPriceCell(const std::string& priceCell)
 {
-    std::string header = u8"<tr><td>选择</td><td>航班号</td><td>出发</td><td>到达</td><td>起飞</td><td>到达</td>"
-                         u8"<td>机型</td><td>经停</td><td>餐食</td><td>舱位</td><td>全价(￥1130)</td><td>票价</td></tr>";
-    std::string row = u8"<tr><td></td><td>FM9102</td><td>北京首都</td><td>上海虹桥</td><td>07:45</td><td>09:55</td><td>757</td>"
-                      u8"<td>0</td><td></td><td>Y</td><td></td><td>" + priceCell + "</td></tr>";
+    std::string header
+        = u8"<tr><td>选择</td><td>航班号</td><td>出发</td><td>到达</td><td>起飞</td><td>到达</td>"
+          u8"<td>机型</td><td>经停</td><td>餐食</td><td>舱位</td><td>全价(￥1130)</td><td>票价</td></tr>";
+    std::string row
+        = u8"<tr><td></td><td>FM9102</td><td>北京首都</td><td>上海虹桥</td><td>07:45</td><td>09:55</td><td>757</td>"
+          u8"<td>0</td><td></td><td>Y</td><td></td><td>"
+        + priceCell + "</td></tr>";
     return "<html><body><table id=\"dtgQuery\">" + header + row + "</table></body></html>";
 }
 
@@ -30,17 +33,17 @@ TEST(ShanghaiParser, PriceCellGivesThePrice)
         const char* cell; // UTF-8
         const char* price; // GBK
     } const cases[] = {
-        {"discount, one character, line break, price", u8"9.5折<br>830", "830"},
-        {"the same with the yuan sign", u8"9.5折<br>￥830", "830"},
-        {"a whole-number discount", u8"7折 790", "790"},
-        {"the price alone", "830", "830"},
-        {"the sign and a blank before the price", u8"￥ 750", "750"},
+        { "discount, one character, line break, price", u8"9.5折<br>830", "830" },
+        { "the same with the yuan sign", u8"9.5折<br>￥830", "830" },
+        { "a whole-number discount", u8"7折 790", "790" },
+        { "the price alone", "830", "830" },
+        { "the sign and a blank before the price", u8"￥ 750", "750" },
         // The figure is no discount (not below 10), so it is the price; the
         // words on their own line are not part of it.
-        {"price, line break, two characters", u8"1130<br>全价", "1130"},
-        {"price, line break, words, line break", u8"1130<br>全价<br>", "1130"},
+        { "price, line break, two characters", u8"1130<br>全价", "1130" },
+        { "price, line break, words, line break", u8"1130<br>全价<br>", "1130" },
         // One figure with words straight after it: the cleaned text, words included.
-        {"a figure followed directly by Chinese", u8"830起", "830起"},
+        { "a figure followed directly by Chinese", u8"830起", "830起" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

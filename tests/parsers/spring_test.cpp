@@ -24,9 +24,10 @@ struct CSpringCase {
 
 std::string Option(const char* flight, const char* price, const char* depTime)
 {
-    return std::string("<input name=\"FLIGHTID1A\" flight_no=\"") + flight + "\" price1=\"" + price +
-           "\" FLY_TIME1=\"" + depTime + "\" ARRIVE_TIME1=\"23:00\" PLANEMODEL1=\"320\" FLY_AIRPORT1=\"A\" "
-           "ARRIVE_AIRPORT1=\"B\">";
+    return std::string("<input name=\"FLIGHTID1A\" flight_no=\"") + flight + "\" price1=\"" + price + "\" FLY_TIME1=\""
+        + depTime
+        + "\" ARRIVE_TIME1=\"23:00\" PLANEMODEL1=\"320\" FLY_AIRPORT1=\"A\" "
+          "ARRIVE_AIRPORT1=\"B\">";
 }
 
 } // namespace
@@ -34,16 +35,16 @@ std::string Option(const char* flight, const char* price, const char* depTime)
 TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
 {
     const std::vector<CSpringCase> cases = {
-        {"equal prices keep the first option",
-         Option("9C1", "900", "08:01") + Option("9C1", "620", "08:02") + Option("9C1", "620", "08:03"),
-         {{"9C1", "620", "08:02"}}},
-        {"a price that is no number counts 0 and is never replaced",
-         Option("9C2", "price", "08:01") + Option("9C2", "500", "08:02"), {{"9C2", "price", "08:01"}}},
-        {"a later option that is no number replaces a positive price",
-         Option("9C3", "500", "08:01") + Option("9C3", "n/a", "08:02"), {{"9C3", "n/a", "08:02"}}},
-        {"interleaved flights come in order of first appearance",
-         Option("9C5", "400", "08:01") + Option("9C4", "100", "08:02") + Option("9C5", "300", "08:03"),
-         {{"9C5", "300", "08:03"}, {"9C4", "100", "08:02"}}},
+        { "equal prices keep the first option",
+            Option("9C1", "900", "08:01") + Option("9C1", "620", "08:02") + Option("9C1", "620", "08:03"),
+            { { "9C1", "620", "08:02" } } },
+        { "a price that is no number counts 0 and is never replaced",
+            Option("9C2", "price", "08:01") + Option("9C2", "500", "08:02"), { { "9C2", "price", "08:01" } } },
+        { "a later option that is no number replaces a positive price",
+            Option("9C3", "500", "08:01") + Option("9C3", "n/a", "08:02"), { { "9C3", "n/a", "08:02" } } },
+        { "interleaved flights come in order of first appearance",
+            Option("9C5", "400", "08:01") + Option("9C4", "100", "08:02") + Option("9C5", "300", "08:03"),
+            { { "9C5", "300", "08:03" }, { "9C4", "100", "08:02" } } },
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);

@@ -23,7 +23,7 @@ protected:
 
     // Plans the search for one site, loads the request and parses the last page.
     static CRun Search(const char* site, const char* depCity, const char* arrCity, const char* depCode,
-                       const char* arrCode, const char* date = "2009-06-27")
+        const char* arrCode, const char* date = "2009-06-27")
     {
         CFarewiseInfo search(depCity, arrCity, depCode, arrCode, date, std::string(site) + "&");
         CRun run;
@@ -80,7 +80,7 @@ TEST_F(FirstGroupSites, ShanghaiListsEveryFlightWithDiscountedAndFullFares)
     CRun run = Search("上海航空", "北京", "上海", "PEK", "SHA");
     ExpectEveryFlightAtItsCheapestFare(run, true);
     EXPECT_TRUE(std::any_of(run.flights.begin(), run.flights.end(),
-                            [](const CGeneratedFlight& f) { return f.Cheapest().m_nPercent == 100; }));
+        [](const CGeneratedFlight& f) { return f.Cheapest().m_nPercent == 100; }));
 }
 
 TEST_F(FirstGroupSites, JuneyaoListsEveryFlightAtItsCheapestFare)
@@ -98,7 +98,7 @@ TEST_F(FirstGroupSites, EasternPutsMemberFaresLast)
     std::vector<const CGeneratedFlight*> ordinary, member;
     for (const CGeneratedFlight& f : run.flights) {
         auto offer = std::find_if(run.offers.begin(), run.offers.end(),
-                                  [&](const CTicketInfo& o) { return o.m_strFlightNo == f.m_strFlightNo; });
+            [&](const CTicketInfo& o) { return o.m_strFlightNo == f.m_strFlightNo; });
         ASSERT_NE(offer, run.offers.end()) << f.m_strFlightNo;
         EXPECT_EQ(offer->m_strPlaneType, f.m_strPlaneType);
         EXPECT_EQ(offer->m_strDepTime, f.m_strDepTime);
@@ -115,7 +115,7 @@ TEST_F(FirstGroupSites, EasternPutsMemberFaresLast)
         EXPECT_EQ(run.offers[i].m_strFlightNo, expectedOrder[i]->m_strFlightNo) << i;
     for (const CGeneratedFlight* f : member) {
         auto offer = std::find_if(run.offers.begin(), run.offers.end(),
-                                  [&](const CTicketInfo& o) { return o.m_strFlightNo == f->m_strFlightNo; });
+            [&](const CTicketInfo& o) { return o.m_strFlightNo == f->m_strFlightNo; });
         EXPECT_LT(txt::Atol(offer->m_strPrice), f->Cheapest().m_nPrice) << f->m_strFlightNo;
     }
 }

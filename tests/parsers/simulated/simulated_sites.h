@@ -22,7 +22,7 @@ class CSimulatedSitesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_pSimulator = std::make_unique<CSiteSimulator>(CSimulatorOptions{});
+        s_pSimulator = std::make_unique<CSiteSimulator>(CSimulatorOptions {});
         std::string error;
         ASSERT_TRUE(s_pSimulator->Start(&error)) << error;
         for (const auto& [key, value] : s_pSimulator->HostSettings())
@@ -38,7 +38,7 @@ protected:
 
 struct CLoadedPage {
     std::string m_strFirst; // the first answer (UTF-8 as the simulator sends it)
-    std::string m_strLast;  // the page the worker parses
+    std::string m_strLast; // the page the worker parses
 };
 
 // "http://HOST:PORT/path?query" -> a client for HOST:PORT and the path with its query.
@@ -83,8 +83,8 @@ inline CLoadedPage LoadLikeAWorker(const CUrlInfo& request)
     page.m_strFirst = page.m_strLast = result->body;
     if (request.m_nPages > 1) {
         std::smatch refresh;
-        if (std::regex_search(page.m_strFirst, refresh,
-                              std::regex("http-equiv=\"refresh\" content=\"\\d+;url=([^\"]+)\""))) {
+        if (std::regex_search(
+                page.m_strFirst, refresh, std::regex("http-equiv=\"refresh\" content=\"\\d+;url=([^\"]+)\""))) {
             std::string next = refresh[1];
             txt::Replace(next, "&amp;", "&");
             auto second = client.Get(next);
