@@ -118,6 +118,7 @@ int RunSearch(ArgReader& args)
         throw UsageError("--format is json or table");
     args.Finish();
     options.onProgress = [](const std::string& line) { std::cerr << ToUtf8(line) << std::endl; };
+    options.onStarted = [](int requests) { std::cerr << "searching: " << requests << " requests" << std::endl; };
 
     HeadlessSearchResult result = RunHeadlessSearch(options);
     switch (result.outcome) {

@@ -239,6 +239,15 @@ void CFarewiseDlg::OnClose()
     ClearSearches();
 }
 
+int CFarewiseDlg::PlannedRequests() const
+{
+    int requests = 0;
+    for (const auto* list : {&m_listStarted, &m_listSearches})
+        for (const auto& record : *list)
+            requests += record->m_nRequests;
+    return requests;
+}
+
 void CFarewiseDlg::OnTimerTick()
 {
     for (CHtmlCtrl* w : m_workers)

@@ -44,6 +44,8 @@ public:
 
     bool IsSearching() const { return m_bSearching; }
     const std::list<std::unique_ptr<CFarewiseInfo>>& StartedSearches() const { return m_listStarted; }
+    // The requests the plans of the current search held when they were built.
+    int PlannedRequests() const;
 
     // Rewrites a record's two result pages and its lowest prices.
     std::function<void(const CityList&, const TimetableList&, CFarewiseInfo&)> m_fnRenderPages;

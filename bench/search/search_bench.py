@@ -4,8 +4,8 @@
 # no added latency and with 500 ms per answer. Reports the time to the last
 # progress report ("setall"), its ratio to the ideal schedule of seven workers
 # (ceil(requests / 7) x latency), and the peak memory of farewise-cli together
-# with its browser processes. Then what the resource filter saves on a page
-# with pictures and style sheets (the --huge page of a site), filter on and off.
+# with its browser processes. Then what the resource filter saves on pages with
+# pictures and style sheets, filter on and off.
 #
 #   bench/search/search_bench.py BUILD/bin [--runs N]
 import datetime
@@ -71,6 +71,7 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     peak = [0]
     reports = []
+    handed_out = [0.0]
 
     def sample():
         while proc.poll() is None:
@@ -79,8 +80,12 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
 
     def read_progress():
         for line in proc.stderr:
-            if " | " in line:  # a progress line: one finished request
-                reports.append(time.monotonic() - started)
+            # Measured from the hand-out of the first requests, so the browser
+            # engine's own start-up is not counted against the schedule.
+            if line.startswith("searching:"):
+                handed_out[0] = time.monotonic() - started
+            elif " | " in line:  # a progress line: one finished request
+                reports.append(time.monotonic() - started - handed_out[0])
 
     threads = [threading.Thread(target=sample), threading.Thread(target=read_progress)]
     for t in threads:
@@ -116,13 +121,13 @@ with tempfile.TemporaryDirectory() as tmp:
             line += ", ideal %.2f s, ratio %.2f" % (ideal, last / ideal)
         print(line)
 
-    # The resource filter: one site whose page carries several MB of pictures,
-    # style sheets and filler around the real content.
-    sim, settings = start_simulator(tmp, ["--huge", "all"])
+    # The resource filter: the sites' pages carry pictures and style sheets,
+    # each answer delayed like the pages themselves (500 ms).
+    sim, settings = start_simulator(tmp, ["--latency", "all=500"])
     try:
         for label, env in (("filter on ", {}), ("filter off", {"FAREWISE_BENCH_NO_FILTER": "1"})):
-            samples = [one_search(tmp, settings, env, sites="东方航空&") for _ in range(runs)]
-            print("huge pages, %s: last setall %.2f s, peak memory %.0f MiB" % (
+            samples = [one_search(tmp, settings, env) for _ in range(runs)]
+            print("500 ms, %s: last setall %.2f s, peak memory %.0f MiB" % (
                 label, median([s["last_setall"] for s in samples]), max(s["peak_mib"] for s in samples)))
     finally:
         sim.terminate()

@@ -154,6 +154,8 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
         limit.start(options.nTimeoutSeconds * 1000);
 
     dlg->OnSearch();
+    if (page.m_strMessage.empty() && options.onStarted)
+        options.onStarted(dlg->PlannedRequests());
     if (!page.m_strMessage.empty()) {
         result.outcome = HeadlessSearchResult::Outcome::Refused;
         result.strMessage = page.m_strMessage;

@@ -16,6 +16,8 @@ struct HeadlessSearchOptions {
     int nTimeoutSeconds = 0;
     // A progress line after every finished request (GBK).
     std::function<void(const std::string&)> onProgress;
+    // Once the requests are handed out: how many the plans hold.
+    std::function<void(int requests)> onStarted;
 };
 
 struct HeadlessSearchResult {
