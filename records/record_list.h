@@ -9,6 +9,7 @@ template <typename T>
 class CRecordList {
 public:
     void AddTail(const T& item) { m_items.push_back(item); }
+    void AddTail(T&& item) { m_items.push_back(std::move(item)); }
     // Nothing when the list is empty.
     std::optional<T> RemoveHead()
     {

@@ -23,48 +23,26 @@ std::string_view FullPriceBytes()
 std::vector<std::vector<std::string>> SplitTableLines(std::string_view bytes, size_t fieldsNeeded)
 {
     std::vector<std::vector<std::string>> lines;
-    size_t start = 0;
-    std::vector<std::string> fields;
-    for (size_t lf = bytes.find('\n', start); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
-        std::string_view line = bytes.substr(start, lf - start);
-        start = lf + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        fields.clear();
-        size_t from = 0;
-        for (;;) {
-            size_t comma = line.find(',', from);
-            fields.emplace_back(line.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-            if (comma == std::string_view::npos)
-                break;
-            from = comma + 1;
-        }
-        if (!fields.empty() && fields.front().empty())
-            fields.erase(fields.begin());
-        if (!fields.empty() && fields.back().empty())
-            fields.pop_back();
-        if (fields.size() < fieldsNeeded)
-            continue;
-        fields.resize(fieldsNeeded);
-        lines.push_back(fields);
-    }
+    ForEachTableLine(bytes, fieldsNeeded, [&](const std::string_view* f) {
+        lines.emplace_back(f, f + fieldsNeeded);
+    });
     return lines;
 }
 
 void LoadTimetableFrom(std::string_view bytes, TimetableList& list)
 {
-    for (auto& f : SplitTableLines(bytes, 8)) {
+    ForEachTableLine(bytes, 8, [&](const std::string_view* f) {
         CAirlineStaticInfo row;
-        row.m_strFlightNo = std::move(f[0]);
-        row.m_strCompany = std::move(f[1]);
-        row.m_strDepAirport = std::move(f[2]);
-        row.m_strDepTime = std::move(f[3]);
-        row.m_strArrAirport = std::move(f[4]);
-        row.m_strArrTime = std::move(f[5]);
-        row.m_strDays = std::move(f[6]);
-        row.m_strPlaneType = std::move(f[7]);
-        list.AddTail(row);
-    }
+        row.m_strFlightNo = f[0];
+        row.m_strCompany = f[1];
+        row.m_strDepAirport = f[2];
+        row.m_strDepTime = f[3];
+        row.m_strArrAirport = f[4];
+        row.m_strArrTime = f[5];
+        row.m_strDays = f[6];
+        row.m_strPlaneType = f[7];
+        list.AddTail(std::move(row));
+    });
 }
 
 void LoadTimetable(TimetableList& list)
@@ -74,13 +52,13 @@ void LoadTimetable(TimetableList& list)
 
 void LoadFullPricesFrom(std::string_view bytes, TimetableList& list)
 {
-    for (auto& f : SplitTableLines(bytes, 3)) {
+    ForEachTableLine(bytes, 3, [&](const std::string_view* f) {
         CAirlineStaticInfo row;
-        row.m_strDepAirport = std::move(f[0]);
-        row.m_strArrAirport = std::move(f[1]);
-        row.m_strFullPrice = std::move(f[2]);
-        list.AddTail(row);
-    }
+        row.m_strDepAirport = f[0];
+        row.m_strArrAirport = f[1];
+        row.m_strFullPrice = f[2];
+        list.AddTail(std::move(row));
+    });
 }
 
 void LoadFullPrices(TimetableList& list)

@@ -27,6 +27,35 @@ using TimetableList = CRecordList<CAirlineStaticInfo>;
 // commas with an empty first and an empty last field dropped. Lines with fewer
 // than `fieldsNeeded` fields are skipped; extra fields are ignored.
 std::vector<std::vector<std::string>> SplitTableLines(std::string_view bytes, size_t fieldsNeeded);
+// The same rules, handing each kept line's first `fieldsNeeded` fields to `take`
+// without copying them first (the start-up path).
+template <typename Take>
+void ForEachTableLine(std::string_view bytes, size_t fieldsNeeded, Take take)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t lf = bytes.find('\n', start); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
+        std::string_view line = bytes.substr(start, lf - start);
+        start = lf + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        fields.clear();
+        size_t from = 0;
+        for (;;) {
+            size_t comma = line.find(',', from);
+            fields.push_back(line.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+            if (comma == std::string_view::npos)
+                break;
+            from = comma + 1;
+        }
+        if (!fields.empty() && fields.front().empty())
+            fields.erase(fields.begin());
+        if (!fields.empty() && fields.back().empty())
+            fields.pop_back();
+        if (fields.size() >= fieldsNeeded)
+            take(fields.data());
+    }
+}
 
 // The compiled-in data sets, byte for byte.
 std::string_view TimetableBytes();
