@@ -58,8 +58,9 @@ TEST_F(ProgramTest, SwitchesEndWithoutAWindow)
         ASSERT_TRUE(p.waitForFinished(20000)) << c.arg << ": still running, so it opened a window";
         EXPECT_EQ(p.exitCode(), 0) << c.arg;
         EXPECT_EQ(Keys().contains(QStringLiteral("Farewise.AtlUrlFilter")), c.registered) << c.arg;
-        if (c.registered)
+        if (c.registered) {
             EXPECT_TRUE(Keys().contains(QStringLiteral(FAREWISE_BIN_DIR "/Farewise"))) << "LocalServer32";
+        }
     }
     QProcess server;
     Start(server, {QStringLiteral("-Embedding")});
