@@ -166,12 +166,16 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     m_pView->setPage(m_pWindowPage);
     m_pView->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_pWindowPage, &QWebEnginePage::loadFinished, this, &CFarewiseWindow::OnDocumentComplete);
-    connect(m_pBridge, &CPageBridge::clicked, this,
-            [this](const QString& id, const QString& ticket, const QString& timetable) {
-                m_values[QStringLiteral("TicketInputInfo")] = ticket;
-                m_values[QStringLiteral("StaticInputInfo")] = timetable;
-                OnClick(id);
-            });
+    // Queued: the channel delivers a click inside the engine's own task, and a
+    // dialog with a web view, run modally from there, would never load.
+    connect(
+        m_pBridge, &CPageBridge::clicked, this,
+        [this](const QString& id, const QString& ticket, const QString& timetable) {
+            m_values[QStringLiteral("TicketInputInfo")] = ticket;
+            m_values[QStringLiteral("StaticInputInfo")] = timetable;
+            OnClick(id);
+        },
+        Qt::QueuedConnection);
     connect(m_pBridge, &CPageBridge::focusMoved, this, [this](const QString& id) { m_strFocusedId = id; });
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
     InstallBridge();

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -26,6 +27,8 @@ const char kArtifacts[] = FAREWISE_ARTIFACT_DIR;
 
 void SaveShot(QWidget* widget, const char* name)
 {
+    // Let the page paint what it has just been given.
+    WaitFor([] { return false; }, 800);
     QDir().mkpath(QString::fromUtf8(kArtifacts));
     widget->grab().save(QString::fromUtf8(kArtifacts) + QLatin1Char('/') + QString::fromUtf8(name));
 }
@@ -254,6 +257,33 @@ TEST_F(WindowTest, StopAndCloseEndTheSearchSilently)
 TEST_F(WindowTest, TimetableDialogAndItsChecks)
 {
     StartWindow();
+    // The dialog runs modally inside the click; the test looks at it from
+    // the event loop, without waiting inside a callback.
+    int rows = -1;
+    QString caption;
+    bool closed = false;
+    QPointer<CAirlineStaticDlg> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = m_window->findChild<CAirlineStaticDlg*>();
+        if (!dialog || dialog == seen || !dialog->isVisible())
+            return;
+        seen = dialog;
+        caption = dialog->windowTitle();
+        QObject::connect(dialog, &CAirlineStaticDlg::pageLoaded, dialog, [&, dialog](bool) {
+            dialog->View()->page()->runJavaScript(QStringLiteral("document.querySelectorAll('tbody tr').length"),
+                                                  [&, dialog](const QVariant& n) {
+                                                      rows = n.toInt();
+                                                      QTimer::singleShot(800, dialog, [&, dialog] {
+                                                          dialog->grab().save(QString::fromUtf8(kArtifacts) +
+                                                                              QStringLiteral("/window-timetable.png"));
+                                                          closed = true;
+                                                          dialog->accept();
+                                                      });
+                                                  });
+        });
+    });
+    poll.start(100);
     struct Refusal { const char16_t* from; const char16_t* to; const char16_t* message; };
     const Refusal refusals[] = {
         {u"上海", u"上海", u"出发地和目的地不能相同，请检查!"},
@@ -266,31 +296,13 @@ TEST_F(WindowTest, TimetableDialogAndItsChecks)
                             "document.getElementById('toCity').value = '%2'; true")
                  .arg(QString::fromUtf16(r.from), QString::fromUtf16(r.to)));
         Click("ButtonStatic");
-        ASSERT_TRUE(WaitFor([&] { return !m_desktop.boxes.empty(); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return !m_desktop.boxes.empty() || closed; }, 10000));
+        ASSERT_FALSE(closed) << "the dialog opened for " << Utf8FromGbk(m_window->GetElementValue("StaticInputInfo"));
         EXPECT_EQ(m_desktop.boxes[0].text, QString::fromUtf16(r.message));
     }
 
     Eval(QStringLiteral("document.getElementById('fromCity').value = '上海';"
                         "document.getElementById('toCity').value = '北京'; true"));
-    int rows = -1;
-    QString caption;
-    bool closed = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CAirlineStaticDlg*>(QApplication::activeModalWidget());
-        if (!dialog || closed)
-            return;
-        caption = dialog->windowTitle();
-        const int n = Evaluate(dialog->View()->page(),
-                               QStringLiteral("document.querySelectorAll('tbody tr').length"), 2000).toInt();
-        if (n > 0) {
-            rows = n;
-            SaveShot(dialog, "window-timetable.png");
-            closed = true;
-            dialog->accept();
-        }
-    });
-    poll.start(200);
     Click("ButtonStatic");
     EXPECT_TRUE(WaitFor([&] { return closed; }, 30000));
     EXPECT_EQ(caption, QStringLiteral("航班时刻表"));
