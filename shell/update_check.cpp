@@ -10,7 +10,8 @@
 #include <system_error>
 
 const char kVersionText[] = "frws-v2.00b";
-const char kUpdaterFileName[] = "云翼宝更新程序";
+// A file name on disk, so UTF-8 like every name the system shows, not GBK.
+const char kUpdaterFileName[] = u8"云翼宝更新程序";
 const char kCompanionFileName[] = "kelvo";
 
 UpdateOffer ParseUpdateReply(const std::vector<std::string>& lines)

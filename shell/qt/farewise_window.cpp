@@ -470,7 +470,7 @@ void CFarewiseWindow::StartAutoUpdateCheck()
 void CFarewiseWindow::LaunchUpdater()
 {
     m_timer.stop();
-    const QString program = QStringFromGbk(AppDir()) + QLatin1Char('/') + QStringFromGbk(kUpdaterFileName);
+    const QString program = QStringFromGbk(AppDir()) + QLatin1Char('/') + QString::fromUtf8(kUpdaterFileName);
     m_pDesktop->StartProgram(program, {QString::fromStdString(m_updateChecker.UpdateUrl())});
     close();
 }
