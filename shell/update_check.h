@@ -23,6 +23,7 @@ UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs = 15000);
 // Moves a delivered "Update.new" to "Update", then "Update" to the name the
 // updater is started under. False when a rename or removal failed.
 bool PrepareUpdaterFiles(const std::string& folder);
+// The name the updater is started under (UTF-8, as the file system holds it).
 extern const char kUpdaterFileName[];
 extern const char kCompanionFileName[];
 
