@@ -9,11 +9,6 @@
 
 namespace {
 
-// The worker a direct download's parser runs on away from the window's
-// thread: its own copy of the request, and a record of its own to fill.
-class CDetachedWorker : public CParserWorker {
-};
-
 // Adds what a parser run on a scratch record found to the real record, with
 // the same counting rules as if it had run on the real one.
 void MergeInto(CFarewiseInfo& target, const CFarewiseInfo& scratch)
@@ -136,7 +131,9 @@ void CHtmlCtrl::RunParserInBackground()
     // handed to it and the time-out still applies.
     m_bBusy = true;
     const uint64_t generation = m_nGeneration;
-    auto detached = std::make_shared<CDetachedWorker>();
+    // The parser runs away from the window's thread on a worker of its own:
+    // a copy of the request, and a record of its own to fill.
+    auto detached = std::make_shared<CParserWorker>();
     const CFarewiseInfo& real = *m_pSearch;
     auto scratch = std::make_shared<CFarewiseInfo>(real.m_strDepCity, real.m_strArrCity, real.m_strDepCode,
                                                    real.m_strArrCode, real.m_strDate, real.m_strSites);
