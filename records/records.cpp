@@ -57,6 +57,24 @@ int CFarewiseInfo::SiteCount(const std::string& site) const
     return -1;
 }
 
+void CFarewiseInfo::CountUnreadableOffer(const std::string& site)
+{
+    for (size_t i = 0; i < m_strSiteName.size(); ++i) {
+        if (m_strSiteName[i] == site) {
+            ++m_nSiteUnreadable[i];
+            return;
+        }
+    }
+}
+
+int CFarewiseInfo::SiteUnreadable(const std::string& site) const
+{
+    for (size_t i = 0; i < m_strSiteName.size(); ++i)
+        if (m_strSiteName[i] == site)
+            return m_nSiteUnreadable[i];
+    return 0;
+}
+
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
 {
     search.m_listTickets.AddTail(offer);

@@ -66,6 +66,11 @@ public:
     void CountSiteOffers(std::string site, int n);
     // The count of a site key, or -1 for a name that is not one.
     int SiteCount(const std::string& site) const;
+    // One more offer of `site` dropped for a price that is not a price; a name
+    // that is not a site key changes nothing.
+    void CountUnreadableOffer(const std::string& site);
+    // The offers of a site key dropped that way, 0 for a name that is not one.
+    int SiteUnreadable(const std::string& site) const;
 
     std::string m_strDepCity;
     std::string m_strArrCity;
@@ -80,6 +85,8 @@ public:
     std::string m_strAgentFile;
     std::array<std::string, kSiteCount> m_strSiteName;
     std::array<int, kSiteCount> m_nSiteCount;
+    // Per site, in site-table order: offers dropped for an unreadable price.
+    std::array<int, kSiteCount> m_nSiteUnreadable{};
     CRecordList<CTicketInfo> m_listTickets;
     CRecordList<CUrlInfo> m_listUrls;
     int m_nRequests = 0;

@@ -16,6 +16,7 @@ void MergeInto(CFarewiseInfo& target, const CFarewiseInfo& scratch)
     for (const CTicketInfo& offer : scratch.m_listTickets)
         target.m_listTickets.AddTail(offer);
     for (size_t i = 0; i < scratch.m_strSiteName.size(); ++i) {
+        target.m_nSiteUnreadable[i] += scratch.m_nSiteUnreadable[i];
         int found = scratch.m_nSiteCount[i];
         if (found < 0)
             continue;

@@ -46,6 +46,20 @@ TEST(Records, CountSiteOffersRules)
     EXPECT_EQ(search.FormatSiteStatus(), before);
 }
 
+TEST(Records, CountUnreadableOfferPerSite)
+{
+    CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+    EXPECT_EQ(search.m_nSiteUnreadable, (std::array<int, kSiteCount>{}));
+    search.CountUnreadableOffer("艺龙");
+    search.CountUnreadableOffer("艺龙");
+    search.CountUnreadableOffer("国航");
+    EXPECT_EQ(search.SiteUnreadable("艺龙"), 2);
+    EXPECT_EQ(search.m_nSiteUnreadable[kSiteCount - 1], 2);
+    EXPECT_EQ(search.SiteUnreadable("国航"), 0);
+    // Counting a dropped offer does not make the site count as answered.
+    EXPECT_EQ(search.SiteCount("艺龙"), -1);
+}
+
 TEST(Records, AppendOfferCountsUnderCompanyOrAgent)
 {
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
