@@ -2,8 +2,10 @@
 // search: a whole search through the window's logic and headless worker browsers.
 #include "commands.h"
 
+#include "engine_noise_filter.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
+#include "shell/shell_interfaces.h"
 
 #include <iomanip>
 #include <iostream>
@@ -33,11 +35,25 @@ std::string FormFromOptions(ArgReader& args)
     return FormatSearchForm(form);
 }
 
+nlohmann::json OutcomeJson(const CSiteOutcome& outcome)
+{
+    // Tenths of a second are what a person reads; more would be noise.
+    const double seconds = static_cast<double>(static_cast<long>(outcome.m_dSeconds * 10 + 0.5)) / 10;
+    return {{"state", SiteStateName(outcome.m_nState)},
+            {"offers", outcome.m_nOffers},
+            {"seconds", seconds},
+            {"detail", ToUtf8(outcome.m_strDetail)}};
+}
+
 nlohmann::json RecordJson(const CFarewiseInfo& r)
 {
     nlohmann::json counts = nlohmann::json::object();
-    for (size_t i = 0; i < r.m_strSiteName.size(); ++i)
+    nlohmann::json outcomes = nlohmann::json::object();
+    for (size_t i = 0; i < r.m_strSiteName.size(); ++i) {
         counts[ToUtf8(r.m_strSiteName[i])] = r.m_nSiteCount[i];
+        if (r.m_siteOutcome[i].m_nState != SiteState::NotAsked)
+            outcomes[ToUtf8(r.m_strSiteName[i])] = OutcomeJson(r.m_siteOutcome[i]);
+    }
     nlohmann::json offers = nlohmann::json::array();
     for (const CTicketInfo& o : r.m_listTickets)
         offers.push_back(OfferJson(o));
@@ -49,6 +65,7 @@ nlohmann::json RecordJson(const CFarewiseInfo& r)
             {"minPrice", ToUtf8(r.m_strMinPrice)},
             {"agentMinPrice", ToUtf8(r.m_strAgentMinPrice)},
             {"siteCounts", counts},
+            {"siteOutcomes", outcomes},
             {"offers", offers}};
 }
 
@@ -83,6 +100,13 @@ void PrintTable(const nlohmann::json& result)
             if (count.get<int>() >= 0)
                 answered << site << " " << count.get<int>() << "  ";
         std::cout << "  answered: " << answered.str() << "\n";
+        for (const auto& [site, outcome] : r["siteOutcomes"].items()) {
+            if (outcome["state"] == "offers")
+                continue;
+            std::string detail = outcome["detail"].get<std::string>();
+            std::cout << "  " << Pad(site, 10) << outcome["state"].get<std::string>()
+                      << (detail.empty() ? "" : " (" + detail + ")") << "\n";
+        }
         std::vector<nlohmann::json> offers(r["offers"].begin(), r["offers"].end());
         std::stable_sort(offers.begin(), offers.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
             return std::stol("0" + a["price"].get<std::string>()) < std::stol("0" + b["price"].get<std::string>());
@@ -98,6 +122,21 @@ void PrintTable(const nlohmann::json& result)
         }
         std::cout << "\n";
     }
+}
+
+bool NoSiteAnswered(const std::vector<CFarewiseInfo>& records)
+{
+    bool anyAsked = false;
+    for (const CFarewiseInfo& r : records) {
+        for (const CSiteOutcome& outcome : r.m_siteOutcome) {
+            if (outcome.m_nState == SiteState::NotAsked)
+                continue;
+            if (!SiteUnanswered(outcome.m_nState))
+                return false;
+            anyAsked = true;
+        }
+    }
+    return anyAsked;
 }
 
 } // namespace
@@ -117,10 +156,28 @@ int RunSearch(ArgReader& args)
     if (format != "json" && format != "table")
         throw UsageError("--format is json or table");
     args.Finish();
+
+    // A refused form never starts the browser engine.
+    SearchForm checked;
+    const std::string refusal = CheckSearchForm(options.strForm, SystemClock().Today(), checked);
+    if (!refusal.empty()) {
+        std::cerr << ToUtf8(refusal) << "\n";
+        return 1;
+    }
     options.onProgress = [](const std::string& line) { std::cerr << ToUtf8(line) << std::endl; };
     options.onStarted = [](int requests) { std::cerr << "searching: " << requests << " requests" << std::endl; };
 
-    HeadlessSearchResult result = RunHeadlessSearch(options);
+    HeadlessSearchResult result;
+    {
+        CEngineNoiseFilter quiet;
+        result = RunHeadlessSearch(options);
+    }
+    if (!result.pageErrors.empty()) {
+        for (const std::string& error : result.pageErrors)
+            std::cerr << "farewise-cli: " << ToUtf8(error) << "\n";
+        return 1;
+    }
+    bool cutShort = false;
     switch (result.outcome) {
     case HeadlessSearchResult::Outcome::Refused:
         std::cerr << ToUtf8(result.strMessage) << "\n";
@@ -131,6 +188,7 @@ int RunSearch(ArgReader& args)
     case HeadlessSearchResult::Outcome::TimedOut:
         std::cerr << "farewise-cli: search stopped after " << options.nTimeoutSeconds
                   << " s; the records hold what had arrived\n";
+        cutShort = true;
         break;
     case HeadlessSearchResult::Outcome::Finished:
         break;
@@ -142,7 +200,11 @@ int RunSearch(ArgReader& args)
         PrintTable(out);
     else
         PrintJson(out);
-    return 0;
+    if (!cutShort && NoSiteAnswered(result.records)) {
+        std::cerr << "farewise-cli: no site answered (every site timed out or failed)\n";
+        cutShort = true;
+    }
+    return cutShort ? 4 : 0;
 }
 
 } // namespace cli

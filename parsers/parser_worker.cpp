@@ -10,9 +10,14 @@ std::shared_ptr<HtmlDocument> CParserWorker::GetHtmlDocument() { return nullptr;
 std::string CParserWorker::FetchReply(const std::string& host, const std::string& path, const std::string& headers,
     const std::string& body, bool addHeadersIfNew)
 {
+    FetchStatus status;
     FetchOptions options;
     options.m_bAddHeadersIfNew = addHeadersIfNew;
-    return FetchReplyText(host, path, headers, body, options);
+    options.m_pStatus = &status;
+    std::string reply = FetchReplyText(host, path, headers, body, options);
+    if (m_nFetches++ == 0 || !m_fetchStatus.Failed())
+        m_fetchStatus = status;
+    return reply;
 }
 
 void CParserWorker::NotifyOwnerDone() { }

@@ -5,6 +5,7 @@
 // line and the tests use CSavedPageWorker, so parsers need no window.
 #pragma once
 #include "platform/html_document.h"
+#include "platform/http_fetch.h"
 #include "records/records.h"
 
 #include <memory>
@@ -29,6 +30,10 @@ public:
     CUrlInfo m_request;
     CFarewiseInfo* m_pSearch = nullptr;
     bool m_bBusy = false;
+    // How the direct downloads of the current request went: the first that
+    // failed, else the last; cleared by whoever starts a request.
+    FetchStatus m_fetchStatus;
+    int m_nFetches = 0;
 };
 
 // A worker over a saved page or a saved reply: GetHtmlDocument gives the page,
@@ -45,8 +50,7 @@ public:
     // The reply text (GBK) every FetchReply returns; see ReplyTextFromBytes.
     std::string m_strReply;
 
-    // What the last FetchReply was asked, and how often it was called.
-    int m_nFetches = 0;
+    // What the last FetchReply was asked (m_nFetches: how often it was called).
     std::string m_strFetchHost;
     std::string m_strFetchPath;
     std::string m_strFetchHeaders;

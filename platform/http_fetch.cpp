@@ -42,6 +42,23 @@ std::string ReplyTextFromBytes(std::string_view utf8Bytes)
     return reader.Finish();
 }
 
+bool LooksUnreadable(std::string_view utf8Text)
+{
+    // U+FFFD, what a decoder puts for bytes it cannot read.
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    constexpr int kReplacementsTolerated = 8;
+    int replacements = 0;
+    for (size_t i = 0; i < utf8Text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8Text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            return true;
+        if (c == 0xEF && utf8Text.compare(i, kReplacement.size(), kReplacement) == 0 &&
+            ++replacements > kReplacementsTolerated)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 void InitCurlOnce()
@@ -50,10 +67,37 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct ReplySink {
+    ReplyLineReader reader;
+    bool bUnreadable = false;
+};
+
 size_t OnReplyBytes(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<ReplyLineReader*>(user)->Feed(std::string_view(data, size * count));
+    auto* sink = static_cast<ReplySink*>(user);
+    const std::string_view bytes(data, size * count);
+    sink->reader.Feed(bytes);
+    // Checked on the raw bytes: the conversion to GBK would hide what broke.
+    sink->bUnreadable = sink->bUnreadable || LooksUnreadable(bytes);
     return size * count;
+}
+
+// What a broken transfer is called where a person reads it.
+std::string TransferError(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+        return "connection refused";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return "connection reset";
+    case CURLE_GOT_NOTHING:
+        return "empty reply";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "host not found";
+    default:
+        return curl_easy_strerror(rc);
+    }
 }
 
 std::string AsciiLower(std::string text)
@@ -104,11 +148,17 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
     const std::string& body, FetchOptions options)
 {
     InitCurlOnce();
-    ReplyLineReader reader;
+    ReplySink sink;
+    ReplyLineReader& reader = sink.reader;
+    FetchStatus ignored;
+    FetchStatus& status = options.m_pStatus ? *options.m_pStatus : ignored;
+    status = FetchStatus();
     CurlHandles h;
     h.easy = curl_easy_init();
-    if (!h.easy)
+    if (!h.easy) {
+        status.m_strError = "cannot start a download";
         return std::string();
+    }
 
     // The request goes to the given host whatever the path holds: a path
     // without its leading "/" would otherwise run on into the host name.
@@ -138,11 +188,19 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
     curl_easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, options.m_nTransferTimeoutMs);
     curl_easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L); // no SIGALRM: safe off the main thread
     curl_easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
-    curl_easy_setopt(h.easy, CURLOPT_WRITEDATA, &reader);
+    curl_easy_setopt(h.easy, CURLOPT_WRITEDATA, &sink);
 
     // Any status is read; a failure leaves the complete lines read until then.
     CURLcode rc = curl_easy_perform(h.easy);
-    if (rc != CURLE_OK)
+    curl_easy_getinfo(h.easy, CURLINFO_RESPONSE_CODE, &status.m_nHttpStatus);
+    status.m_bUnreadable = sink.bUnreadable;
+    if (rc != CURLE_OK) {
+        status.m_bTimedOut = rc == CURLE_OPERATION_TIMEDOUT;
+        if (!status.m_bTimedOut)
+            status.m_strError = TransferError(rc);
         return reader.Text();
+    }
+    if (status.m_nHttpStatus >= 400)
+        status.m_strError = "HTTP " + std::to_string(status.m_nHttpStatus);
     return reader.Finish();
 }

@@ -5,6 +5,23 @@
 #include <string>
 #include <string_view>
 
+// How a download went, for telling a failed site from one without offers.
+struct FetchStatus {
+    // The reply's HTTP status; 0 when no reply came.
+    long m_nHttpStatus = 0;
+    // The transfer did not end in time.
+    bool m_bTimedOut = false;
+    // Why the transfer broke off ("connection reset"), or "HTTP 500"; empty when it went well.
+    std::string m_strError;
+    // The bytes were not text at all (see LooksUnreadable).
+    bool m_bUnreadable = false;
+    bool Failed() const { return m_bTimedOut || !m_strError.empty(); }
+};
+
+// Control characters other than tab and line ends, or a run of characters
+// that failed to decode: no site sends these, a broken or hostile reply does.
+bool LooksUnreadable(std::string_view utf8Text);
+
 struct FetchOptions {
     // Without limits one silent site would hold the search for ever; after
     // either limit the text read so far is the result.
@@ -13,6 +30,8 @@ struct FetchOptions {
     // Each header line is added only when no earlier line of the request has
     // that name (the first of two lines with one name wins).
     bool m_bAddHeadersIfNew = false;
+    // Filled with how the transfer went, when given.
+    FetchStatus* m_pStatus = nullptr;
 };
 
 // POSTs `body` to http://HOST/PATH (HOST may carry ":port", otherwise port 80)

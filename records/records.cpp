@@ -75,6 +75,19 @@ int CFarewiseInfo::SiteUnreadable(const std::string& site) const
     return 0;
 }
 
+CSiteOutcome* CFarewiseInfo::SiteOutcome(const std::string& site)
+{
+    for (size_t i = 0; i < m_strSiteName.size(); ++i)
+        if (m_strSiteName[i] == site)
+            return &m_siteOutcome[i];
+    return nullptr;
+}
+
+const CSiteOutcome* CFarewiseInfo::SiteOutcome(const std::string& site) const
+{
+    return const_cast<CFarewiseInfo*>(this)->SiteOutcome(site);
+}
+
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
 {
     search.m_listTickets.AddTail(offer);

@@ -3,6 +3,7 @@
 // per-search record. All text is GBK.
 #pragma once
 #include "record_list.h"
+#include "site_outcome.h"
 
 #include <array>
 #include <string>
@@ -43,6 +44,8 @@ struct CUrlInfo {
     int m_nPages = 1;
     int m_nRetries = 2;
     int m_nSpare = 0;
+    // The Pudong twin of a Hongqiao request, asked as a request of its own.
+    bool m_bPudongRepeat = false;
 };
 
 constexpr int kSiteCount = 16;
@@ -71,6 +74,9 @@ public:
     void CountUnreadableOffer(const std::string& site);
     // The offers of a site key dropped that way, 0 for a name that is not one.
     int SiteUnreadable(const std::string& site) const;
+    // The outcome of a site key; null for a name that is not one.
+    CSiteOutcome* SiteOutcome(const std::string& site);
+    const CSiteOutcome* SiteOutcome(const std::string& site) const;
 
     std::string m_strDepCity;
     std::string m_strArrCity;
@@ -87,6 +93,8 @@ public:
     std::array<int, kSiteCount> m_nSiteCount;
     // Per site, in site-table order: offers dropped for an unreadable price.
     std::array<int, kSiteCount> m_nSiteUnreadable{};
+    // How each site of the plan ended, in site-table order.
+    std::array<CSiteOutcome, kSiteCount> m_siteOutcome;
     CRecordList<CTicketInfo> m_listTickets;
     CRecordList<CUrlInfo> m_listUrls;
     int m_nRequests = 0;

@@ -9,12 +9,61 @@
 #include "requests/search_plan.h"
 #include "requests/url_encode.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// The pages a Pudong repeat of this request waits through; 0 when the site
+// is not asked again for Pudong (or this already is the repeat).
+int PudongRepeatPages(const CUrlInfo& request)
+{
+    if (request.m_bPudongRepeat)
+        return 0;
+    if (txt::Find(request.m_strUrl, "SHA") < 0 && txt::Find(request.m_strPostData, "SHA") < 0)
+        return 0;
+    const std::string& site = request.m_strSite;
+    if (site == "吉祥航空" || site == "东方航空" || site == "山东航空" || site == "中国国航")
+        return 1;
+    if (site == "深圳航空" || site == "海南航空")
+        return 2;
+    return 0;
+}
+
+CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
+{
+    request.m_nPages = pages;
+    request.m_nRetries = 2;
+    request.m_bPudongRepeat = true;
+    txt::Replace(request.m_strUrl, "SHA", "PVG");
+    txt::Replace(request.m_strPostData, "SHA", "PVG");
+    txt::Replace(request.m_strDepCity, "上海虹桥", "上海浦东");
+    txt::Replace(request.m_strArrCity, "上海虹桥", "上海浦东");
+    return request;
+}
+
+// How long a request's chain of answers is, roughly: an intermediate page
+// and its wait, a download after the neutral page, a site asked twice.
+int ChainWeight(const CUrlInfo& request, bool askedTwice)
+{
+    return (request.m_nPages >= 2 ? 2 : 0) + (CHtmlCtrl::IsDirectSite(request.m_strSite) ? 1 : 0) + (askedTwice ? 1 : 0);
+}
+
+std::string FormatSeconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
+
+} // namespace
+
 CFarewiseDlg::CFarewiseDlg(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock)
 {
+    m_bSerialRepeats = std::getenv("FAREWISE_BENCH_SERIAL_REPEATS") != nullptr;
     m_fnRenderPages = [](const CityList& cities, const TimetableList& timetable, CFarewiseInfo& record) {
         RenderResultPages(&cities, &timetable, record);
     };
@@ -84,6 +133,10 @@ void CFarewiseDlg::OnSearch()
         auto record = std::make_unique<CFarewiseInfo>(depCity, arrCity, depCode, arrCode, date, sites);
         BuildSearchPlan(*record);
         record->m_strFullPrice = fare;
+        std::vector<CUrlInfo> plan;
+        while (auto request = record->m_listUrls.RemoveHead())
+            plan.push_back(std::move(*request));
+        PrepareHandOut(*record, std::move(plan));
         m_listSearches.push_back(std::move(record));
     };
     add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, form.strDate);
@@ -132,7 +185,33 @@ void CFarewiseDlg::AssignNextRequest(CHtmlCtrl* worker)
     worker->m_request = *m_pCurrent->m_listUrls.RemoveHead();
     worker->m_tStart = m_pClock->Now();
     worker->m_bBusy = true;
-    worker->StartRequest(Setting("neutral_site"));
+    SiteProgress& progress = m_siteProgress[{m_pCurrent, worker->m_request.m_strSite}];
+    if (progress.tHandOutMs < 0)
+        progress.tHandOutMs = m_pClock->NowMs();
+    // The repeat loads the second neutral page, as it did on its Hongqiao worker.
+    worker->StartRequest(Setting(worker->m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
+}
+
+void CFarewiseDlg::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests)
+{
+    std::vector<std::pair<int, CUrlInfo>> ordered;
+    for (CUrlInfo& request : requests) {
+        const int repeatPages = m_bSerialRepeats ? 0 : PudongRepeatPages(request);
+        const int weight = ChainWeight(request, repeatPages > 0);
+        CUrlInfo repeat = repeatPages > 0 ? PudongRepeatOf(request, repeatPages) : CUrlInfo();
+        ordered.emplace_back(weight, std::move(request));
+        if (repeatPages > 0)
+            ordered.emplace_back(weight, std::move(repeat));
+    }
+    if (!m_bSerialRepeats)
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [weight, request] : ordered) {
+        ++m_siteProgress[{&record, request.m_strSite}].nOpen;
+        if (CSiteOutcome* outcome = record.SiteOutcome(request.m_strSite))
+            outcome->m_nState = SiteState::Pending;
+        record.m_listUrls.AddTail(std::move(request));
+    }
 }
 
 void CFarewiseDlg::OnWorkerDone(CHtmlCtrl* worker)
@@ -140,41 +219,21 @@ void CFarewiseDlg::OnWorkerDone(CHtmlCtrl* worker)
     if (worker == nullptr || m_pCurrent == nullptr || worker->m_pSearch == nullptr)
         return;
     CFarewiseInfo& record = *worker->m_pSearch;
-    if (m_fnRenderPages)
-        m_fnRenderPages(m_listCities, m_listTimetable, record);
-
-    const std::string siteStatus = UrlEncode(Utf8FromGbk(record.FormatSiteStatus()));
-    char progress[32];
-    if (record.m_nRequests == 0)
-        std::snprintf(progress, sizeof progress, "100%%");
-    else
-        std::snprintf(progress, sizeof progress, "%d%%",
-                      100 - static_cast<int>(record.m_listUrls.GetCount() * 100 / record.m_nRequests));
-    std::string progressText = progress;
-    if (progressText == "100%")
-        progressText = "95%";
-    progressText += ";" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
-    const std::string files = record.m_strResultFile + ";" + record.m_strAgentFile;
-    m_pPage->CallScript("setall", {files, progressText, siteStatus});
-
     CUrlInfo& request = worker->m_request;
-    if (txt::Find(request.m_strUrl, "SHA") >= 0 || txt::Find(request.m_strPostData, "SHA") >= 0) {
-        const std::string& site = request.m_strSite;
-        int pages = 0;
-        if (site == "吉祥航空" || site == "东方航空" || site == "山东航空" || site == "中国国航")
-            pages = 1;
-        else if (site == "深圳航空" || site == "海南航空")
-            pages = 2;
-        if (pages > 0) {
-            request.m_nPages = pages;
-            txt::Replace(request.m_strUrl, "SHA", "PVG");
-            txt::Replace(request.m_strPostData, "SHA", "PVG");
-            txt::Replace(request.m_strDepCity, "上海虹桥", "上海浦东");
-            txt::Replace(request.m_strArrCity, "上海虹桥", "上海浦东");
+    const std::string site = request.m_strSite;
+    SiteProgress& progress = m_siteProgress[{&record, site}];
+    progress.sofar = progress.bEnded ? CombineSiteOutcomes(progress.sofar, worker->m_requestEnd) : worker->m_requestEnd;
+    progress.bEnded = true;
+
+    if (m_bSerialRepeats) {
+        if (int pages = PudongRepeatPages(request); pages > 0) {
+            request = PudongRepeatOf(request, pages);
             RerunRequest(worker);
             return;
         }
     }
+    if (--progress.nOpen <= 0)
+        EndSite(record, site, progress.sofar);
 
     if (m_pCurrent->m_listUrls.IsEmpty() && m_listSearches.empty()) {
         bool anyBusy = false;
@@ -186,6 +245,102 @@ void CFarewiseDlg::OnWorkerDone(CHtmlCtrl* worker)
         }
     }
     AssignNextRequest(worker);
+}
+
+void CFarewiseDlg::EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome)
+{
+    const auto key = SiteKey{&record, site};
+    auto it = m_siteProgress.find(key);
+    if (it != m_siteProgress.end() && it->second.tHandOutMs >= 0)
+        outcome.m_dSeconds = static_cast<double>(m_pClock->NowMs() - it->second.tHandOutMs) / 1000.0;
+    m_siteProgress.erase(key);
+    if (CSiteOutcome* slot = record.SiteOutcome(site))
+        *slot = outcome;
+    if (m_fnSiteFinished)
+        m_fnSiteFinished(record, site, outcome);
+    m_pPage->CallScript("setsiteoutcome",
+                        {record.m_strResultFile + ";" + record.m_strAgentFile, site, SiteStateName(outcome.m_nState),
+                         std::to_string(outcome.m_nOffers), FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail});
+    if (outcome.m_nState != SiteState::Stopped)
+        ReportProgress(record);
+}
+
+void CFarewiseDlg::ReportProgress(CFarewiseInfo& record)
+{
+    if (m_fnRenderPages)
+        m_fnRenderPages(m_listCities, m_listTimetable, record);
+
+    const std::string siteStatus = UrlEncode(Utf8FromGbk(record.FormatSiteStatus()));
+    // Requests not yet handed out; a Pudong repeat is part of its site's one.
+    long waiting = 0;
+    for (const CUrlInfo& request : record.m_listUrls)
+        waiting += request.m_bPudongRepeat ? 0 : 1;
+    char progress[32];
+    if (record.m_nRequests == 0)
+        std::snprintf(progress, sizeof progress, "100%%");
+    else
+        std::snprintf(progress, sizeof progress, "%d%%",
+                      100 - static_cast<int>(std::min<long>(waiting, record.m_nRequests) * 100 / record.m_nRequests));
+    std::string progressText = progress;
+    if (progressText == "100%")
+        progressText = "95%";
+    progressText += ";" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
+    const std::string files = record.m_strResultFile + ";" + record.m_strAgentFile;
+    m_pPage->CallScript("setall", {files, progressText, siteStatus});
+}
+
+void CFarewiseDlg::StopUnfinishedSites()
+{
+    for (auto* list : {&m_listStarted, &m_listSearches}) {
+        for (auto& record : *list) {
+            for (size_t i = 0; i < record->m_siteOutcome.size(); ++i) {
+                if (record->m_siteOutcome[i].m_nState != SiteState::Pending)
+                    continue;
+                const std::string& site = record->m_strSiteName[i];
+                CSiteOutcome outcome;
+                outcome.m_nState = SiteState::Stopped;
+                auto it = m_siteProgress.find({record.get(), site});
+                if (it != m_siteProgress.end()) {
+                    // Offers an ended Hongqiao request found stay counted.
+                    if (it->second.bEnded && it->second.sofar.m_nOffers > 0)
+                        outcome.m_nOffers = it->second.sofar.m_nOffers;
+                }
+                EndSite(*record, site, outcome);
+            }
+        }
+    }
+    m_siteProgress.clear();
+}
+
+bool CFarewiseDlg::RetrySite(const std::string& resultFile, const std::string& site)
+{
+    if (m_bSearching)
+        return false;
+    auto found = std::find_if(m_listStarted.begin(), m_listStarted.end(),
+                              [&](const auto& r) { return r->m_strResultFile == resultFile; });
+    if (found == m_listStarted.end())
+        return false;
+    CFarewiseInfo& record = **found;
+    CSiteOutcome* outcome = record.SiteOutcome(site);
+    if (outcome == nullptr || !SiteUnanswered(outcome->m_nState))
+        return false;
+    CFarewiseInfo plan(record.m_strDepCity, record.m_strArrCity, record.m_strDepCode, record.m_strArrCode,
+                       record.m_strDate, site + "&");
+    BuildSearchPlan(plan);
+    std::vector<CUrlInfo> requests;
+    while (auto request = plan.m_listUrls.RemoveHead())
+        requests.push_back(std::move(*request));
+    if (requests.empty())
+        return false;
+    *outcome = CSiteOutcome();
+    PrepareHandOut(record, std::move(requests));
+    m_bSearching = true;
+    m_pCurrent = &record;
+    if (site == "深圳航空")
+        AssignNextRequest(m_workers[6]);
+    for (size_t i = 0; i < 6; ++i)
+        AssignNextRequest(m_workers[i]);
+    return true;
 }
 
 void CFarewiseDlg::FinishSearch()
@@ -223,6 +378,7 @@ void CFarewiseDlg::ClearSearches()
 {
     m_listSearches.clear();
     m_listStarted.clear();
+    m_siteProgress.clear();
     m_pCurrent = nullptr;
 }
 
@@ -230,12 +386,14 @@ void CFarewiseDlg::OnStop()
 {
     m_bSearching = false;
     StopWorkers();
+    StopUnfinishedSites();
     ClearSearches();
 }
 
 void CFarewiseDlg::OnClose()
 {
     StopWorkers();
+    StopUnfinishedSites();
     ClearSearches();
 }
 

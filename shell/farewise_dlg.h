@@ -13,8 +13,10 @@
 #include <array>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class CFarewiseDlg : public IWorkerOwner {
 public:
@@ -33,6 +35,12 @@ public:
     void OnStop();
     // The window's close: stops everything, keeps the result files.
     void OnClose();
+    // Asks one site again for one record of the finished search (the record
+    // whose airline page is `resultFile`), when that site timed out or
+    // failed. False when there is nothing to ask again.
+    bool RetrySite(const std::string& resultFile, const std::string& site);
+    // Every site still waiting for an answer ends as stopped.
+    void StopUnfinishedSites();
     // The 5-second tick: every worker checks its time-out.
     void OnTimerTick();
 
@@ -49,13 +57,35 @@ public:
 
     // Rewrites a record's two result pages and its lowest prices.
     std::function<void(const CityList&, const TimetableList&, CFarewiseInfo&)> m_fnRenderPages;
+    // Called on the window's thread each time a site of a record has finished
+    // (both its requests when it is asked for Pudong too), and for each site a
+    // stop or close ended before it answered, with the outcome just stored on
+    // the record.
+    std::function<void(const CFarewiseInfo&, const std::string& site, const CSiteOutcome&)> m_fnSiteFinished;
+    // The Pudong repeat waits on the worker of its Hongqiao request and the
+    // plan order is kept, as searches were run before; for measurements only.
+    bool m_bSerialRepeats = false;
 
     CityList m_listCities;
     TimetableList m_listTimetable;
     TimetableList m_listFares;
 
 private:
+    // A site of a record while it is being asked.
+    struct SiteProgress {
+        int nOpen = 0;             // requests not yet ended
+        int64_t tHandOutMs = -1;   // the first hand-out
+        bool bEnded = false;       // some request has ended
+        CSiteOutcome sofar;
+    };
+    using SiteKey = std::pair<const CFarewiseInfo*, std::string>;
+
     void FinishSearch();
+    // Puts the Pudong twins beside their Hongqiao requests and the longest
+    // chains first; counts every site's requests.
+    void PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests);
+    void EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome);
+    void ReportProgress(CFarewiseInfo& record);
 
     IPageHost* m_pPage;
     const IClock* m_pClock;
@@ -66,4 +96,5 @@ private:
     bool m_bSearching = false;
     // Serialises the hand-out of requests.
     std::mutex m_handOut;
+    std::map<SiteKey, SiteProgress> m_siteProgress;
 };

@@ -4,6 +4,7 @@
 #include "parsers/parser_framework.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
+#include "request_outcome.h"
 
 #include <cctype>
 
@@ -56,6 +57,9 @@ void CHtmlCtrl::StartRequest(const std::string& neutralAddress)
 {
     ++m_nGeneration;
     m_nNeutralReloads = 0;
+    m_fetchStatus = FetchStatus();
+    m_nFetches = 0;
+    m_requestEnd = CSiteOutcome();
     if (m_request.m_strPostData.empty()) {
         --m_request.m_nRetries;
         NavigateTo(m_request.m_strUrl, 0, "", "");
@@ -81,7 +85,7 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
         // The neutral page of a direct site failed: load it again without using
         // up the request's retries, but not for ever.
         if (m_nNeutralReloads >= kMaxNeutralReloads) {
-            GiveUp();
+            GiveUp(SiteState::Failed, "neutral page unavailable");
             return;
         }
         ++m_nNeutralReloads;
@@ -117,6 +121,10 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
         --m_request.m_nPages;
 
     m_pDocument = page.pDocument;
+    m_parsedPage = page;
+    m_parsedPage.bErrorPage = errorPage;
+    m_parsedPage.pDocument.reset();
+    m_nOffersBefore = m_pSearch ? m_pSearch->m_listTickets.GetCount() : 0;
     m_bBusy = false;
     if (m_pRunner != nullptr && IsDirectSite(m_request.m_strSite) && m_pSearch != nullptr) {
         RunParserInBackground();
@@ -146,19 +154,26 @@ void CHtmlCtrl::RunParserInBackground()
                        // nothing of the old request may reach a record.
                        if (generation != m_nGeneration || !m_bBusy || m_pSearch == nullptr)
                            return;
+                       m_nOffersBefore = m_pSearch->m_listTickets.GetCount();
                        MergeInto(*m_pSearch, *scratch);
+                       m_fetchStatus = detached->m_fetchStatus;
+                       m_nFetches = detached->m_nFetches;
                        m_bBusy = false;
                        NotifyOwnerDone();
                    });
 }
 
-void CHtmlCtrl::GiveUp()
+void CHtmlCtrl::GiveUp(SiteState state, const std::string& detail)
 {
     if (m_pBrowser)
         m_pBrowser->Stop();
     ++m_nGeneration;
     m_bBusy = false;
-    NotifyOwnerDone();
+    m_requestEnd = CSiteOutcome();
+    m_requestEnd.m_nState = state;
+    m_requestEnd.m_strDetail = detail;
+    if (m_hOwner)
+        m_hOwner->OnWorkerDone(this);
 }
 
 void CHtmlCtrl::OnCheckTimeout()
@@ -167,7 +182,7 @@ void CHtmlCtrl::OnCheckTimeout()
         return;
     int64_t elapsed = m_pClock->Now() - m_tStart;
     if (elapsed > kTimeoutSeconds)
-        GiveUp();
+        GiveUp(SiteState::TimedOut, "");
 }
 
 bool CHtmlCtrl::OnBeforeNavigate2(const std::string& address)
@@ -182,6 +197,15 @@ bool CHtmlCtrl::OnBeforeNavigate2(const std::string& address)
 
 void CHtmlCtrl::NotifyOwnerDone()
 {
+    // The parser has run: what it found, and what the page or download was.
+    RequestEvidence evidence;
+    evidence.nOffers = m_pSearch ? static_cast<int>(m_pSearch->m_listTickets.GetCount() - m_nOffersBefore) : 0;
+    evidence.bErrorPage = m_parsedPage.bErrorPage;
+    evidence.strPageError = m_parsedPage.strErrorDetail;
+    evidence.bPageUnreadable = m_parsedPage.bUnreadable;
+    evidence.nFetches = m_nFetches;
+    evidence.fetch = m_fetchStatus;
+    m_requestEnd = DecideRequestOutcome(evidence);
     if (m_hOwner)
         m_hOwner->OnWorkerDone(this);
 }

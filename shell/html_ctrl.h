@@ -5,6 +5,7 @@
 // to a browser backend (the Qt one, or a test's fake).
 #pragma once
 #include "parsers/parser_worker.h"
+#include "records/site_outcome.h"
 #include "shell_interfaces.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct LoadedPage {
     std::string strUrl;   // GBK
     // The browser could not load the address and shows its own error page.
     bool bErrorPage = false;
+    // Why, for a person: "HTTP 500", "connection reset" (see LoadErrorDetail).
+    std::string strErrorDetail;
+    // The page is no text a site sends (see LooksUnreadable).
+    bool bUnreadable = false;
     std::shared_ptr<HtmlDocument> pDocument;
 };
 
@@ -60,13 +65,18 @@ public:
     // Grows whenever the worker's request is given up or replaced, so that a
     // download still under way for an older request is thrown away.
     uint64_t m_nGeneration = 0;
+    // How the request ended, for the owner's OnWorkerDone.
+    CSiteOutcome m_requestEnd;
 
 private:
     void RunParserInBackground();
-    void GiveUp();
+    void GiveUp(SiteState state, const std::string& detail);
 
     IBrowserBackend* m_pBrowser;
     const IClock* m_pClock;
     std::shared_ptr<HtmlDocument> m_pDocument;
     int m_nNeutralReloads = 0;
+    // The page handed to the parser, and the record's offers before it ran.
+    LoadedPage m_parsedPage;
+    long m_nOffersBefore = 0;
 };

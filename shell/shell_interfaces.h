@@ -25,6 +25,8 @@ public:
     virtual ~IClock() = default;
     // Seconds since 1970.
     virtual int64_t Now() const = 0;
+    // Milliseconds on the same clock, for how long a site took.
+    virtual int64_t NowMs() const { return Now() * 1000; }
     // Today's local date as "%Y-%m-%d".
     virtual std::string Today() const = 0;
 };
@@ -32,6 +34,7 @@ public:
 class SystemClock : public IClock {
 public:
     int64_t Now() const override;
+    int64_t NowMs() const override;
     std::string Today() const override;
 };
 

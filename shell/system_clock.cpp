@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell_interfaces.h"
 
+#include <chrono>
 #include <ctime>
 
 int64_t SystemClock::Now() const
 {
     return static_cast<int64_t>(std::time(nullptr));
+}
+
+int64_t SystemClock::NowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string SystemClock::Today() const

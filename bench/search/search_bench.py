@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Times whole searches on the simulator: all sixteen sites, 北京 -> 上海, with
-# no added latency and with 500 ms per answer. Reports the time to the last
-# progress report ("setall"), its ratio to the ideal schedule of seven workers
-# (ceil(requests / 7) x latency), and the peak memory of farewise-cli together
-# with its browser processes. Then what the resource filter saves on pages with
-# pictures and style sheets, filter on and off.
+# Times searches on the simulator, 北京 -> 上海 (so the Pudong repeats run):
+# - each site's request chain alone at 500 ms per answer (a one-site search),
+#   both as it runs today (its Pudong repeat beside it) and one request after
+#   the other (the work it gives the workers);
+# - the lower bound of a whole search, max(longest chain, sum of the work / 7);
+# - the whole sixteen-site search at 500 ms, in today's hand-out order and in
+#   the old one (FAREWISE_BENCH_SERIAL_REPEATS), side by side: time to the last
+#   progress report, ratio to the bound, time to the first offer, and the peak
+#   memory of farewise-cli with its browser processes (PSS and RSS sums);
+# - the whole search without added latency;
+# - what the resource filter saves on pages with pictures and style sheets.
 #
-#   bench/search/search_bench.py BUILD/bin [--runs N]
+#   bench/search/search_bench.py BUILD/bin [--runs N] [--no-filter-runs]
 import datetime
 import json
-import math
 import os
 import subprocess
 import sys
@@ -22,8 +26,8 @@ bin_dir = sys.argv[1]
 runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 3
 
 
-def tree_rss_kib(pid):
-    """RSS of a process and all its descendants, in KiB."""
+def tree_memory_kib(pid):
+    """RSS and PSS of a process and all its descendants, in KiB."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -33,17 +37,21 @@ def tree_rss_kib(pid):
                 children.setdefault(ppid, []).append(int(entry))
             except (OSError, IndexError, ValueError):
                 pass
-    total, stack = 0, [pid]
+    rss, pss, stack = 0, 0, [pid]
     while stack:
         p = stack.pop()
         try:
-            for line in open("/proc/%d/status" % p):
-                if line.startswith("VmRSS:"):
-                    total += int(line.split()[1])
+            # The rollup gives both: PSS shares the pages the browser
+            # processes have in common, where RSS counts them in each one.
+            for line in open("/proc/%d/smaps_rollup" % p):
+                if line.startswith("Rss:"):
+                    rss += int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss += int(line.split()[1])
         except OSError:
             pass
         stack.extend(children.get(p, []))
-    return total
+    return rss, pss
 
 
 def start_simulator(tmp, extra):
@@ -69,13 +77,15 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
                              "--date", date, "--sites", sites, "--timeout", "300"],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    peak = [0]
+    peak = [0, 0]
     reports = []
+    first_offer = [float("nan")]
     handed_out = [0.0]
 
     def sample():
         while proc.poll() is None:
-            peak[0] = max(peak[0], tree_rss_kib(proc.pid))
+            rss, pss = tree_memory_kib(proc.pid)
+            peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
             time.sleep(0.1)
 
     def read_progress():
@@ -84,8 +94,11 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
             # engine's own start-up is not counted against the schedule.
             if line.startswith("searching:"):
                 handed_out[0] = time.monotonic() - started
-            elif " | " in line:  # a progress line: one finished request
+            elif " | " in line:  # a progress line: one finished site
                 reports.append(time.monotonic() - started - handed_out[0])
+                counts = [int(entry.rsplit(":", 1)[1]) for entry in line.split(" | ")[0].split()]
+                if any(counts) and first_offer[0] != first_offer[0]:
+                    first_offer[0] = reports[-1]
 
     threads = [threading.Thread(target=sample), threading.Thread(target=read_progress)]
     for t in threads:
@@ -95,8 +108,11 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
     for t in threads:
         t.join()
     result = json.loads(out)
+    outcomes = result["records"][0].get("siteOutcomes", {})
     return {"last_setall": reports[-1] if reports else float("nan"), "requests": len(reports),
-            "peak_mib": peak[0] / 1024.0, "offers": sum(len(r["offers"]) for r in result["records"])}
+            "first_offer": first_offer[0], "peak_mib": peak[0] / 1024.0, "peak_pss_mib": peak[1] / 1024.0,
+            "offers": sum(len(r["offers"]) for r in result["records"]),
+            "seconds": {site: o["seconds"] for site, o in outcomes.items()}}
 
 
 def median(values):
@@ -104,23 +120,54 @@ def median(values):
     return values[len(values) // 2]
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    for latency in (0, 500):
-        sim, settings = start_simulator(tmp, ["--latency", "all=%d" % latency] if latency else [])
-        try:
-            samples = [one_search(tmp, settings) for _ in range(runs)]
-        finally:
-            sim.terminate()
-            sim.wait()
-        last = median([s["last_setall"] for s in samples])
-        requests = samples[0]["requests"]
-        line = "latency %4d ms: last setall %.2f s (median of %d), %d requests, %d offers, peak memory %.0f MiB" % (
-            latency, last, runs, requests, samples[0]["offers"], max(s["peak_mib"] for s in samples))
-        if latency:
-            ideal = math.ceil(requests / 7) * latency / 1000.0
-            line += ", ideal %.2f s, ratio %.2f" % (ideal, last / ideal)
-        print(line)
+SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "山东航空", "中国国航", "四川航空",
+         "深圳航空", "厦门航空", "海南航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙"]
+# Named one by one: a search that names 深圳航空 has all seven workers.
+SIXTEEN = "".join(site + "&" for site in SITES)
+SERIAL = {"FAREWISE_BENCH_SERIAL_REPEATS": "1"}
 
+with tempfile.TemporaryDirectory() as tmp:
+    sim, settings = start_simulator(tmp, ["--latency", "all=500"])
+    try:
+        # Each site alone: its chain as it runs now, and its work in series.
+        chain, work = {}, {}
+        for site in SITES:
+            chain[site] = median([one_search(tmp, settings, sites=site + "&")["seconds"][site] for _ in range(runs)])
+            work[site] = median([one_search(tmp, settings, SERIAL, site + "&")["seconds"][site] for _ in range(runs)])
+            print("  %-6s chain %.2f s, work %.2f s" % (site, chain[site], work[site]))
+        longest = max(chain, key=chain.get)
+        bound = max(chain[longest], sum(work.values()) / 7)
+        print("lower bound %.2f s: longest chain %.2f s (%s), work %.2f s / 7 = %.2f s" % (
+            bound, chain[longest], longest, sum(work.values()), sum(work.values()) / 7))
+
+        whole = {}
+        for label, env in (("today's order", {}), ("old order", SERIAL)):
+            samples = [one_search(tmp, settings, env, SIXTEEN) for _ in range(runs)]
+            whole[label] = median([s["last_setall"] for s in samples])
+            print("500 ms, %s: whole search %.2f s (median of %d), %.2f x the bound, first offer %.2f s, "
+                  "%d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
+                      label, whole[label], runs, whole[label] / bound,
+                      median([s["first_offer"] for s in samples]), samples[0]["offers"],
+                      max(s["peak_pss_mib"] for s in samples), max(s["peak_mib"] for s in samples)))
+        print("today's order is %.2f x as fast as the old one" % (whole["old order"] / whole["today's order"]))
+    finally:
+        sim.terminate()
+        sim.wait()
+
+    # Without added latency: what the program itself costs.
+    sim, settings = start_simulator(tmp, [])
+    try:
+        samples = [one_search(tmp, settings, sites=SIXTEEN) for _ in range(runs)]
+    finally:
+        sim.terminate()
+        sim.wait()
+    print("no latency: whole search %.2f s (median of %d), %d sites reported, %d offers, peak memory PSS %.0f MiB "
+          "(RSS sum %.0f MiB)" % (median([s["last_setall"] for s in samples]), runs, samples[0]["requests"],
+                                 samples[0]["offers"], max(s["peak_pss_mib"] for s in samples),
+                                 max(s["peak_mib"] for s in samples)))
+
+    if "--no-filter-runs" in sys.argv:
+        sys.exit(0)
     # The resource filter: the sites' pages carry pictures and style sheets,
     # each answer delayed like the pages themselves (500 ms).
     sim, settings = start_simulator(tmp, ["--latency", "all=500"])

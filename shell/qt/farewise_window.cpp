@@ -35,7 +35,8 @@ Q_LOGGING_CATEGORY(lcWindow, "farewise.window", QtWarningMsg)
 namespace {
 
 const char* const kPageIds[] = {"ButtonOK",     "ButtonCancel", "ButtonSearch", "ButtonStop",
-                                "ButtonSKB",    "ButtonUpdate", "ButtonBBS",    "ButtonStatic"};
+                                "ButtonSKB",    "ButtonUpdate", "ButtonBBS",    "ButtonStatic",
+                                "ButtonRetry"};
 
 // Wires the page's clicks and focus to the program. It runs in every load of
 // the window's page, after the page's own scripts have been parsed; the page
@@ -61,7 +62,8 @@ const char kBridgeScript[] = R"JS(
     for (var el = ev.target; el && el !== document; el = el.parentNode) {
       if (el.id && ids.indexOf(el.id) >= 0) {
         var id = el.id, ticket = value('TicketInputInfo'), timetable = value('StaticInputInfo');
-        send(function (b) { b.click(id, ticket, timetable); });
+        var retry = value('RetryInputInfo');
+        send(function (b) { b.click(id, ticket, timetable, retry); });
         return;
       }
     }
@@ -145,9 +147,10 @@ void CWindowPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
     qCDebug(lcWindow) << "page:" << source << line << message;
 }
 
-void CPageBridge::click(const QString& id, const QString& ticketInput, const QString& staticInput)
+void CPageBridge::click(const QString& id, const QString& ticketInput, const QString& staticInput,
+                        const QString& retryInput)
 {
-    emit clicked(id, ticketInput, staticInput);
+    emit clicked(id, ticketInput, staticInput, retryInput);
 }
 
 void CPageBridge::focusChanged(const QString& id)
@@ -170,9 +173,10 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     // dialog with a web view, run modally from there, would never load.
     connect(
         m_pBridge, &CPageBridge::clicked, this,
-        [this](const QString& id, const QString& ticket, const QString& timetable) {
+        [this](const QString& id, const QString& ticket, const QString& timetable, const QString& retry) {
             m_values[QStringLiteral("TicketInputInfo")] = ticket;
             m_values[QStringLiteral("StaticInputInfo")] = timetable;
+            m_values[QStringLiteral("RetryInputInfo")] = retry;
             OnClick(id);
         },
         Qt::QueuedConnection);
@@ -403,6 +407,8 @@ void CFarewiseWindow::OnClick(const QString& id)
         OnUpdate();
     else if (id == QLatin1String("ButtonSKB"))
         OnCompanion();
+    else if (id == QLatin1String("ButtonRetry"))
+        OnRetry();
     // ButtonOK, ButtonCancel and ButtonBBS do nothing: the window stays open.
 }
 
@@ -507,4 +513,13 @@ void CFarewiseWindow::OnStatic()
     RenderTimetablePage(m_pDlg->m_listTimetable, query, TimetablePagePath());
     dialog.m_strPagePath = TimetablePagePath();
     dialog.exec();
+}
+
+void CFarewiseWindow::OnRetry()
+{
+    const std::string value = GetElementValue("RetryInputInfo");
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos)
+        return;
+    m_pDlg->RetrySite(value.substr(comma + 1), value.substr(0, comma));
 }

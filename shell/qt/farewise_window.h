@@ -49,11 +49,12 @@ public:
     using QObject::QObject;
     // The page's values are read when the click happens, after the page's own
     // handlers have filled them.
-    Q_INVOKABLE void click(const QString& id, const QString& ticketInput, const QString& staticInput);
+    Q_INVOKABLE void click(const QString& id, const QString& ticketInput, const QString& staticInput,
+                           const QString& retryInput);
     Q_INVOKABLE void focusChanged(const QString& id);
 
 signals:
-    void clicked(const QString& id, const QString& ticketInput, const QString& staticInput);
+    void clicked(const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
     void focusMoved(const QString& id);
 };
 
@@ -89,6 +90,8 @@ public:
     void OnUpdate();
     void OnCompanion();
     void OnStatic();
+    // "重试" on a site chip: "SITE,RESULT-FILE" in "RetryInputInfo".
+    void OnRetry();
     void LaunchUpdater();
 
     CFarewiseDlg& Dlg() { return *m_pDlg; }

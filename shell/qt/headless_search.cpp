@@ -3,6 +3,7 @@
 
 #include "qt_text.h"
 #include "thread_pool_runner.h"
+#include "presentation/result_pages.h"
 #include "shell/farewise_dlg.h"
 #include "worker_browser.h"
 
@@ -138,6 +139,8 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
     auto dlg = std::make_unique<CFarewiseDlg>(&page, &clock);
     dlg->AttachWorkers(raw);
     dlg->LoadData();
+    dlg->m_fnSiteFinished = options.onSiteFinished;
+    SetPageWarningHandler([&result](const std::string& text) { result.pageErrors.push_back(text); });
 
     QTimer tick;
     tick.setInterval(5000);
@@ -162,12 +165,21 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
     } else {
         if (!page.m_bOver)
             loop.exec();
-        if (timedOut && !page.m_bOver)
+        if (timedOut && !page.m_bOver) {
             result.outcome = HeadlessSearchResult::Outcome::TimedOut;
+            dlg->StopWorkers();
+            dlg->StopUnfinishedSites();
+        }
     }
-    for (const auto& record : dlg->StartedSearches())
+    for (const auto& record : dlg->StartedSearches()) {
+        // A record whose sites were all cut short has no pages yet; the
+        // result names them, so they are written with what arrived.
+        if (result.outcome == HeadlessSearchResult::Outcome::TimedOut)
+            dlg->m_fnRenderPages(dlg->m_listCities, dlg->m_listTimetable, *record);
         result.records.push_back(*record);
+    }
     dlg->OnClose();
+    SetPageWarningHandler(nullptr);
     for (auto& b : browsers)
         b->SetWorker(nullptr);
     // Let direct downloads still under way finish before their workers go.

@@ -18,6 +18,9 @@ struct HeadlessSearchOptions {
     std::function<void(const std::string&)> onProgress;
     // Once the requests are handed out: how many the plans hold.
     std::function<void(int requests)> onStarted;
+    // Each time a site of a record has finished (or was stopped), as the
+    // window's CFarewiseDlg::m_fnSiteFinished.
+    std::function<void(const CFarewiseInfo&, const std::string& site, const CSiteOutcome&)> onSiteFinished;
 };
 
 struct HeadlessSearchResult {
@@ -25,6 +28,9 @@ struct HeadlessSearchResult {
     Outcome outcome = Outcome::Finished;
     // The refusal's message, or why the engine could not start (GBK).
     std::string strMessage;
+    // Result pages that could not be written (GBK); the records name files
+    // that are not there then.
+    std::vector<std::string> pageErrors;
     // The search records in the order they were started.
     std::vector<CFarewiseInfo> records;
 };

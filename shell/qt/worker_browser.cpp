@@ -3,11 +3,14 @@
 
 #include "platform/settings.h"
 #include "qt_text.h"
+#include "platform/http_fetch.h"
+#include "shell/request_outcome.h"
 #include "shell/url_filter.h"
 
 #include <QBuffer>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -105,6 +108,19 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
     : QObject(parent), m_pPage(new CWorkerPage(profile, this)), m_pInterceptor(new CWorkerRequestInterceptor(this))
 {
     m_pPage->setUrlRequestInterceptor(m_pInterceptor);
+    connect(m_pPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_nHttpStatus = 0;
+            m_nNetError = 0;
+            m_strLoadError.clear();
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                m_nHttpStatus = info.errorCode();
+            else
+                m_nNetError = info.errorCode();
+            m_strLoadError = info.errorString();
+        }
+    });
     connect(m_pPage, &QWebEnginePage::loadFinished, this, &CWorkerBrowser::OnLoadFinished);
     connect(m_pPage, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
@@ -158,14 +174,19 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
     const quint64 load = m_nLoad;
     const QString title = m_pPage->title();
     const QByteArray url = m_pPage->url().toEncoded();
-    m_pPage->toHtml([this, load, ok, title, url](const QString& html) {
+    const std::string errorDetail =
+        ok ? std::string() : LoadErrorDetail(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
+    m_pPage->toHtml([this, load, ok, title, url, errorDetail](const QString& html) {
         if (load != m_nLoad || m_pWorker == nullptr)
             return;
         LoadedPage page;
         page.strTitle = GbkFromQString(title);
         page.strUrl = url.toStdString();
         page.bErrorPage = !ok;
-        page.pDocument = HtmlDocument::Parse(html.toStdString());
+        page.strErrorDetail = errorDetail;
+        const std::string utf8 = html.toStdString();
+        page.bUnreadable = LooksUnreadable(utf8);
+        page.pDocument = HtmlDocument::Parse(utf8);
         m_pWorker->OnDocumentComplete(page);
     });
 }
@@ -181,6 +202,7 @@ void CWorkerBrowser::OnRenderProcessTerminated()
         LoadedPage page;
         page.strUrl = "res://crashed";
         page.bErrorPage = true;
+        page.strErrorDetail = "browser page crashed";
         m_pWorker->OnDocumentComplete(page);
     });
 }

@@ -66,6 +66,10 @@ private:
     // Grows with each navigation and stop, so that late events of an earlier
     // load are recognised and dropped.
     quint64 m_nLoad = 0;
+    // Why the current load failed, as the engine reported it.
+    int m_nHttpStatus = 0;
+    int m_nNetError = 0;
+    QString m_strLoadError;
 };
 
 // The custom scheme that answers blocked addresses with an empty page; must be

@@ -38,6 +38,9 @@ protected:
             res.status = 200;
             res.set_content(u8"{\"a\":1}\r\nline two\n春秋航空\n\nlast", "text/plain");
         });
+        m_server.Post("/garbage", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("\x01\x9f\xff binary\x00 bytes", 17), "text/html");
+        });
         m_server.Post("/error", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
             res.set_content("server error\n", "text/html");
@@ -191,6 +194,87 @@ TEST_F(FetchTest, RunsOnSeveralThreadsAtOnce)
         t.join();
     for (const auto& text : texts)
         EXPECT_EQ(text, "{\"a\":1}\rline two春秋航空last");
+}
+
+// A listener that takes one request and answers it with a TCP reset.
+class ResettingListener {
+public:
+    ResettingListener()
+    {
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(m_nSocket, 4);
+        socklen_t len = sizeof addr;
+        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_nPort = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            int fd = accept(m_nSocket, nullptr, nullptr);
+            char buffer[4096];
+            recv(fd, buffer, sizeof buffer, 0);
+            linger hard {1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            close(fd);
+        });
+    }
+    ~ResettingListener()
+    {
+        m_thread.join();
+        close(m_nSocket);
+    }
+    int m_nPort = 0;
+
+private:
+    int m_nSocket = -1;
+    std::thread m_thread;
+};
+
+TEST_F(FetchTest, StatusTellsHowTheTransferWent)
+{
+    struct Case {
+        std::string host, path;
+        long status;
+        bool timedOut;
+        const char* error;
+        bool unreadable;
+    };
+    ResettingListener resetting;
+    const Case cases[] = {
+        {Host(), "/flight/x", 200, false, "", false},
+        {Host(), "/error", 500, false, "HTTP 500", false},
+        {Host(), "/garbage", 200, false, "", true},
+        {Host(), "/stall", 200, true, "", false},
+        {"127.0.0.1:" + std::to_string(UnusedPort()), "/x", 0, false, "connection refused", false},
+        {"127.0.0.1:" + std::to_string(resetting.m_nPort), "/x", 0, false, "connection reset", false},
+    };
+    for (const Case& c : cases) {
+        FetchStatus status;
+        status.m_strError = "left from before";
+        FetchOptions options;
+        options.m_nTransferTimeoutMs = 300;
+        options.m_pStatus = &status;
+        FetchReplyText(c.host, c.path, "", "", options);
+        EXPECT_EQ(status.m_nHttpStatus, c.status) << c.path;
+        EXPECT_EQ(status.m_bTimedOut, c.timedOut) << c.path;
+        EXPECT_EQ(status.m_strError, c.error) << c.path;
+        EXPECT_EQ(status.m_bUnreadable, c.unreadable) << c.path;
+        EXPECT_EQ(status.Failed(), c.timedOut || *c.error) << c.path;
+    }
+}
+
+TEST(ReplyText, UnreadableMeansControlBytesOrUndecodableRuns)
+{
+    EXPECT_FALSE(LooksUnreadable("<html>\t\r\n\f 春秋航空 650</html>"));
+    EXPECT_TRUE(LooksUnreadable(std::string("ab\0cd", 5)));
+    EXPECT_TRUE(LooksUnreadable("a\x1b[0m"));
+    std::string fewBad, manyBad;
+    for (int i = 0; i < 8; ++i)
+        fewBad += "x\xEF\xBF\xBD";
+    manyBad = fewBad + "\xEF\xBF\xBD";
+    EXPECT_FALSE(LooksUnreadable(fewBad)); // a stray undecodable character or eight happen on real pages
+    EXPECT_TRUE(LooksUnreadable(manyBad));
 }
 
 TEST(ReplyText, LinesAreCutAtLineFeeds)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -95,17 +97,33 @@ protected:
         dlg.m_listFares.AddTail({"", "", "PEK", "SHA", "", "", "", "", "1130"});
         dlg.LoadData();
         dlg.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
+        dlg.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site, const CSiteOutcome& outcome) {
+            finished.emplace_back(site, outcome);
+        };
     }
     void TearDown() override { Settings::Instance().ResetToDefaults(); }
 
     // Completes the worker's current page (no document: the parser finds nothing).
-    void Complete(int i, const std::string& title = "", bool error = false)
+    void Complete(int i, const std::string& title = "", bool error = false, const std::string& why = "")
     {
         LoadedPage page;
         page.strTitle = title;
         page.strUrl = error ? "res://error" : "http://site/";
         page.bErrorPage = error;
+        page.strErrorDetail = why;
         workers[i]->OnDocumentComplete(page);
+    }
+    // Completes every busy worker until the search ends.
+    void CompleteAll()
+    {
+        for (int round = 0; round < 40 && dlg.IsSearching(); ++round)
+            for (int i = 0; i < CFarewiseDlg::kWorkers; ++i)
+                if (workers[i]->m_bBusy)
+                    Complete(i);
+    }
+    const CSiteOutcome& OutcomeOf(const std::string& site, size_t record = 0)
+    {
+        return *std::next(dlg.StartedSearches().begin(), static_cast<long>(record))->get()->SiteOutcome(site);
     }
     int BusyCount() const
     {
@@ -121,6 +139,7 @@ protected:
     std::unique_ptr<CHtmlCtrl> workers[CFarewiseDlg::kWorkers];
     CFarewiseDlg dlg{&page, &clock};
     int renders = 0;
+    std::vector<std::pair<std::string, CSiteOutcome>> finished;
 };
 
 const char kTenSites[] = "春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&四川航空&厦门航空&海南航空&携程&";
@@ -166,13 +185,57 @@ TEST_F(Dispatch, SiteChoiceFromTimetable)
     EXPECT_EQ(BusyCount(), 6); // "ALL" does not name 深圳航空, so worker 7 stays idle
 }
 
-TEST_F(Dispatch, PudongRepeatPerSite)
+TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 {
+    page.form = std::string("北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
+    dlg.OnSearch();
+    // Five of the ten sites are asked again for Pudong: 15 requests, 6 workers.
+    std::map<std::string, std::vector<int>> workerOf;
+    for (int i = 0; i < 6; ++i)
+        workerOf[workers[i]->m_request.m_strSite].push_back(i);
+    ASSERT_EQ(workerOf["海南航空"].size(), 2u) << "the intermediate-page site and its repeat go first";
+    const int hongqiao = workerOf["海南航空"][0], pudong = workerOf["海南航空"][1];
+    EXPECT_FALSE(workers[hongqiao]->m_request.m_bPudongRepeat);
+    EXPECT_TRUE(workers[pudong]->m_request.m_bPudongRepeat);
+    EXPECT_NE(browsers[pudong].navigations.at(0).url.find("dstCity=PVG"), std::string::npos);
+    EXPECT_NE(browsers[hongqiao].navigations.at(0).url.find("dstCity=SHA"), std::string::npos);
+    for (int i = 0; i < 6; ++i) // only sites asked twice in the first hand-out
+        EXPECT_EQ(workerOf[workers[i]->m_request.m_strSite].size(), 2u) << workers[i]->m_request.m_strSite;
+
+    // The Pudong answer alone finishes nothing: no progress, no outcome.
+    Complete(pudong);
+    Complete(pudong);
+    EXPECT_TRUE(page.CallsOf("setall").empty());
+    EXPECT_TRUE(finished.empty());
+
+    CompleteAll();
+    ASSERT_EQ(page.CallsOf("setover").size(), 1u);
+    std::vector<std::string> progress;
+    for (const auto& p : page.CallsOf("setall"))
+        progress.push_back(p.substr(0, p.find(';')));
+    ASSERT_EQ(progress.size(), 10u) << "one report per site, not per request";
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(std::stoi(progress[i - 1]), std::stoi(progress[i]));
+    EXPECT_EQ(progress.back(), "95%");
+    std::set<std::string> sites;
+    for (const auto& [site, outcome] : finished) {
+        EXPECT_TRUE(sites.insert(site).second) << site << " finished twice";
+        EXPECT_EQ(outcome.m_nState, SiteState::None) << site;
+    }
+    EXPECT_EQ(sites.size(), 10u);
+    EXPECT_EQ(page.CallsOf("setsiteoutcome").size(), 10u);
+}
+
+TEST_F(Dispatch, SerialRepeatsKeepTheOldOrderForMeasuring)
+{
+    dlg.m_bSerialRepeats = true;
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&携程&,";
     dlg.OnSearch();
     // Plan order: 春秋航空, 东方航空, 携程 on workers 1, 2, 3.
     ASSERT_EQ(workers[1]->m_request.m_strSite, "东方航空");
+    EXPECT_EQ(BusyCount(), 3);
     Complete(1);
+    EXPECT_TRUE(page.CallsOf("setall").empty()); // its site has not ended yet
     ASSERT_EQ(browsers[1].navigations.size(), 2u);
     EXPECT_NE(browsers[1].navigations[1].url.find("dstCity1=PVG"), std::string::npos);
     EXPECT_EQ(workers[1]->m_request.m_nRetries, 1); // reset to 2, then one navigation
@@ -186,17 +249,100 @@ TEST_F(Dispatch, PudongRepeatPerSite)
     EXPECT_EQ(browsers[0].navigations.size(), 1u);
     Complete(2);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_EQ(page.CallsOf("setall").size(), 3u);
 }
 
 TEST_F(Dispatch, ErrorPagesRetryThenParse)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
     dlg.OnSearch();
-    Complete(0, "", true);
+    Complete(0, "", true, "connection reset");
     EXPECT_EQ(browsers[0].navigations.size(), 2u);
-    Complete(0, "", true); // no retries left: the error page goes to the parser
+    Complete(0, "", true, "HTTP 500"); // no retries left: the error page goes to the parser
     EXPECT_EQ(browsers[0].navigations.size(), 2u);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    // The last page's error is the site's, not "no flights".
+    EXPECT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Failed);
+    EXPECT_EQ(OutcomeOf("春秋航空").m_strDetail, "HTTP 500");
+    ASSERT_EQ(page.calls.at(page.calls.size() - 3).first, "setsiteoutcome"); // before its setall
+    const auto& args = page.calls.at(page.calls.size() - 3).second;
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
+              (std::vector<std::string>{"春秋航空", "failed", "0", "0.0", "HTTP 500"}));
+}
+
+TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
+{
+    // One site per worker: an answer without offers, an unreadable page, a
+    // retried error page that then loads, a site never answering, and one
+    // still waiting when the search is stopped.
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&,";
+    dlg.OnSearch();
+    std::map<std::string, int> at;
+    for (int i = 0; i < 5; ++i)
+        at[workers[i]->m_request.m_strSite] = i;
+    clock.now += 1;
+    Complete(at["春秋航空"]);
+    LoadedPage garbage;
+    garbage.strUrl = "http://site/";
+    garbage.bUnreadable = true;
+    workers[at["上海航空"]]->OnDocumentComplete(garbage);
+    Complete(at["吉祥航空"], "", true, "connection reset");
+    Complete(at["吉祥航空"]);
+    clock.now += 31;
+    workers[at["东方航空"]]->OnCheckTimeout();
+    ASSERT_TRUE(dlg.IsSearching());
+    dlg.OnStop();
+
+    struct Expected {
+        const char* site;
+        SiteState state;
+        const char* detail;
+    };
+    const Expected expected[] = {
+        {"春秋航空", SiteState::None, ""},
+        {"上海航空", SiteState::Failed, "unreadable reply"},
+        {"吉祥航空", SiteState::None, ""},
+        {"东方航空", SiteState::TimedOut, ""},
+        {"山东航空", SiteState::Stopped, ""},
+    };
+    ASSERT_EQ(finished.size(), 5u); // the records are gone after the stop: the hook saw every end
+    for (const Expected& e : expected) {
+        auto it = std::find_if(finished.begin(), finished.end(), [&](const auto& f) { return f.first == e.site; });
+        ASSERT_NE(it, finished.end()) << e.site;
+        EXPECT_EQ(it->second.m_nState, e.state) << e.site;
+        EXPECT_EQ(it->second.m_strDetail, e.detail) << e.site;
+    }
+    auto timedOut = std::find_if(finished.begin(), finished.end(), [](const auto& f) { return f.first == "东方航空"; });
+    EXPECT_DOUBLE_EQ(timedOut->second.m_dSeconds, 32.0); // from hand-out to the give-up
+    EXPECT_TRUE(page.CallsOf("setover").empty());
+}
+
+TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,TRUE,FALSE,FALSE,2026-12-22,春秋航空&上海航空&,";
+    dlg.OnSearch();
+    clock.now += 31;
+    dlg.OnTimerTick(); // all four requests time out
+    CompleteAll();
+    ASSERT_FALSE(dlg.IsSearching());
+    ASSERT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::TimedOut);
+    const std::string returnPage = std::next(dlg.StartedSearches().begin())->get()->m_strResultFile;
+
+    EXPECT_FALSE(dlg.RetrySite(returnPage, "南方航空")); // not asked in this search
+    EXPECT_FALSE(dlg.RetrySite("/nowhere.html", "上海航空"));
+    ASSERT_TRUE(dlg.RetrySite(returnPage, "上海航空"));
+    EXPECT_FALSE(dlg.RetrySite(returnPage, "春秋航空")); // one at a time
+    EXPECT_EQ(BusyCount(), 1);
+    EXPECT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::Pending);
+    const auto& request = std::find_if(std::begin(workers), std::end(workers), [](const auto& w) { return w->m_bBusy; })
+                              ->get()->m_request;
+    EXPECT_EQ(request.m_strSite, "上海航空");
+    EXPECT_EQ(request.m_strDate, "2026-12-22");
+    CompleteAll();
+    EXPECT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::None);
+    EXPECT_EQ(OutcomeOf("上海航空", 0).m_nState, SiteState::TimedOut); // the other date is left alone
+    EXPECT_EQ(page.CallsOf("setover").size(), 2u);
+    EXPECT_FALSE(dlg.RetrySite(returnPage, "上海航空")); // answered now: nothing to retry
 }
 
 TEST_F(Dispatch, IntermediatePages)
@@ -313,6 +459,9 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
     runner.FinishAll();
     EXPECT_FALSE(workers[0]->m_bBusy);
     EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+    // Its download went to a port where nothing listens.
+    EXPECT_EQ(OutcomeOf("南方航空").m_nState, SiteState::Failed);
+    EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "connection refused");
 
     // A download that outlives a stop never reaches the page.
     Complete(1);
@@ -334,4 +483,6 @@ TEST_F(Dispatch, NeutralPageReloadsAreLimited)
     EXPECT_FALSE(workers[0]->m_bBusy);
     EXPECT_EQ(browsers[0].navigations.size(), 3u);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_EQ(OutcomeOf("南方航空").m_nState, SiteState::Failed);
+    EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable");
 }

@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A whole search from the form to the result pages: the booking-site simulator
-# on ephemeral ports, farewise-cli search with headless worker browsers, all
-# sixteen sites, one of them made to hang.
+# Whole searches from the form to the result pages: the booking-site simulator
+# on ephemeral ports, farewise-cli search with headless worker browsers.
+#
+# A clean simulator gives the reference: the same offers in the hand-out order
+# of today and in the old one (Pudong repeats on their Hongqiao worker). Then
+# every fault the simulator has hits a browser site, a directly asked site and
+# an agent; each faulted site must end with its own outcome, the search must
+# end, and every other site must find exactly the offers of the clean run.
+import collections
 import datetime
 import json
 import os
@@ -13,61 +19,189 @@ import tempfile
 import time
 
 bin_dir = sys.argv[1]
-hung_site = "海南航空"
+date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
+ALL_SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "山东航空", "中国国航", "四川航空",
+             "深圳航空", "厦门航空", "海南航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙"]
+# Named one by one, so the seventh worker takes part as in a search that names 深圳航空.
+SIXTEEN = "".join(site + "&" for site in ALL_SITES)
 
-with tempfile.TemporaryDirectory() as tmp:
-    manifest = os.path.join(tmp, "manifest.json")
-    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", manifest,
-                            "--hang", hung_site], stdout=subprocess.DEVNULL)
-    try:
-        for _ in range(100):
-            if os.path.exists(manifest):
+TIMED_OUT = ("timedOut", "")
+RESET = ("failed", "connection reset")
+HTTP_500 = ("failed", "HTTP 500")
+GARBAGE = ("failed", "unreadable reply")
+FAULT_OPTIONS = {TIMED_OUT: ["--hang"], RESET: ["--reset"], GARBAGE: ["--garbage"]}
+# Browser sites, directly asked sites, then the two agents over two runs.
+FAULTS_FIRST = {"海南航空": TIMED_OUT, "东方航空": RESET, "吉祥航空": HTTP_500, "春秋航空": GARBAGE,
+                "南方航空": TIMED_OUT, "天津航空": RESET, "金鹿航空": HTTP_500, "西部航空": GARBAGE,
+                "携程": TIMED_OUT, "艺龙": HTTP_500}
+FAULTS_SECOND = {"携程": RESET, "艺龙": GARBAGE}
+# What the engine says about itself while starting; never for the user's terminal.
+ENGINE_NOISE = ["GL Type", "Init Parameters", "Sandboxing disabled", "XDG_RUNTIME_DIR"]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+class Simulator:
+    def __init__(self, tmp, name, faults):
+        self.manifest = os.path.join(tmp, name + ".json")
+        args = [os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", self.manifest]
+        for site, outcome in faults.items():
+            args += FAULT_OPTIONS[outcome] + [site] if outcome in FAULT_OPTIONS else ["--status", site + "=500"]
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(self.manifest):
                 break
-            time.sleep(0.1)
-        settings = json.load(open(manifest, encoding="utf-8"))["settings"]
-        settings_file = os.path.join(tmp, "settings")
-        with open(settings_file, "w", encoding="utf-8") as f:
+            time.sleep(0.05)
+        settings = json.load(open(self.manifest, encoding="utf-8"))["settings"]
+        self.settings_file = os.path.join(tmp, name + ".settings")
+        with open(self.settings_file, "w", encoding="utf-8") as f:
             f.writelines("%s=%s\n" % kv for kv in settings.items())
-        date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
-        app_dir = os.path.join(tmp, "app")
-        env = dict(os.environ, FAREWISE_SETTINGS=settings_file, QT_QPA_PLATFORM="offscreen")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=15)
+
+    def search(self, app_dir, *args, env_extra=None):
+        env = dict(os.environ, FAREWISE_SETTINGS=self.settings_file, QT_QPA_PLATFORM="offscreen")
+        env.pop("QT_LOGGING_RULES", None)
+        env.update(env_extra or {})
         started = time.time()
         run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir, "search",
                               "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                              "--date", date, "--sites", "ALL", "--timeout", "240"],
+                              "--date", date] + list(args),
                              env=env, capture_output=True, text=True, timeout=300)
-        elapsed = time.time() - started
-    finally:
-        sim.terminate()
-        sim.wait(timeout=10)
+        run.elapsed = time.time() - started
+        for noise in ENGINE_NOISE:
+            check(noise not in run.stderr, "the engine's %r reached stderr: %s" % (noise, run.stderr[-800:]))
+        return run
 
-    failures = []
-    if run.returncode != 0:
-        failures.append("exit status %d: %s" % (run.returncode, run.stderr[-2000:]))
-    else:
-        result = json.loads(run.stdout)
-        record = result["records"][0]
-        counts = record["siteCounts"]
-        if counts.get(hung_site) != -1:
-            failures.append("the hung site was not given up: %s" % counts.get(hung_site))
-        with_parser = [line.strip() for line in open(os.path.join(os.path.dirname(__file__), "..", "..",
-                                                                   "parsers", "parser_table.cpp"), encoding="utf-8")
-                       if line.strip().startswith('{"')]
-        sites = [re.match(r'\{"([^"]+)"', row).group(1) for row in with_parser]
-        for site in sites:
-            if site != hung_site and counts.get(site, -1) < 0:
-                failures.append("%s has a parser but never answered" % site)
-        offers = [o for o in record["offers"] if o["price"] != "0"]
-        if not offers:
-            failures.append("no offers found")
-        page = open(record["resultFile"], encoding="utf-8").read()
-        agent_page = open(record["agentFile"], encoding="utf-8").read()
-        for offer in offers[:20]:
-            target = agent_page if offer["agent"] else page
-            if offer["flightNo"] not in target:
-                failures.append("%s is not on its result page" % offer["flightNo"])
-        print("search took %.1f s; %d offers; counts %s" % (elapsed, len(offers), counts))
 
-    for f in failures:
-        print("FAIL:", f)
-    sys.exit(1 if failures else 0)
+def found(record):
+    """Every offer of the record (a multiset of their fields) and how many each site added."""
+    offers = collections.Counter(tuple(sorted(offer.items())) for offer in record["offers"])
+    return offers, {site: o["offers"] for site, o in record["siteOutcomes"].items()}
+
+
+def record_of(run, label):
+    if not check(run.returncode == 0, "%s: exit status %d: %s" % (label, run.returncode, run.stderr[-2000:])):
+        return None
+    return json.loads(run.stdout)["records"][0]
+
+
+def check_outcomes_agree(record, label):
+    outcomes = record["siteOutcomes"]
+    check(sorted(outcomes) == sorted(ALL_SITES), "%s: outcomes for %s" % (label, sorted(outcomes)))
+    for site, outcome in outcomes.items():
+        check((outcome["state"] == "offers") == (outcome["offers"] > 0), "%s: %s: %s" % (label, site, outcome))
+        check(outcome["seconds"] >= 0, "%s: %s seconds %s" % (label, site, outcome["seconds"]))
+        check((outcome["detail"] != "") == (outcome["state"] == "failed"),
+              "%s: %s detail %r with state %s" % (label, site, outcome["detail"], outcome["state"]))
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    app = os.path.join(tmp, "app")
+    reference = None
+
+    with Simulator(tmp, "clean", {}) as clean:
+        # A refused form never starts the engine: the window's message alone.
+        refused = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app, "search",
+                                  "--form", "北京,北京,PEK,PEK,%s,FALSE,FALSE,FALSE,,," % date],
+                                 capture_output=True, text=True, timeout=60)
+        check(refused.returncode == 1 and refused.stderr == "出发城市和到达城市不能相同!\n" and refused.stdout == "",
+              "refused form: %d %r %r" % (refused.returncode, refused.stderr, refused.stdout))
+
+        new = clean.search(app, "--sites", SIXTEEN)
+        old = clean.search(app, "--sites", SIXTEEN, env_extra={"FAREWISE_BENCH_SERIAL_REPEATS": "1"})
+        reference, old_record = record_of(new, "clean run"), record_of(old, "old order")
+        print("clean run %.1f s, old order %.1f s" % (new.elapsed, old.elapsed))
+        if reference and old_record:
+            check_outcomes_agree(reference, "clean run")
+            check(found(reference) == found(old_record), "the hand-out order changed the offers found")
+            states = {site: o["state"] for site, o in reference["siteOutcomes"].items()}
+            check(set(states.values()) <= {"offers", "none"}, "clean run: %s" % states)
+            check("none" in states.values(), "no site without a flight on the route: %s" % states)
+            page = open(reference["resultFile"], encoding="utf-8").read()
+            agent_page = open(reference["agentFile"], encoding="utf-8").read()
+            for offer in [o for o in reference["offers"] if o["price"] != "0"][:20]:
+                check(offer["flightNo"] in (agent_page if offer["agent"] else page),
+                      "%s is not on its result page" % offer["flightNo"])
+
+        reference = found(reference) if reference else None
+
+        # A result page that cannot be written fails the command, with no JSON.
+        blocker = os.path.join(tmp, "not-a-folder")
+        open(blocker, "w").close()
+        unwritable = clean.search(os.path.join(blocker, "app"), "--sites", "春秋航空&")
+        check(unwritable.returncode == 1 and unwritable.stdout == "" and "farewise-cli:" in unwritable.stderr,
+              "unwritable pages: %d %r %r" % (unwritable.returncode, unwritable.stdout[:200], unwritable.stderr[-400:]))
+
+    def check_faulted(record, faults, label):
+        check_outcomes_agree(record, label)
+        offers, counts = found(record)
+        for site in ALL_SITES:
+            outcome = record["siteOutcomes"][site]
+            if site in faults:
+                check((outcome["state"], outcome["detail"]) == faults[site],
+                      "%s: %s ended %s, not %s" % (label, site, outcome, faults[site]))
+                check(counts[site] == 0, "%s: the faulted %s has offers" % (label, site))
+            elif reference:
+                check(counts[site] == reference[1][site],
+                      "%s: %s found %d offers, the clean run %d" % (label, site, counts[site], reference[1][site]))
+        if reference:
+            # The same offers, less those of the faulted sites.
+            lost = sum(reference[1][site] for site in faults)
+            check(not (offers - reference[0]) and sum(offers.values()) == sum(reference[0].values()) - lost,
+                  "%s: %d offers, not the clean run's %d less %d" % (label, sum(offers.values()),
+                                                                     sum(reference[0].values()), lost))
+
+    with Simulator(tmp, "faults", FAULTS_FIRST) as faulty:
+        run = faulty.search(app, "--sites", SIXTEEN)
+        record = record_of(run, "faulted run")
+        print("faulted run %.1f s" % run.elapsed)
+        if record:
+            check_faulted(record, FAULTS_FIRST, "faulted run")
+
+        # Nobody answered: what was found is printed, stderr says so, exit 4.
+        silent = faulty.search(app, "--sites", "东方航空&吉祥航空&")
+        check(silent.returncode == 4 and "no site answered" in silent.stderr,
+              "no answer: %d %r" % (silent.returncode, silent.stderr[-400:]))
+        if silent.stdout:
+            outcomes = json.loads(silent.stdout)["records"][0]["siteOutcomes"]
+            check({s: o["state"] for s, o in outcomes.items()} == {"东方航空": "failed", "吉祥航空": "failed"},
+                  "no answer: %s" % outcomes)
+
+        # Cut short by --timeout: the hung site counts as stopped, exit 4.
+        cut = faulty.search(app, "--sites", "海南航空&春秋航空&", "--timeout", "6")
+        check(cut.returncode == 4 and "stopped after 6 s" in cut.stderr,
+              "time-out: %d %r" % (cut.returncode, cut.stderr[-400:]))
+        if cut.stdout:
+            cut_record = json.loads(cut.stdout)["records"][0]
+            states = {s: (o["state"], o["detail"]) for s, o in cut_record["siteOutcomes"].items()}
+            check(states == {"海南航空": ("stopped", ""), "春秋航空": GARBAGE}, "time-out: %s" % states)
+            check(os.path.exists(cut_record["resultFile"]), "time-out: the result page was not written")
+
+    with Simulator(tmp, "agents", FAULTS_SECOND) as agents:
+        run = agents.search(app, "--sites", SIXTEEN, "--format", "table")
+        check(run.returncode == 0, "agent faults: exit %d %s" % (run.returncode, run.stderr[-800:]))
+        lines = {}
+        for line in run.stdout.splitlines():
+            m = re.match(r"^  (\S+)\s+(none|timedOut|failed|stopped)(?: \((.*)\))?$", line)
+            if m:
+                lines[m.group(1)] = (m.group(2), m.group(3) or "")
+        for site, outcome in FAULTS_SECOND.items():
+            check(lines.get(site) == outcome, "agent faults: %s printed %s, not %s" % (site, lines.get(site), outcome))
+        check(all(state == "none" for state, _ in (v for s, v in lines.items() if s not in FAULTS_SECOND)),
+              "agent faults: a site that was not faulted failed: %s" % lines)
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)

@@ -254,6 +254,63 @@ TEST_F(WindowTest, StopAndCloseEndTheSearchSilently)
     EXPECT_EQ(m_log.Count("setover"), 0);
 }
 
+TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
+{
+    // One site hung, one at HTTP 500, one resetting, one sending garbage; the
+    // agent answers.
+    Simulator sites({QStringLiteral("--hang"), QStringLiteral("海南航空"), QStringLiteral("--status"),
+                     QStringLiteral("吉祥航空=500"), QStringLiteral("--reset"), QStringLiteral("东方航空"),
+                     QStringLiteral("--garbage"), QStringLiteral("春秋航空")});
+    ASSERT_TRUE(sites.Ready());
+    StartWindow();
+    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['春秋航空','吉祥航空','东方航空','海南航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
+    Click("ButtonSearch");
+    // The hung site is given up after its 30 seconds.
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 120000)) << "no setover";
+    EXPECT_EQ(m_log.Count("setsiteoutcome"), 5);
+
+    const QString chip = QStringLiteral(
+        "(function (site) { var c = Array.prototype.filter.call(document.querySelectorAll('#siteChips .chip'),"
+        "  function (e) { return e.textContent.indexOf(site) >= 0; })[0];"
+        "  return [c.className, c.querySelector('.why').textContent, c.title,"
+        "          c.querySelector('.retry').hidden ? 'no retry' : 'retry'].join('|'); })('%1')");
+    struct Case {
+        QString site, cls, why, hover, retry;
+    };
+    const Case cases[] = {
+        {QStringLiteral("海南航空"), QStringLiteral("chip timedout"), QStringLiteral("超时"), QStringLiteral("超时"), QStringLiteral("retry")},
+        {QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"), QStringLiteral("HTTP 500"), QStringLiteral("retry")},
+        {QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"), QStringLiteral("connection reset"), QStringLiteral("retry")},
+        {QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"), QStringLiteral("unreadable reply"), QStringLiteral("retry")},
+        {QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"), QStringLiteral("no retry")},
+    };
+    for (const Case& c : cases) {
+        const QStringList got = Eval(chip.arg(c.site)).toString().split(QLatin1Char('|'));
+        ASSERT_EQ(got.size(), 4) << c.site.toStdString();
+        EXPECT_EQ(got[0], c.cls) << c.site.toStdString();
+        EXPECT_EQ(got[1], c.why) << c.site.toStdString();
+        EXPECT_TRUE(got[2].contains(c.hover)) << c.site.toStdString() << ": " << got[2].toStdString();
+        EXPECT_EQ(got[3], c.retry) << c.site.toStdString();
+    }
+    SaveShot(m_window.get(), "window-site-outcomes.png");
+
+    // "重试" asks that one site again; it is still at HTTP 500.
+    const int outcomesBefore = m_log.Count("setsiteoutcome");
+    Eval(chip.arg(QStringLiteral("吉祥航空")).replace(QStringLiteral("return ["),
+                                                      QStringLiteral("c.querySelector('.retry').click(); return [")));
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 2; }, 60000)) << "the retry never ended";
+    EXPECT_EQ(m_log.Count("setsiteoutcome"), outcomesBefore + 1);
+    const QStringList* again = m_log.Last("setsiteoutcome");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->at(1), QStringLiteral("吉祥航空"));
+    EXPECT_EQ(again->at(2), QStringLiteral("failed"));
+    EXPECT_EQ(again->at(5), QStringLiteral("HTTP 500"));
+    EXPECT_FALSE(m_window->Dlg().IsSearching());
+    EXPECT_TRUE(Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
+}
+
 TEST_F(WindowTest, TimetableDialogAndItsChecks)
 {
     StartWindow();

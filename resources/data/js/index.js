@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window page: the search form, city completion, progress and the result
 // tabs. The program reads "TicketInputInfo" and "StaticInputInfo" when a
-// button is clicked, and calls setviewcompanys, setall and setover.
+// button is clicked ("RetryInputInfo" for "ButtonRetry"), and calls
+// setviewcompanys, setsiteoutcome, setall and setover.
 (function () {
   'use strict';
 
@@ -207,6 +208,8 @@
   var records = [];          // {files: [airline, agent], progress, sites: {}, min: [a, b], count, tab}
   var current = null, kind = 'airline';
   var chipBox = $('siteChips'), chips = {}, askedSites = {};
+  // How each site ended, per record (keyed by the record's airline page).
+  var outcomes = {};
 
   SITES.forEach(function (site) {
     var chip = el('span', 'chip skipped');
@@ -214,9 +217,16 @@
     chip.appendChild(document.createTextNode(site));
     var n = el('span', 'n', '');
     chip.appendChild(n);
+    var why = el('span', 'why', '');
+    chip.appendChild(why);
+    var retry = el('button', 'retry', '重试');
+    retry.type = 'button';
+    retry.hidden = true;
+    retry.addEventListener('click', function () { retrySite(site); });
+    chip.appendChild(retry);
     chip.title = site;
     chipBox.appendChild(chip);
-    chips[site] = { chip: chip, n: n };
+    chips[site] = { chip: chip, n: n, why: why, retry: retry };
   });
 
   function setSearching(on) {
@@ -286,6 +296,22 @@
     records.forEach(function (r) { var v = Number(r.min[i]); if (v > 0 && (!best || v < best)) best = v; });
     return best ? String(best) : '0';
   }
+  var DETAILS = { 'connection reset': '连接被重置', 'connection refused': '连接被拒绝', 'connection closed': '连接被关闭',
+                  'empty reply': '空应答', 'unreadable reply': '应答无法识别', 'error page': '错误页面',
+                  'neutral page unavailable': '中转页面无法打开', 'host not found': '找不到网站' };
+  function detailText(detail) { return DETAILS[detail] || detail || '查询失败'; }
+  function recordLabel(key) { return labelFor(key).replace(/ .*$/, ''); }
+  // The outcomes of one site over the records, worst first, as the chip shows them.
+  var RANK = { failed: 5, timedOut: 4, stopped: 3, offers: 2, none: 1 };
+  function siteOutcomes(site) {
+    var list = [];
+    Object.keys(outcomes).forEach(function (key) {
+      var o = outcomes[key][site];
+      if (o) list.push({ key: key, o: o });
+    });
+    list.sort(function (a, b) { return (RANK[b.o.state] || 0) - (RANK[a.o.state] || 0); });
+    return list;
+  }
   function paintChips() {
     SITES.forEach(function (site) {
       var c = chips[site], total = -1, seen = false;
@@ -294,12 +320,48 @@
       });
       var asked = askedSites.ALL || askedSites[site];
       var state = !asked ? 'skipped' : total > 0 ? 'found' : total === 0 ? 'none' : searching ? 'waiting' : 'silent';
+      if (!seen && asked && !searching) state = 'silent';
+      var ended = asked ? siteOutcomes(site) : [], worst = ended.length ? ended[0].o : null;
+      var pending = ended.some(function (e) { return e.o.state === 'pending'; });
+      if (pending && searching) state = 'waiting';
+      else if (worst && worst.state === 'failed') state = 'failed';
+      else if (worst && worst.state === 'timedOut') state = 'timedout';
+      else if (worst && worst.state === 'stopped' && total <= 0) state = 'stopped';
+      else if (worst && worst.state === 'none' && total <= 0) state = 'none';
       c.chip.className = 'chip ' + state;
-      c.n.textContent = total > 0 ? String(total) : total === 0 ? '0' : '';
-      c.chip.title = site + (state === 'found' ? '：' + total + ' 个报价' : state === 'none' ? '：没有报价' :
-                     state === 'waiting' ? '：查询中' : state === 'silent' ? '：无应答' : '：未查询');
-      if (!seen && asked && !searching) c.chip.className = 'chip silent';
+      c.n.textContent = total > 0 ? String(total) : state === 'none' ? '0' : '';
+      c.why.textContent = state === 'failed' ? detailText(worst.detail) : state === 'timedout' ? '超时' :
+                          state === 'stopped' ? '已停止' : '';
+      var title = site + (state === 'found' ? '：' + total + ' 个报价' : state === 'none' ? '：没有报价' :
+                  state === 'waiting' ? '：查询中' : state === 'silent' ? '：无应答' : state === 'failed' ? '：查询失败' :
+                  state === 'timedout' ? '：超时无应答' : state === 'stopped' ? '：查询已停止' : '：未查询');
+      if (ended.length > 1 || state === 'failed' || state === 'timedout') {
+        ended.forEach(function (e) {
+          var o = e.o, what = o.state === 'failed' ? '失败 (' + o.detail + ')' : o.state === 'timedOut' ? '超时' :
+                  o.state === 'offers' ? o.offers + ' 个报价' : o.state === 'none' ? '没有报价' :
+                  o.state === 'stopped' ? '已停止' : '查询中';
+          title += '\n' + recordLabel(e.key) + '：' + what + (o.seconds ? '，' + o.seconds + ' 秒' : '');
+        });
+      }
+      c.chip.title = title;
+      c.retry.hidden = searching || !(state === 'failed' || state === 'timedout');
     });
+  }
+  // Asks one site again for the date it failed on: the shown date first.
+  function retrySite(site) {
+    if (searching) return;
+    var target = null;
+    siteOutcomes(site).forEach(function (e) {
+      var unanswered = e.o.state === 'failed' || e.o.state === 'timedOut';
+      if (unanswered && (!target || (current && e.key === current.files[0]))) target = e.key;
+    });
+    if (!target) return;
+    outcomes[target][site] = { state: 'pending', offers: 0, seconds: '', detail: '' };
+    $('RetryInputInfo').value = site + ',' + target;
+    setSearching(true);
+    paintChips();
+    $('progressText').textContent = '正在重新查询 ' + site + '…';
+    $('ButtonRetry').click();
   }
   function paintProgress(done) {
     var sum = 0;
@@ -316,6 +378,7 @@
   function reset() {
     records.forEach(function (r) { r.tab.remove(); r.frames.forEach(function (f) { f.remove(); }); });
     records = [];
+    outcomes = {};
     current = null;
     $('emptyState').hidden = false;
   }
@@ -332,7 +395,17 @@
     $('progressText').textContent = '正在连接各网站…';
   };
 
-  // After every finished request: the record's two pages, "NN%;air;agent;"
+  // Each time a site of a record has ended: offers, none (answered, nothing on
+  // this route and date), timedOut, failed (with why) or stopped.
+  window.setsiteoutcome = function (files, site, state, offers, seconds, detail) {
+    var key = String(files).split(';')[0];
+    (outcomes[key] = outcomes[key] || {})[String(site)] = {
+      state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || '')
+    };
+    paintChips();
+  };
+
+  // After every finished site: the record's two pages, "NN%;air;agent;"
   // and the record's sites as URL-encoded UTF-8 "site,count;" entries.
   window.setall = function (files, progress, sites) {
     var r = recordFor(String(files).split(';'));

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// While a search runs, the browser engine and its helper processes write their
+// start-up report to the same stderr as our progress lines. This takes
+// stderr over for its lifetime and lets through every line but that report.
+#pragma once
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace cli {
+
+// A line of the engine's start-up report (its GL and init parameters, the
+// sandbox notice, the runtime-folder warnings).
+bool IsEngineNoise(std::string_view line);
+
+class CEngineNoiseFilter {
+public:
+    CEngineNoiseFilter();
+    ~CEngineNoiseFilter();
+    CEngineNoiseFilter(const CEngineNoiseFilter&) = delete;
+    CEngineNoiseFilter& operator=(const CEngineNoiseFilter&) = delete;
+
+private:
+    void Pump();
+    void Pass(std::string_view line);
+
+    int m_nSavedStderr = -1;
+    int m_nReadEnd = -1;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_pump;
+    // Inside one of the engine's multi-line blocks (its "GL Type" block and its
+    // "Init Parameters" block, each ending with a blank line).
+    bool m_bInReport = false;
+};
+
+} // namespace cli

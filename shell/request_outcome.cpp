@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "request_outcome.h"
+
+CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
+{
+    CSiteOutcome outcome;
+    outcome.m_nOffers = e.nOffers;
+    auto fail = [&outcome](std::string detail) {
+        outcome.m_nState = SiteState::Failed;
+        outcome.m_strDetail = std::move(detail);
+        return outcome;
+    };
+    if (e.nOffers > 0) {
+        outcome.m_nState = SiteState::Offers;
+        return outcome;
+    }
+    if (e.nFetches > 0) {
+        if (e.fetch.m_bTimedOut) {
+            outcome.m_nState = SiteState::TimedOut;
+            return outcome;
+        }
+        if (!e.fetch.m_strError.empty())
+            return fail(e.fetch.m_strError);
+        if (e.fetch.m_bUnreadable)
+            return fail("unreadable reply");
+    } else {
+        if (e.bErrorPage)
+            return fail(e.strPageError.empty() ? "error page" : e.strPageError);
+        if (e.bPageUnreadable)
+            return fail("unreadable reply");
+    }
+    if (e.nUnreadablePrices > 0)
+        return fail("unreadable reply (" + std::to_string(e.nUnreadablePrices) + " prices)");
+    outcome.m_nState = SiteState::None;
+    return outcome;
+}
+
+std::string LoadErrorDetail(int httpStatus, int netError, const std::string& engineText)
+{
+    if (httpStatus >= 400)
+        return "HTTP " + std::to_string(httpStatus);
+    switch (netError) {
+    case -100:
+        return "connection closed";
+    case -101:
+        return "connection reset";
+    case -102:
+        return "connection refused";
+    case -105:
+        return "host not found";
+    case -7:
+    case -118:
+        return "connection timed out";
+    case -324:
+        return "empty reply";
+    default:
+        break;
+    }
+    return engineText.empty() ? "error page" : engineText;
+}

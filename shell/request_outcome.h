@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How one site request ended, decided where its page load or download ended:
+// a parsed answer with or without offers, or a failure that only looks like
+// "no flights" to the parser.
+#pragma once
+#include "platform/http_fetch.h"
+#include "records/site_outcome.h"
+
+#include <string>
+
+// What is known when a request's parser has run.
+struct RequestEvidence {
+    int nOffers = 0;
+    // The parsed page was the engine's error page (its retries used up).
+    bool bErrorPage = false;
+    std::string strPageError;
+    // The parsed page was no text a site sends.
+    bool bPageUnreadable = false;
+    // The parser's direct downloads (none for the sites read in a browser).
+    int nFetches = 0;
+    FetchStatus fetch;
+    // Offers the parser dropped because their price could not be read.
+    int nUnreadablePrices = 0;
+};
+
+CSiteOutcome DecideRequestOutcome(const RequestEvidence& evidence);
+
+// The detail of a failed page load: an HTTP status of 400 or more, else the
+// engine's network error (Chromium's negative codes), else its own text.
+std::string LoadErrorDetail(int httpStatus, int netError, const std::string& engineText);
