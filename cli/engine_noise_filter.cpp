@@ -13,6 +13,7 @@ bool IsEngineNoise(std::string_view line)
 {
     static constexpr std::string_view kMarks[] = {
         "qt.webenginecontext", "GL Type", "Init Parameters", "Sandboxing disabled", "XDG_RUNTIME_DIR",
+        "WebEngineContext used before", "No suitable graphics backend found",
     };
     for (std::string_view mark : kMarks)
         if (line.find(mark) != std::string_view::npos)

@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -172,10 +174,13 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
         }
     }
     for (const auto& record : dlg->StartedSearches()) {
-        // A record whose sites were all cut short has no pages yet; the
-        // result names them, so they are written with what arrived.
-        if (result.outcome == HeadlessSearchResult::Outcome::TimedOut)
-            dlg->m_fnRenderPages(dlg->m_listCities, dlg->m_listTimetable, *record);
+        // A record whose sites were all cut short (or that had nothing to
+        // ask) has no pages yet; the result names them, so they are written
+        // with what arrived.
+        dlg->m_fnRenderPages(dlg->m_listCities, dlg->m_listTimetable, *record);
+        for (const std::string& file : {record->m_strResultFile, record->m_strAgentFile})
+            if (std::error_code error; !std::filesystem::exists(file, error))
+                result.pageErrors.push_back("cannot write the result page " + file);
         result.records.push_back(*record);
     }
     dlg->OnClose();

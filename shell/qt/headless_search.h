@@ -28,8 +28,8 @@ struct HeadlessSearchResult {
     Outcome outcome = Outcome::Finished;
     // The refusal's message, or why the engine could not start (GBK).
     std::string strMessage;
-    // Result pages that could not be written (GBK); the records name files
-    // that are not there then.
+    // Result pages that could not be written (GBK; file names as the
+    // records hold them); the records name files that are not there then.
     std::vector<std::string> pageErrors;
     // The search records in the order they were started.
     std::vector<CFarewiseInfo> records;

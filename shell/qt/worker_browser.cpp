@@ -174,11 +174,13 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
     const quint64 load = m_nLoad;
     const QString title = m_pPage->title();
     const QByteArray url = m_pPage->url().toEncoded();
-    const std::string errorDetail =
-        ok ? std::string() : LoadErrorDetail(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
-    m_pPage->toHtml([this, load, ok, title, url, errorDetail](const QString& html) {
+    m_pPage->toHtml([this, load, ok, title, url](const QString& html) {
         if (load != m_nLoad || m_pWorker == nullptr)
             return;
+        // The engine reports why a load failed just after it reports the end
+        // of the load; by the time the document arrives, both are known.
+        const std::string errorDetail =
+            ok ? std::string() : LoadErrorDetail(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
         LoadedPage page;
         page.strTitle = GbkFromQString(title);
         page.strUrl = url.toStdString();

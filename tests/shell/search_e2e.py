@@ -36,7 +36,8 @@ FAULTS_FIRST = {"海南航空": TIMED_OUT, "东方航空": RESET, "吉祥航空"
                 "携程": TIMED_OUT, "艺龙": HTTP_500}
 FAULTS_SECOND = {"携程": RESET, "艺龙": GARBAGE}
 # What the engine says about itself while starting; never for the user's terminal.
-ENGINE_NOISE = ["GL Type", "Init Parameters", "Sandboxing disabled", "XDG_RUNTIME_DIR"]
+ENGINE_NOISE = ["GL Type", "Init Parameters", "Sandboxing disabled", "XDG_RUNTIME_DIR", "WebEngineContext used before",
+                "No suitable graphics backend"]
 
 failures = []
 
