@@ -27,6 +27,16 @@ void MergeInto(CFarewiseInfo& target, const CFarewiseInfo& scratch)
     }
 }
 
+// Offers dropped for an unreadable price, whichever site they were counted under.
+int UnreadablePrices(const CFarewiseInfo* record)
+{
+    int total = 0;
+    if (record != nullptr)
+        for (int n : record->m_nSiteUnreadable)
+            total += n;
+    return total;
+}
+
 } // namespace
 
 CHtmlCtrl::CHtmlCtrl(IBrowserBackend* browser, const IClock* clock) : m_pBrowser(browser), m_pClock(clock)
@@ -125,6 +135,7 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
     m_parsedPage.bErrorPage = errorPage;
     m_parsedPage.pDocument.reset();
     m_nOffersBefore = m_pSearch ? m_pSearch->m_listTickets.GetCount() : 0;
+    m_nUnreadableBefore = UnreadablePrices(m_pSearch);
     m_bBusy = false;
     if (m_pRunner != nullptr && IsDirectSite(m_request.m_strSite) && m_pSearch != nullptr) {
         RunParserInBackground();
@@ -155,6 +166,7 @@ void CHtmlCtrl::RunParserInBackground()
                        if (generation != m_nGeneration || !m_bBusy || m_pSearch == nullptr)
                            return;
                        m_nOffersBefore = m_pSearch->m_listTickets.GetCount();
+                       m_nUnreadableBefore = UnreadablePrices(m_pSearch);
                        MergeInto(*m_pSearch, *scratch);
                        m_fetchStatus = detached->m_fetchStatus;
                        m_nFetches = detached->m_nFetches;
@@ -205,6 +217,7 @@ void CHtmlCtrl::NotifyOwnerDone()
     evidence.bPageUnreadable = m_parsedPage.bUnreadable;
     evidence.nFetches = m_nFetches;
     evidence.fetch = m_fetchStatus;
+    evidence.nUnreadablePrices = UnreadablePrices(m_pSearch) - m_nUnreadableBefore;
     m_requestEnd = DecideRequestOutcome(evidence);
     if (m_hOwner)
         m_hOwner->OnWorkerDone(this);

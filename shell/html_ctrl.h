@@ -76,7 +76,9 @@ private:
     const IClock* m_pClock;
     std::shared_ptr<HtmlDocument> m_pDocument;
     int m_nNeutralReloads = 0;
-    // The page handed to the parser, and the record's offers before it ran.
+    // The page handed to the parser, and the record's offers (appended, and
+    // dropped for their price) before it ran.
     LoadedPage m_parsedPage;
     long m_nOffersBefore = 0;
+    int m_nUnreadableBefore = 0;
 };

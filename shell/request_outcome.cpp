@@ -30,7 +30,7 @@ CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
             return fail("unreadable reply");
     }
     if (e.nUnreadablePrices > 0)
-        return fail("unreadable reply (" + std::to_string(e.nUnreadablePrices) + " prices)");
+        return fail("unreadable prices: " + std::to_string(e.nUnreadablePrices));
     outcome.m_nState = SiteState::None;
     return outcome;
 }

@@ -299,7 +299,10 @@
   var DETAILS = { 'connection reset': '连接被重置', 'connection refused': '连接被拒绝', 'connection closed': '连接被关闭',
                   'empty reply': '空应答', 'unreadable reply': '应答无法识别', 'error page': '错误页面',
                   'neutral page unavailable': '中转页面无法打开', 'host not found': '找不到网站' };
-  function detailText(detail) { return DETAILS[detail] || detail || '查询失败'; }
+  function detailText(detail) {
+    var prices = /^unreadable prices: (\d+)$/.exec(detail || '');
+    return prices ? prices[1] + ' 个价格无法识别' : DETAILS[detail] || detail || '查询失败';
+  }
   function recordLabel(key) { return labelFor(key).replace(/ .*$/, ''); }
   // The outcomes of one site over the records, worst first, as the chip shows them.
   var RANK = { failed: 5, timedOut: 4, stopped: 3, offers: 2, none: 1 };
