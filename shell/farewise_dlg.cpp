@@ -46,10 +46,13 @@ CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
 }
 
 // How long a request's chain of answers is, roughly: an intermediate page
-// and its wait, a download after the neutral page, a site asked twice.
+// and its wait, an agent's page (every airline's offers: the largest page of
+// a search), a download after the neutral page, a site asked twice.
 int ChainWeight(const CUrlInfo& request, bool askedTwice)
 {
-    return (request.m_nPages >= 2 ? 2 : 0) + (CHtmlCtrl::IsDirectSite(request.m_strSite) ? 1 : 0) + (askedTwice ? 1 : 0);
+    const bool agent = request.m_strSite == "携程" || request.m_strSite == "艺龙";
+    return (request.m_nPages >= 2 ? 3 : 0) + (agent ? 2 : 0) + (CHtmlCtrl::IsDirectSite(request.m_strSite) ? 1 : 0) +
+           (askedTwice ? 1 : 0);
 }
 
 std::string FormatSeconds(double seconds)

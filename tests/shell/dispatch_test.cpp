@@ -199,8 +199,17 @@ TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
     EXPECT_TRUE(workers[pudong]->m_request.m_bPudongRepeat);
     EXPECT_NE(browsers[pudong].navigations.at(0).url.find("dstCity=PVG"), std::string::npos);
     EXPECT_NE(browsers[hongqiao].navigations.at(0).url.find("dstCity=SHA"), std::string::npos);
-    for (int i = 0; i < 6; ++i) // only sites asked twice in the first hand-out
-        EXPECT_EQ(workerOf[workers[i]->m_request.m_strSite].size(), 2u) << workers[i]->m_request.m_strSite;
+    // Then the agent's large page, then the sites asked twice, each repeat
+    // right after its Hongqiao request; the one-page airlines wait.
+    EXPECT_EQ(workers[2]->m_request.m_strSite, "携程");
+    for (int i = 3; i < 6; ++i) {
+        const CUrlInfo& r = workers[i]->m_request;
+        const std::set<std::string> askedTwice = {"吉祥航空", "东方航空", "山东航空", "中国国航"};
+        EXPECT_EQ(askedTwice.count(r.m_strSite), 1u) << r.m_strSite;
+        if (r.m_bPudongRepeat) {
+            EXPECT_EQ(workers[i - 1]->m_request.m_strSite, r.m_strSite);
+        }
+    }
 
     // The Pudong answer alone finishes nothing: no progress, no outcome.
     Complete(pudong);
