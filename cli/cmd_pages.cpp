@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "platform/program_paths.h"
+#include "presentation/compare_page.h"
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
 #include "records/city_table.h"
@@ -66,7 +67,14 @@ int RunRender(ArgReader& args)
         std::cerr << "farewise-cli: cannot write " << ToUtf8(search.m_strAgentFile) << "\n";
         return 1;
     }
-    PrintJson({{"minPrice", ToUtf8(search.m_strMinPrice)}, {"agentMinPrice", ToUtf8(search.m_strAgentMinPrice)}});
+    const std::string compareFile = ComparePagePath(search.m_strResultFile);
+    if (!RenderComparePage(&cities, search)) {
+        std::cerr << "farewise-cli: cannot write " << ToUtf8(compareFile) << "\n";
+        return 1;
+    }
+    PrintJson({{"minPrice", ToUtf8(search.m_strMinPrice)},
+               {"agentMinPrice", ToUtf8(search.m_strAgentMinPrice)},
+               {"compareFile", ToUtf8(compareFile)}});
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "engine_noise_filter.h"
+#include "presentation/compare_page.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
 #include "shell/shell_interfaces.h"
@@ -62,6 +63,7 @@ nlohmann::json RecordJson(const CFarewiseInfo& r)
             {"arrCode", ToUtf8(r.m_strArrCode)},
             {"resultFile", ToUtf8(r.m_strResultFile)},
             {"agentFile", ToUtf8(r.m_strAgentFile)},
+            {"compareFile", ToUtf8(ComparePagePath(r.m_strResultFile))},
             {"minPrice", ToUtf8(r.m_strMinPrice)},
             {"agentMinPrice", ToUtf8(r.m_strAgentMinPrice)},
             {"siteCounts", counts},
@@ -94,7 +96,8 @@ void PrintTable(const nlohmann::json& result)
         std::cout << r["depCode"].get<std::string>() << " -> " << r["arrCode"].get<std::string>() << "  "
                   << r["date"].get<std::string>() << "   lowest " << r["minPrice"].get<std::string>()
                   << ", agents " << r["agentMinPrice"].get<std::string>() << "\n";
-        std::cout << "  " << r["resultFile"].get<std::string>() << "\n  " << r["agentFile"].get<std::string>() << "\n";
+        std::cout << "  " << r["resultFile"].get<std::string>() << "\n  " << r["agentFile"].get<std::string>()
+                  << "\n  " << r["compareFile"].get<std::string>() << "\n";
         std::ostringstream answered;
         for (const auto& [site, count] : r["siteCounts"].items())
             if (count.get<int>() >= 0)

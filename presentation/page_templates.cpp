@@ -38,13 +38,14 @@ constexpr std::string_view kAgentTailEnd =
 const std::string_view kAirlineHead =
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
     "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">"
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"zh-CN\" xml:lang=\"zh-CN\">"
     "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /><title>TICKETINFO</title>"
     "<link rel=\"stylesheet\" href=\"../css/ui/table.css\" type=\"text/css\"/>"
     "<link rel=\"stylesheet\" href=\"../css/ticketinfo.css\" type=\"text/css\"/>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery-latest.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery.metadata.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/jquery.tablesorter.min.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-ticketinfo.js\"></script>"
     "</head><body onresize=\"tbresize()\" oncontextmenu=\"return false\" >"
     "<table id=\"ticketslist\" cellspacing=\"1\" class=\"tablesorter {sortlist: [[4,0]]}\">";
@@ -54,13 +55,14 @@ const std::string_view kAirlineEmpty = kAirlineEmptyText;
 const std::string_view kDataTableStart = "</table><table id=\"datainfo\" style=\"display:none\">";
 
 const std::string_view kAgentHead =
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"zh-CN\">"
     "<head><title>TICKETINFO</title><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
     "<link rel=\"stylesheet\" href=\"../css/ui/table.css\" type=\"text/css\"/>"
     "<link rel=\"stylesheet\" href=\"../css/ticketinfo-agent.css\" type=\"text/css\"/>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery-latest.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery.metadata.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/jquery.tablesorter.min.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-ticketinfo-agent.js\"></script>"
     "<style></style></head><body onResize=\"tbresize()\" oncontextmenu=\"return false\">"
     "<div id=\"tabbar\">  <div id=\"all\" class=\"tabcls\">全部</div>  <div id=\"xc\" class=\"tabcls\">携程</div>"
@@ -68,6 +70,18 @@ const std::string_view kAgentHead =
     "<table id=\"ticketslist\" cellspacing=\"1\" class=\"tablesorter {sortlist: [[5,0]]}\" style=\"margin-top:80px;\">";
 
 const std::string_view kAgentEmpty = kAgentEmptyText;
+
+const std::string_view kCompareHead =
+    "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>按航班比价</title>"
+    "<link rel=\"stylesheet\" href=\"../css/ui/table.css\" type=\"text/css\"/>"
+    "<link rel=\"stylesheet\" href=\"../css/ticketinfo-compare.css\" type=\"text/css\"/>"
+    "<script type=\"text/javascript\" src=\"../js/lib/jquery-latest.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/lib/jquery.metadata.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/jquery.tablesorter.min.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-ticketinfo-compare.js\"></script>"
+    "</head><body onresize=\"tbresize()\" oncontextmenu=\"return false\">";
+const std::string_view kCompareTail = "</table></body></html>";
 
 const std::string_view kAirlineHeader =
     "<thead><tr><th>航班</th><th>机型</th><th>起飞</th><th>到达</th><th>价格</th><th>折扣</th>"
@@ -82,6 +96,8 @@ const std::string_view kTimetableHeader =
 std::string TimetablePageHead()
 {
     std::string head(kAirlineHead);
+    // The timetable is a reference list, not offers: no filter bar.
+    txt::Replace(head, "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>", "");
     txt::Replace(head, "ticketinfo.css", "ticketstatic.css");
     txt::Replace(head, "ui-ticketinfo.js", "ui-ticketstatic.js");
     return head;

@@ -16,6 +16,10 @@ extern const std::string_view kDataTableStart;  // 108, the hidden "datainfo" ta
 extern const std::string_view kAgentHead;       // 112
 extern const std::string_view kAgentEmpty;      // 115, twenty-four blank rows
 
+// The per-flight comparison page: its head up to the body, and its end.
+extern const std::string_view kCompareHead;
+extern const std::string_view kCompareTail;
+
 extern const std::string_view kAirlineHeader;
 extern const std::string_view kAgentHeader;
 extern const std::string_view kTimetableHeader;

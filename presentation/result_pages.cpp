@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "result_pages.h"
 
+#include "compare_page.h"
 #include "page_templates.h"
 
 #include "platform/gbk.h"
@@ -45,13 +46,6 @@ const ShortName kShortNames[] = {
     {"金鹿", "金鹿航空"}, {"厦航", "厦门航空"},
 };
 
-// The airport name the city table gives for a place, or the place itself.
-std::string AirportText(const CityList& cities, std::string_view place)
-{
-    std::string name = FindAirportName(cities, place);
-    return name.empty() ? std::string(place) : name;
-}
-
 void UpdateMinPrice(std::string& minPrice, const std::string& price)
 {
     if (minPrice == "0" || txt::Atof(price) < txt::Atof(minPrice))
@@ -85,6 +79,36 @@ void AppendTimeCell(std::string& body, const std::string& time, const std::strin
 }
 
 } // namespace
+
+std::string AirportText(const CityList& cities, std::string_view place)
+{
+    std::string name = FindAirportName(cities, place);
+    return name.empty() ? std::string(place) : name;
+}
+
+std::string CleanAgentPlace(std::string_view place)
+{
+    std::string cleaned(place);
+    txt::Replace(cleaned, "国际", "");
+    txt::Replace(cleaned, "机场", "");
+    return cleaned;
+}
+
+const char* AirlineOfShortName(std::string_view company)
+{
+    for (const ShortName& s : kShortNames)
+        if (txt::Find(company, s.shortName) >= 0)
+            return s.fullName;
+    return nullptr;
+}
+
+bool IsAirlineName(std::string_view company)
+{
+    for (const AirlinePhone& a : kAirlinePhones)
+        if (company == a.company)
+            return true;
+    return false;
+}
 
 std::string EscapeHtml(std::string_view text)
 {
@@ -204,7 +228,7 @@ bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, C
             const std::string company = EscapeHtml(t.m_strCompany);
             body += "<tr><td><img src=\"../css/images/";
             body += company;
-            body += ".gif\"/><span class=\"tdhbh\">";
+            body += ".gif\" alt=\"\"/><span class=\"tdhbh\">";
             body += EscapeHtml(t.m_strFlightNo);
             body += "</span><br><span class=\"tdhkgs\">";
             body += company;
@@ -273,20 +297,13 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
             body += EscapeHtml(t.m_strAgent);
             body += "</td>";
 
-            const ShortName* airline = nullptr;
-            for (const ShortName& s : kShortNames) {
-                if (txt::Find(t.m_strCompany, s.shortName) >= 0) {
-                    airline = &s;
-                    break;
-                }
-            }
-            if (airline) {
+            if (const char* airline = AirlineOfShortName(t.m_strCompany)) {
                 body += "<td><img src=\"../css/images/";
-                body += airline->fullName;
-                body += ".gif\"/><span class=\"tdhbh\">";
+                body += airline;
+                body += ".gif\" alt=\"\"/><span class=\"tdhbh\">";
                 body += EscapeHtml(t.m_strFlightNo);
                 body += "</span><br><span class=\"tdhkgs\">";
-                body += airline->fullName;
+                body += airline;
                 body += "</span></td>";
             } else {
                 body += "<td><span class=\"tdhbh\">";
@@ -297,12 +314,8 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
             }
 
             AppendAircraftCell(body, t.m_strPlaneType);
-            std::string depPlace = t.m_strDepPlace;
-            std::string arrPlace = t.m_strArrPlace;
-            for (std::string* place : {&depPlace, &arrPlace}) {
-                txt::Replace(*place, "国际", "");
-                txt::Replace(*place, "机场", "");
-            }
+            const std::string depPlace = CleanAgentPlace(t.m_strDepPlace);
+            const std::string arrPlace = CleanAgentPlace(t.m_strArrPlace);
             AppendTimeCell(body, t.m_strDepTime, AirportText(*cities, depPlace));
             AppendTimeCell(body, t.m_strArrTime, AirportText(*cities, arrPlace));
 
@@ -340,6 +353,8 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
 
 void RenderResultPages(const CityList* cities, const TimetableList* timetable, CFarewiseInfo& search)
 {
-    if (RenderAirlinePage(cities, timetable, search))
+    if (RenderAirlinePage(cities, timetable, search)) {
         RenderAgentPage(cities, timetable, search);
+        RenderComparePage(cities, search);
+    }
 }

@@ -22,6 +22,17 @@ std::string EscapeHtml(std::string_view text);
 // "3" 空客 + code; "AB" 空客 + code; "A" 空客 + code without any "A"; else the code.
 std::string AircraftName(std::string_view code);
 
+// The airport name the city table gives for a place, or the place itself.
+std::string AirportText(const CityList& cities, std::string_view place);
+// An agent's place without "国际" and "机场", ready for AirportText:
+// 上海虹桥国际机场 gives 上海虹桥.
+std::string CleanAgentPlace(std::string_view place);
+// The full name of the first airline whose short name the company text holds
+// (国航 -> 中国国航), or null. Note 海南航空 holds 南航.
+const char* AirlineOfShortName(std::string_view company);
+// One of the fourteen airlines' full names, as the airline sites give them.
+bool IsAirlineName(std::string_view company);
+
 // The booking address through the home site's redirect, for an airline offer
 // (`who` the airline) or an agent offer (`who` the agent). Ready for an href.
 std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
@@ -52,5 +63,6 @@ bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, C
 // Rebuilds the agent page (m_strAgentFile) and updates m_strAgentMinPrice.
 // Write errors are not reported; the result only says whether the page was written.
 bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFarewiseInfo& search);
-// The airline page, then the agent page when the airline page was written.
+// The airline page; when it was written, the agent page and the per-flight
+// comparison page (compare_page.h).
 void RenderResultPages(const CityList* cities, const TimetableList* timetable, CFarewiseInfo& search);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering cost of the result pages (rewritten after every site's answer) and
 // of the timetable page over the shipped timetable.
+#include "presentation/compare_page.h"
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
 
@@ -22,7 +23,8 @@ std::string TempDir()
 }
 
 // 1,000 offers as a full search brings them: airline and agent offers mixed,
-// some without an aircraft (looked up in the timetable), agents' long place names.
+// some without an aircraft (looked up in the timetable), agents' long place
+// names, most flights sold by more than one site.
 CFarewiseInfo ThousandOffers()
 {
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
@@ -32,7 +34,7 @@ CFarewiseInfo ThousandOffers()
     for (int i = 0; i < 1000; ++i) {
         CTicketInfo t;
         const bool agent = i % 3 == 0;
-        t.m_strFlightNo = "MU" + std::to_string(5100 + i);
+        t.m_strFlightNo = "MU" + std::to_string(5100 + i % 400);
         t.m_strPlaneType = i % 5 == 0 ? "" : (i % 2 ? "738" : "A320");
         t.m_strCompany = agent ? kShortNames[i % 7] : kAirlines[i % 7];
         t.m_strDepTime = "08:" + std::to_string(10 + i % 50);
@@ -50,7 +52,8 @@ CFarewiseInfo ThousandOffers()
     return search;
 }
 
-void BothResultPages1000Offers(benchmark::State& state)
+// The airline, agent and per-flight comparison pages, as after every answer.
+void AllResultPages1000Offers(benchmark::State& state)
 {
     CityList cities;
     TimetableList timetable;
@@ -63,7 +66,18 @@ void BothResultPages1000Offers(benchmark::State& state)
         benchmark::DoNotOptimize(search.m_strMinPrice);
     }
 }
-BENCHMARK(BothResultPages1000Offers)->Unit(benchmark::kMillisecond);
+BENCHMARK(AllResultPages1000Offers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void ComparePage1000Offers(benchmark::State& state)
+{
+    CityList cities;
+    BuildCityTable(cities);
+    const CFarewiseInfo search = ThousandOffers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RenderComparePage(&cities, search));
+    state.counters["flights"] = static_cast<double>(CompareFlights(search).m_rows.size());
+}
+BENCHMARK(ComparePage1000Offers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void TimetablePageShanghaiBeijing(benchmark::State& state)
 {

@@ -124,8 +124,12 @@ TEST(Cli, RenderRecord)
     fclose(f);
     CliRun run = Cli("render --record " + file);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"minPrice", "680"}, {"agentMinPrice", "720"}}));
+    EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"minPrice", "680"},
+                                                              {"agentMinPrice", "720"},
+                                                              {"compareFile", dir + "/a_COMPARE.html"}}));
     EXPECT_EQ(std::system(("grep -q 'value=\"4\"' " + dir + "/b.html").c_str()), 0);
+    // Three flights on the comparison page, MU5105 without a price left out.
+    EXPECT_EQ(std::system(("test $(grep -o '<tr data-airline' " + dir + "/a_COMPARE.html | wc -l) = 3").c_str()), 0);
 
     EXPECT_EQ(Cli("render").status, 2);
     EXPECT_EQ(Cli("render --record " + dir + "/missing.json").status, 2);

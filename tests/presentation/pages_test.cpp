@@ -282,6 +282,7 @@ TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
     m_search.m_strResultFile = (m_dir / "ok.html").string();
     RenderResultPages(&m_cities, &m_timetable, m_search);
     EXPECT_TRUE(fs::exists(m_search.m_strAgentFile));
+    EXPECT_TRUE(fs::exists(m_dir / "ok_COMPARE.html"));
     EXPECT_FALSE(RenderAirlinePage(nullptr, &m_timetable, m_search));
     EXPECT_FALSE(RenderAgentPage(&m_cities, nullptr, m_search));
 }

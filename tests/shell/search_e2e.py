@@ -132,9 +132,15 @@ with tempfile.TemporaryDirectory() as tmp:
             check("none" in states.values(), "no site without a flight on the route: %s" % states)
             page = open(reference["resultFile"], encoding="utf-8").read()
             agent_page = open(reference["agentFile"], encoding="utf-8").read()
-            for offer in [o for o in reference["offers"] if o["price"] != "0"][:20]:
+            compare_page = open(reference["compareFile"], encoding="utf-8").read()
+            shown = [o for o in reference["offers"] if o["price"] != "0"]
+            for offer in shown[:20]:
                 check(offer["flightNo"] in (agent_page if offer["agent"] else page),
                       "%s is not on its result page" % offer["flightNo"])
+                check(">%s</span>" % offer["flightNo"] in compare_page,
+                      "%s is not on the comparison page" % offer["flightNo"])
+            check(compare_page.count("<tr data-airline=") == len({(o["flightNo"], o["date"]) for o in shown}),
+                  "the comparison page does not hold one row per flight")
 
         reference = found(reference) if reference else None
 

@@ -9,7 +9,7 @@
   // The sixteen sites, in the program's search order.
   var SITES = ['春秋航空', '上海航空', '吉祥航空', '南方航空', '东方航空', '山东航空', '中国国航', '四川航空',
                '深圳航空', '厦门航空', '海南航空', '天津航空', '金鹿航空', '西部航空', '携程', '艺龙'];
-  var AGENTS = { '携程': '#1f7fd6', '艺龙': '#e94e1b' };
+  var AGENTS = { '携程': '#1565c0', '艺龙': '#c2410c' };
   var CITIES = window.FAREWISE_CITIES || [];
 
   function $(id) { return document.getElementById(id); }
@@ -206,7 +206,14 @@
   // ---- Progress and results -----------------------------------------------
   var expectedRecords = 1, searching = false;
   var records = [];          // {files: [airline, agent], progress, sites: {}, min: [a, b], count, tab}
-  var current = null, kind = 'airline';
+  // The pages of a date, in the order of a record's files: the airline page,
+  // the agent page, and the per-flight comparison written beside the airline
+  // page as "X_COMPARE.html".
+  var KINDS = ['airline', 'agent', 'compare'];
+  var current = null, kind = 'compare';
+  // Each kind of page keeps its filters (the "#filters=" part of its address)
+  // across dates and across the rewrites during a search.
+  var pageFilters = { airline: '', agent: '', compare: '' };
   var chipBox = $('siteChips'), chips = {}, askedSites = {};
   // How each site ended, per record (keyed by the record's airline page).
   var outcomes = {};
@@ -244,12 +251,15 @@
     var m = /([A-Z]{3})_([A-Z]{3})_(\d{4})-(\d{2})-(\d{2})\.html$/.exec(path);
     return m ? m[4] + '-' + m[5] + ' ' + cityOf(m[1]) + '→' + cityOf(m[2]) : path.replace(/^.*\//, '');
   }
+  function comparePath(airlinePath) { return airlinePath.replace(/\.html$/, '') + '_COMPARE.html'; }
   function recordFor(files) {
     for (var i = 0; i < records.length; i++) if (records[i].files[0] === files[0]) return records[i];
+    files = [files[0], files[1], comparePath(files[0])];
     var r = { files: files, progress: 0, sites: {}, min: ['0', '0'], count: null, dirty: true };
     r.tab = el('button', 'date-tab');
     r.tab.type = 'button';
     r.tab.setAttribute('role', 'tab');
+    r.tab.setAttribute('aria-selected', 'false');
     r.tab.appendChild(document.createTextNode(labelFor(files[0])));
     r.countBadge = el('span', 'count');
     r.countBadge.hidden = true;
@@ -259,34 +269,57 @@
     r.frames = files.map(function (f, i) {
       var frame = el('iframe');
       frame.hidden = true;
-      frame.title = (i ? '旅行网站 ' : '航空公司 ') + labelFor(files[0]);
+      frame.title = ['航空公司官网 ', '旅行网站 ', '按航班比价 '][i] + labelFor(files[0]);
       $('frameBox').appendChild(frame);
       return frame;
     });
     records.push(r);
+    // A tab list only once it holds tabs: an empty one would be announced as broken.
+    $('dateTabs').setAttribute('role', 'tablist');
+    $('dateTabs').setAttribute('aria-label', '搜索日期');
     if (!current) show(r);
     return r;
   }
   function refresh(r) {
-    var i = kind === 'airline' ? 0 : 1;
-    r.frames[i].src = fileUrl(r.files[i]) + '?t=' + Date.now();
+    var i = KINDS.indexOf(kind);
+    var filters = pageFilters[kind];
+    r.frames[i].src = fileUrl(r.files[i]) + '?t=' + Date.now() + (filters ? '#filters=' + filters : '');
     r.frames[i].loadedAt = Date.now();
+    r.frames[i].filters = filters;
   }
   function show(r) {
     current = r;
     $('emptyState').hidden = true;
+    var i = KINDS.indexOf(kind);
     records.forEach(function (o) {
       o.tab.classList.toggle('active', o === r);
-      o.frames.forEach(function (f, i) { f.hidden = !(o === r && i === (kind === 'airline' ? 0 : 1)); });
+      o.tab.setAttribute('aria-selected', String(o === r));
+      o.frames.forEach(function (f, n) { f.hidden = !(o === r && n === i); });
     });
-    var i = kind === 'airline' ? 0 : 1;
-    if (r.dirty || !r.frames[i].src) { r.dirty = false; refresh(r); }
+    if (r.dirty || !r.frames[i].src || r.frames[i].filters !== pageFilters[kind]) { r.dirty = false; refresh(r); }
   }
   Array.prototype.forEach.call(document.querySelectorAll('.kind'), function (b) {
     b.addEventListener('click', function () {
       kind = b.getAttribute('data-kind');
-      document.querySelectorAll('.kind').forEach(function (o) { o.classList.toggle('active', o === b); });
+      document.querySelectorAll('.kind').forEach(function (o) {
+        o.classList.toggle('active', o === b);
+        o.setAttribute('aria-selected', String(o === b));
+      });
       if (current) { current.dirty = true; show(current); }
+    });
+  });
+  // A result page reports its filters whenever they change; only our own
+  // frames are listened to, and only the encoded filter text is kept.
+  window.addEventListener('message', function (ev) {
+    var data = ev.data;
+    if (!data || typeof data.farewiseFilters !== 'string' || !(data.page in pageFilters)) return;
+    if (!/^[A-Za-z0-9%._~!*'()-]*$/.test(data.farewiseFilters)) return;
+    records.forEach(function (r) {
+      r.frames.forEach(function (f) {
+        if (f.contentWindow !== ev.source) return;
+        pageFilters[data.page] = data.farewiseFilters;
+        f.filters = data.farewiseFilters;
+      });
     });
   });
 
@@ -383,6 +416,8 @@
     records = [];
     outcomes = {};
     current = null;
+    $('dateTabs').removeAttribute('role');
+    $('dateTabs').removeAttribute('aria-label');
     $('emptyState').hidden = false;
   }
 

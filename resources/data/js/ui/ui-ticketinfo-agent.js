@@ -41,17 +41,21 @@
   function showTab(id) {
     var $table = $("#ticketslist");
     var agent = AGENTS[id] || null;
-    $("#tabbar .tabcls").removeClass("active");
-    $("#" + id).addClass("active");
+    $("#tabbar .tabcls").removeClass("active").attr("aria-selected", "false");
+    $("#" + id).addClass("active").attr("aria-selected", "true");
 
+    // A class, not a style: the filter bar hides rows too, and counts only
+    // the rows of the chosen tab.
     var shown = 0;
     $table.children("tbody#tickets").children("tr").each(function () {
       var name = String($(this).children("td").first().text()).trim();
       var show = agent === null || name === agent;
-      $(this).toggle(show);
+      $(this).toggleClass("tab-hidden", !show);
       if (show)
         shown++;
     });
+    if (window.FarewiseFilters)
+      window.FarewiseFilters.refresh();
 
     var $status = $("#viewst").empty();
     if (agent !== null) {
@@ -85,8 +89,20 @@
     $table.on("sortEnd", function () {
       restripe($table);
     });
-    $("#tabbar .tabcls").on("click", function () {
+    // The tabs are plain elements of the page's fixed markup; made reachable
+    // and readable as tabs here.
+    $("#tabbar").attr({ role: "tablist", "aria-label": "\u4ee3\u7406" }); // 代理
+    $("#tabbar .tabcls").attr({ role: "tab", tabindex: "0" }).on("click", function () {
       showTab(this.id);
+    }).on("keydown", function (e) {
+      if (e.key === "Enter" || e.key === " ") {
+        e.preventDefault();
+        showTab(this.id);
+      }
+    });
+    $(document).on("farewise:filtered", function () {
+      restripe($table);
+      markLowest($table);
     });
     showTab("all");
     window.tbresize();

@@ -56,6 +56,10 @@
     $table.on("sortEnd", function () {
       restripe($table);
     });
+    $(document).on("farewise:filtered", function () {
+      restripe($table);
+      markLowest($table);
+    });
     restripe($table);
     markLowest($table);
     window.tbresize();
