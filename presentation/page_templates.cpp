@@ -45,6 +45,7 @@ const std::string_view kAirlineHead =
     "<script type=\"text/javascript\" src=\"../js/lib/jquery-latest.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery.metadata.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/jquery.tablesorter.min.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-tables.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-ticketinfo.js\"></script>"
     "</head><body onresize=\"tbresize()\" oncontextmenu=\"return false\" >"
@@ -62,6 +63,7 @@ const std::string_view kAgentHead =
     "<script type=\"text/javascript\" src=\"../js/lib/jquery-latest.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery.metadata.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/jquery.tablesorter.min.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-tables.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-ticketinfo-agent.js\"></script>"
     "<style></style></head><body onResize=\"tbresize()\" oncontextmenu=\"return false\">"
@@ -78,6 +80,7 @@ const std::string_view kCompareHead =
     "<script type=\"text/javascript\" src=\"../js/lib/jquery-latest.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/lib/jquery.metadata.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/jquery.tablesorter.min.js\"></script>"
+    "<script type=\"text/javascript\" src=\"../js/ui/ui-tables.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-filters.js\"></script>"
     "<script type=\"text/javascript\" src=\"../js/ui/ui-ticketinfo-compare.js\"></script>"
     "</head><body onresize=\"tbresize()\" oncontextmenu=\"return false\">";

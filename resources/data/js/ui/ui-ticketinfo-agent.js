@@ -7,21 +7,6 @@
 
   var AGENTS = { xc: "\u643a\u7a0b", el: "\u827a\u9f99" }; // 携程, 艺龙
 
-  function sortListOf(table) {
-    var match = /sortlist\s*:\s*(\[\s*\[[\d,\s\[\]]*\]\s*\])/.exec(table.className || "");
-    try {
-      return match ? JSON.parse(match[1]) : [];
-    } catch (e) {
-      return [];
-    }
-  }
-
-  function restripe($table) {
-    $table.children("tbody").children("tr:visible").each(function (i) {
-      $(this).toggleClass("even", i % 2 === 1).toggleClass("odd", i % 2 === 0);
-    });
-  }
-
   function markLowest($table) {
     var $rows = $table.children("tbody").children("tr").removeClass("lowest");
     var lowest = null;
@@ -69,17 +54,13 @@
     } else if ($table.children("tbody#tickets").length) {
       $status.text("\u5171 " + shown + " \u6761\u62a5\u4ef7"); // 共 N 条报价
     }
-    restripe($table);
+    FarewiseTables.restripe($table);
     markLowest($table);
   }
 
-  window.tbresize = function () {
-    $("body").toggleClass("compact", $(window).width() < 720);
-  };
-
   $(function () {
     var $table = $("#ticketslist");
-    var sortList = sortListOf($table[0]);
+    var sortList = FarewiseTables.sortListOf($table[0]);
     var headers = {};
     if (sortList.length)
       headers[sortList[0][0]] = { sorter: "digit" };
@@ -87,7 +68,7 @@
     headers[$table.find("thead th").length - 1] = { sorter: false };
     $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false });
     $table.on("sortEnd", function () {
-      restripe($table);
+      FarewiseTables.restripe($table);
     });
     // The tabs are plain elements of the page's fixed markup; made reachable
     // and readable as tabs here.
@@ -101,7 +82,7 @@
       }
     });
     $(document).on("farewise:filtered", function () {
-      restripe($table);
+      FarewiseTables.restripe($table);
       markLowest($table);
     });
     showTab("all");

@@ -6,21 +6,6 @@
 (function ($) {
   "use strict";
 
-  function sortListOf(table) {
-    var match = /sortlist\s*:\s*(\[\s*\[[\d,\s\[\]]*\]\s*\])/.exec(table.className || "");
-    try {
-      return match ? JSON.parse(match[1]) : [];
-    } catch (e) {
-      return [];
-    }
-  }
-
-  function restripe($table) {
-    $table.children("tbody").children("tr:visible").each(function (i) {
-      $(this).toggleClass("even", i % 2 === 1).toggleClass("odd", i % 2 === 0);
-    });
-  }
-
   // Returns whether any row's cheapest price changed.
   function markCheapest($table) {
     var changed = false;
@@ -59,13 +44,9 @@
     return changed;
   }
 
-  window.tbresize = function () {
-    $("body").toggleClass("compact", $(window).width() < 720);
-  };
-
   $(function () {
     var $table = $("#ticketslist");
-    var sortList = sortListOf($table[0]);
+    var sortList = FarewiseTables.sortListOf($table[0]);
     var headers = {};
     $table.find("thead th").each(function (i) {
       if ($(this).hasClass("srchead") || (sortList.length && i === sortList[0][0]))
@@ -75,15 +56,15 @@
     headers[$table.find("thead th").length - 1] = { sorter: false };
     $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false, emptyTo: "bottom" });
     $table.on("sortEnd", function () {
-      restripe($table);
+      FarewiseTables.restripe($table);
     });
     $(document).on("farewise:filtered", function () {
       if (markCheapest($table))
         $table.trigger("update", [true]);
-      restripe($table);
+      FarewiseTables.restripe($table);
     });
     markCheapest($table);
-    restripe($table);
+    FarewiseTables.restripe($table);
     window.tbresize();
   });
 })(jQuery);

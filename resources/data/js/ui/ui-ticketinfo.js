@@ -4,23 +4,6 @@
 (function ($) {
   "use strict";
 
-  // The sort order the table's class names; the metadata plugin reads the
-  // same text, this keeps the page right should it be missing.
-  function sortListOf(table) {
-    var match = /sortlist\s*:\s*(\[\s*\[[\d,\s\[\]]*\]\s*\])/.exec(table.className || "");
-    try {
-      return match ? JSON.parse(match[1]) : [];
-    } catch (e) {
-      return [];
-    }
-  }
-
-  function restripe($table) {
-    $table.children("tbody").children("tr:visible").each(function (i) {
-      $(this).toggleClass("even", i % 2 === 1).toggleClass("odd", i % 2 === 0);
-    });
-  }
-
   function markLowest($table) {
     var $rows = $table.children("tbody").children("tr").removeClass("lowest");
     var lowest = null;
@@ -40,13 +23,9 @@
     });
   }
 
-  window.tbresize = function () {
-    $("body").toggleClass("compact", $(window).width() < 720);
-  };
-
   $(function () {
     var $table = $("#ticketslist");
-    var sortList = sortListOf($table[0]);
+    var sortList = FarewiseTables.sortListOf($table[0]);
     var headers = {};
     if (sortList.length)
       headers[sortList[0][0]] = { sorter: "digit" };
@@ -54,13 +33,13 @@
     headers[$table.find("thead th").length - 1] = { sorter: false };
     $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false });
     $table.on("sortEnd", function () {
-      restripe($table);
+      FarewiseTables.restripe($table);
     });
     $(document).on("farewise:filtered", function () {
-      restripe($table);
+      FarewiseTables.restripe($table);
       markLowest($table);
     });
-    restripe($table);
+    FarewiseTables.restripe($table);
     markLowest($table);
     window.tbresize();
   });

@@ -3,32 +3,13 @@
 (function ($) {
   "use strict";
 
-  function sortListOf(table) {
-    var match = /sortlist\s*:\s*(\[\s*\[[\d,\s\[\]]*\]\s*\])/.exec(table.className || "");
-    try {
-      return match ? JSON.parse(match[1]) : [];
-    } catch (e) {
-      return [];
-    }
-  }
-
-  function restripe($table) {
-    $table.children("tbody").children("tr").each(function (i) {
-      this.className = i % 2 === 1 ? "even" : "odd";
-    });
-  }
-
-  window.tbresize = function () {
-    $("body").toggleClass("compact", $(window).width() < 720);
-  };
-
   $(function () {
     var $table = $("#ticketslist");
-    $table.tablesorter({ sortList: sortListOf($table[0]), sortReset: false });
+    $table.tablesorter({ sortList: FarewiseTables.sortListOf($table[0]), sortReset: false });
     $table.on("sortEnd", function () {
-      restripe($table);
+      FarewiseTables.restripe($table);
     });
-    restripe($table);
+    FarewiseTables.restripe($table);
     window.tbresize();
   });
 })(jQuery);
