@@ -20,7 +20,8 @@ const char kUpdateSiteUsage[]
       "  --update-cut BYTES         the first whole-archive transfer stops after BYTES\n"
       "  --update-redirect          the archive's address redirects to "
       "/update/files/farewise.zip"
-      "\n";
+      "\n"
+      "  --update-url ADDRESS       the query offers ADDRESS instead of the archive's own\n";
 
 namespace {
 
@@ -149,7 +150,8 @@ bool ParseUpdateSiteOption(const std::vector<std::string>& args, size_t* i, std:
         o.m_bRedirect = true;
         return true;
     }
-    if (option != "--update-archive" && option != "--update-key" && option != "--update-cut") {
+    if (option != "--update-archive" && option != "--update-key" && option != "--update-cut"
+        && option != "--update-url") {
         *error = "unknown option '" + option + "'";
         return false;
     }
@@ -164,6 +166,10 @@ bool ParseUpdateSiteOption(const std::vector<std::string>& args, size_t* i, std:
     }
     if (option == "--update-key")
         return LoadOrMakeKey(value, &o.m_strSecretKeyHex, error);
+    if (option == "--update-url") {
+        o.m_strOfferUrl = value;
+        return true;
+    }
     if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 12) {
         *error = "--update-cut wants a byte count, got '" + value + "'";
         return false;
@@ -176,9 +182,9 @@ void InstallUpdateSite(httplib::Server& server, const SiteContext& context)
 {
     // The query: "up=true" and the archive's address on lines of their own.
     server.Get(kUpdateQueryPath, [&context](const httplib::Request&, httplib::Response& res) {
-        std::string reply = UpdateSiteOptions().m_bOffer
-            ? "up=true\r\nupurl=" + context.m_strHomeSite + kUpdateArchivePath + ";\r\n"
-            : std::string("up=false\r\n");
+        const CUpdateSiteOptions& o = UpdateSiteOptions();
+        std::string address = o.m_strOfferUrl.empty() ? context.m_strHomeSite + kUpdateArchivePath : o.m_strOfferUrl;
+        std::string reply = o.m_bOffer ? "up=true\r\nupurl=" + address + ";\r\n" : std::string("up=false\r\n");
         context.SendReply(res, reply, "text/plain");
     });
     server.Get(kUpdateDownloadPagePath, [&context](const httplib::Request&, httplib::Response& res) {

@@ -22,6 +22,7 @@ struct CUpdateSiteOptions {
     std::string m_strSecretKeyHex; // signs the archive; without it there is no ".sig"
     int64_t m_nCutAt = -1; // the first whole-file transfer stops after this many bytes
     bool m_bRedirect = false; // the archive's address redirects to kUpdateMovedArchivePath
+    std::string m_strOfferUrl; // offered in place of the archive's own address
 };
 
 CUpdateSiteOptions& UpdateSiteOptions();

@@ -2,11 +2,16 @@
 #include "http_download.h"
 
 #include "platform/text_ops.h"
+#include "platform/update_address.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +27,9 @@ std::string LowerAscii(std::string s)
     return s;
 }
 
-// The value of a header, found at the start of a line of the (lower-cased)
-// block, up to the line end and trimmed; false when the header is missing.
+// The value of a header, found at the start of a line of the block (its name
+// given in lower case, matched without regard to case), up to the line end and
+// trimmed, in the block's own case; false when the header is missing.
 bool HeaderValue(const std::string& block, const std::string& name, std::string* value)
 {
     size_t at = 0;
@@ -31,13 +37,21 @@ bool HeaderValue(const std::string& block, const std::string& name, std::string*
         size_t end = block.find('\n', at);
         if (end == std::string::npos)
             end = block.size();
-        if (block.compare(at, name.size(), name) == 0) {
+        if (end - at >= name.size() && LowerAscii(block.substr(at, name.size())) == name) {
             *value = txt::Trim(std::string_view(block).substr(at + name.size(), end - at - name.size()));
             return true;
         }
         at = end + 1;
     }
     return false;
+}
+
+std::string ReadSmallFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return txt::Trim(s.str());
 }
 
 bool WriteAll(int fd, const char* data, int length)
@@ -78,25 +92,7 @@ void CHttpDownload::Notify(int type)
 
 bool CHttpDownload::ParseUrl(const std::string& url, std::string* host, std::string* object, int* port)
 {
-    std::string text = txt::Trim(url);
-    size_t scheme = text.find("://");
-    if (scheme == std::string::npos || LowerAscii(text.substr(0, scheme + 3)) != "http://")
-        return false;
-    std::string rest = text.substr(scheme + 3);
-    size_t slash = rest.find('/');
-    if (slash == std::string::npos)
-        return false;
-    *object = rest.substr(slash);
-    std::string authority = rest.substr(0, slash);
-    size_t colon = authority.find(':');
-    if (colon == std::string::npos) {
-        *host = authority;
-        *port = 80;
-    } else {
-        *host = authority.substr(0, colon);
-        *port = static_cast<int>(txt::Atol(authority.substr(colon + 1)));
-    }
-    return true;
+    return ParseHttpUrl(url, host, object, port);
 }
 
 bool CHttpDownload::SetUrl(const std::string& address)
@@ -227,6 +223,37 @@ void CHttpDownload::Disconnect()
     }
 }
 
+std::string CHttpDownload::Validator() const
+{
+    std::string value;
+    // A weak ETag ("W/...") may not be used with If-Range.
+    if (HeaderValue(m_strResponseHeaders, "etag:", &value) && !value.empty() && value[0] == '"')
+        return value;
+    if (HeaderValue(m_strResponseHeaders, "last-modified:", &value))
+        return value;
+    return "";
+}
+
+void CHttpDownload::DropTemporaryFile()
+{
+    ::unlink(m_strTempFile.c_str());
+    ::unlink(ValidatorFile().c_str());
+}
+
+int CHttpDownload::RequestFailure(int sendResult) const
+{
+    if (sendResult == 1)
+        return kNetworkFailure;
+    return m_nStatus == 404 || m_nStatus == 410 ? kNotFound : kRefusedAnswer;
+}
+
+int CHttpDownload::Fail(int failure)
+{
+    Disconnect();
+    m_nFailure = failure;
+    return kFailed;
+}
+
 int CHttpDownload::SendRequest(bool head)
 {
     const char* method = head ? "HEAD " : "GET ";
@@ -234,6 +261,7 @@ int CHttpDownload::SendRequest(bool head)
     for (;;) {
         m_nDone = 0;
         m_nLength = 0;
+        m_nStatus = 0;
         m_strResponseHeaders.clear();
         if (!Connect())
             return 3;
@@ -249,15 +277,22 @@ int CHttpDownload::SendRequest(bool head)
         if (!m_strReferer.empty())
             request += "Referer: " + m_strReferer + "\r\n";
         request += "Connection: close\r\n";
-        bool ranged = false;
+        // A temporary file is continued only under the validator it was written
+        // with: If-Range makes the server send the whole file when it changed.
+        std::string sentValidator;
         struct stat st { };
-        if (!head && !m_strTempFile.empty() && ::stat(m_strTempFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            m_nDone = st.st_size;
-            if (m_nDone > 0) {
+        if (!head && !m_strTempFile.empty() && ::stat(m_strTempFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+            && st.st_size > 0) {
+            sentValidator = ReadSmallFile(ValidatorFile());
+            if (!sentValidator.empty() && sentValidator.find_first_of("\r\n") == std::string::npos) {
+                m_nDone = st.st_size;
                 request += "Range: bytes=" + std::to_string(m_nDone) + "-\r\n";
-                ranged = true;
+                request += "If-Range: " + sentValidator + "\r\n";
+            } else {
+                sentValidator.clear();
             }
         }
+        const bool ranged = !sentValidator.empty();
         request += "\r\n";
 
         int length = static_cast<int>(request.size());
@@ -285,14 +320,23 @@ int CHttpDownload::SendRequest(bool head)
         m_strResponseHeaders = block;
 
         int64_t bodyLength = 0;
-        int status = 0;
-        switch (ParseResponse(block, &bodyLength, &status, &m_tModified)) {
+        switch (ParseResponse(block, &bodyLength, &m_nStatus, &m_tModified)) {
         case 0:
             m_nLength = bodyLength;
             if (!ranged) {
                 m_bResume = false;
                 m_nTotal = bodyLength;
-            } else if (status == 206) {
+            } else if (m_nStatus == 206) {
+                // A server that ignores If-Range still answers 206: the part is
+                // joined only when it belongs to the same file, at the same place.
+                const std::string from = "bytes " + std::to_string(m_nDone) + "-";
+                std::string range;
+                bool samePlace = !HeaderValue(block, "content-range:", &range)
+                    || LowerAscii(range).compare(0, from.size(), from) == 0;
+                if (Validator() != sentValidator || !samePlace) {
+                    DropTemporaryFile();
+                    continue;
+                }
                 m_bResume = true;
                 m_nTotal = bodyLength + m_nDone;
             } else {
@@ -315,13 +359,22 @@ int CHttpDownload::SendRequest(bool head)
 
 bool CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t* modified)
 {
-    if (!SetUrl(address))
+    m_nFailure = kNoFailure;
+    if (!SetUrl(address)) {
+        m_nFailure = kRefusedAnswer;
         return false;
+    }
     m_strTempFile = "|";
     int result = SendRequest(true);
     Disconnect();
-    if (result != 0)
+    if (result != 0) {
+        m_nFailure = RequestFailure(result);
         return false;
+    }
+    if (m_nMaxSize > 0 && m_nLength > m_nMaxSize) {
+        m_nFailure = kTooLarge;
+        return false;
+    }
     if (size)
         *size = m_nLength;
     if (modified)
@@ -331,22 +384,32 @@ bool CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t*
 
 int CHttpDownload::Download(const std::string& address, const std::string& file)
 {
+    m_nFailure = kNoFailure;
     if (!SetUrl(address))
-        return kFailed;
+        return Fail(kRefusedAnswer);
     m_strFile = txt::Trim(file);
     if (m_strFile.empty())
-        return kFailed;
+        return Fail(kFileError);
     m_strTempFile = m_strFile + ".down";
     m_nReceived = m_nDone = m_nTotal = m_nLength = 0;
     bool startDue = true;
-    int idle = 0;
     std::vector<char> block(kBlockSize);
     char* buffer = block.data();
+    // Attempts that leave the temporary file no larger than its largest size so
+    // far, in a row: a server that cuts every transfer, or ignores Range and
+    // cuts, is given up after a few, with growing pauses between them.
+    struct stat before { };
+    int64_t largest = ::stat(m_strTempFile.c_str(), &before) == 0 ? before.st_size : 0;
+    int stalled = 0;
 
     for (;;) {
-        if (SendRequest(false) != 0 || m_nLength == 0) {
-            Disconnect();
-            return kFailed;
+        if (int r = SendRequest(false); r != 0)
+            return Fail(RequestFailure(r));
+        if (m_nLength == 0)
+            return Fail(kRefusedAnswer);
+        if (m_nMaxSize > 0 && m_nTotal > m_nMaxSize) {
+            DropTemporaryFile();
+            return Fail(kTooLarge);
         }
         struct stat st { };
         if (::stat(m_strFile.c_str(), &st) == 0 && std::llabs(static_cast<long long>(st.st_mtime - m_tModified)) <= 2
@@ -360,8 +423,17 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
         if (fd < 0 || (m_bResume && ::lseek(fd, 0, SEEK_END) < 0)) {
             if (fd >= 0)
                 ::close(fd);
-            Disconnect();
-            return kFailed;
+            return Fail(kFileError);
+        }
+        if (!m_bResume) {
+            // What a later resume must match; without one there is no resume.
+            std::string validator = Validator();
+            if (validator.empty())
+                ::unlink(ValidatorFile().c_str());
+            else if (!(std::ofstream(ValidatorFile(), std::ios::trunc) << validator << "\n")) {
+                ::close(fd);
+                return Fail(kFileError);
+            }
         }
         size_t cut = m_strObject.find_last_of("/\\");
         m_strFileName
@@ -375,12 +447,17 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
 
         m_nReceived = 0;
         bool complete = false;
+        bool writeFailed = false;
         for (;;) {
             int64_t left = m_nLength - m_nReceived;
             int want = left < kBlockSize ? static_cast<int>(left) : kBlockSize;
             int n = ReaderRead(m_pReader, buffer, want, m_nRecvTimeout);
-            if (n <= 0 || !WriteAll(fd, buffer, n))
+            if (n <= 0)
                 break;
+            if (!WriteAll(fd, buffer, n)) {
+                writeFailed = true;
+                break;
+            }
             m_nReceived += n;
             m_nDone += n;
             Notify(3);
@@ -389,10 +466,13 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
                 break;
             }
         }
-        ::close(fd);
+        // A full disk does not empty itself between attempts.
+        if (::close(fd) != 0 || writeFailed)
+            return Fail(kFileError);
         Disconnect();
         if (complete) {
             std::rename(m_strTempFile.c_str(), m_strFile.c_str());
+            ::unlink(ValidatorFile().c_str());
             timespec times[2];
             times[0].tv_nsec = UTIME_OMIT;
             times[1].tv_sec = m_tModified;
@@ -400,10 +480,17 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
             ::utimensat(AT_FDCWD, m_strFile.c_str(), times, 0);
             return kDownloaded;
         }
-        // The next request resumes with Range; a server that keeps ending the
-        // body before any new byte is given up.
-        idle = m_nReceived == 0 ? idle + 1 : 0;
-        if (idle > kMaxIdleResumes)
-            return kFailed;
+        if (m_nDone > largest) {
+            largest = m_nDone;
+            stalled = 0;
+            continue;
+        }
+        if (++stalled >= kMaxStalledAttempts)
+            return Fail(kStalled);
+        int pause = kFirstPauseMs << (stalled - 1);
+        if (m_pause)
+            m_pause(pause);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
 }

@@ -2,6 +2,9 @@
 // CHttpDownload fetches one file over plain HTTP/1.1 into a local path:
 // resume from a ".down" temporary file with Range, redirects, a skip when the
 // local copy is already current, and progress records for the window.
+// A resume asks with If-Range for the very file the temporary one was cut
+// from (its validator kept beside it in ".down.if-range"), so the bytes of
+// another version are never joined to it.
 #pragma once
 #include "sock_layer.h"
 
@@ -9,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // One progress report: type 2, 1 and 3 once when a body starts, then 3 after
 // every block written.
@@ -23,9 +27,22 @@ using ProgressSink = std::function<void(const DownloadProgress&)>;
 class CHttpDownload {
 public:
     enum Result { kDownloaded = 0, kCurrent = 1, kFailed = 3 };
+    // Why the last call failed.
+    enum Failure {
+        kNoFailure,
+        kNetworkFailure, // connection, send or receive failure, or a 5xx answer
+        kRefusedAnswer, // a 4xx answer other than "not found", no length, a bad redirect
+        kNotFound, // 404 or 410
+        kTooLarge, // the file is bigger than the size limit
+        kStalled, // attempt after attempt ended without the file growing
+        kFileError, // the local file could not be written
+    };
     // Bounds the client keeps so that a misbehaving server cannot hold it for ever.
     static constexpr int kMaxRedirects = 10;
-    static constexpr int kMaxIdleResumes = 5;
+    // Attempts in a row that end without the temporary file growing past its
+    // largest size so far; the pause before each doubles from kFirstPauseMs.
+    static constexpr int kMaxStalledAttempts = 5;
+    static constexpr int kFirstPauseMs = 500;
     // The connection's reader holds 10240 bytes (enough for any header line);
     // the body is taken in larger blocks, which the reader passes straight
     // through, so a big file costs few system calls.
@@ -43,6 +60,12 @@ public:
     bool QueryInfo(const std::string& address, int64_t* size, time_t* modified);
     // kDownloaded, kCurrent (nothing fetched) or kFailed.
     int Download(const std::string& address, const std::string& file);
+
+    // Files larger than this are refused before a byte is written (0: no limit).
+    void SetMaxSize(int64_t bytes) { m_nMaxSize = bytes; }
+    // How the client waits between attempts; tests record instead of sleeping.
+    void SetPause(std::function<void(int ms)> pause) { m_pause = std::move(pause); }
+    int LastFailure() const { return m_nFailure; }
 
     void SetTimeouts(int connectMs, int recvMs, int sendMs)
     {
@@ -73,6 +96,15 @@ public:
 private:
     bool SetUrl(const std::string& address);
     int SendRequest(bool head);
+    // The strong ETag, else the Last-Modified text of the current response: what
+    // a later If-Range must match. "" when the response has neither.
+    std::string Validator() const;
+    std::string ValidatorFile() const { return m_strTempFile + ".if-range"; }
+    void DropTemporaryFile();
+    // The failure for SendRequest's result 1 or 3.
+    int RequestFailure(int sendResult) const;
+    // Disconnects and records the failure; kFailed.
+    int Fail(int failure);
     bool Connect();
     void Disconnect();
     void Notify(int type);
@@ -94,6 +126,10 @@ private:
     int64_t m_nReceived = 0;
     int64_t m_nDone = 0;
     int64_t m_nTotal = 0;
+    int64_t m_nMaxSize = 0;
+    int m_nFailure = kNoFailure;
+    int m_nStatus = 0;
+    std::function<void(int ms)> m_pause;
     std::string m_strResponseHeaders;
     time_t m_tModified = 0;
     bool m_bNotify = false;

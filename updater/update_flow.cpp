@@ -4,8 +4,9 @@
 #include "platform/gbk.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
+#include "platform/update_address.h"
+#include "update_apply.h"
 #include "update_signature.h"
-#include "zip_extract.h"
 
 #include <cstdio>
 #include <fstream>
@@ -21,15 +22,65 @@ const char kRefusal[] = "非常抱歉，本程序不能单独运行。\n\n您可
 const char kFailure[]
     = "非常抱歉，可能因为网络原因，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
       "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
+// Every other failure names itself in place of the network: "%s" is the reason.
+const char kNamedFailure[]
+    = "非常抱歉，%s，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
+      "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
+
+// The reason of each failure; "%s" stands for the entry, file or address it
+// names, and "(%s)" goes when there is none.
+const char* Reason(UpdateFailure failure)
+{
+    switch (failure) {
+    case UpdateFailure::kStalled:
+        return "下载一再中断而没有进展";
+    case UpdateFailure::kMissing:
+        return "找不到升级文件(%s)";
+    case UpdateFailure::kNotZip:
+        return "升级文件不是zip压缩文件";
+    case UpdateFailure::kTruncated:
+        return "升级文件不完整(已被截断)";
+    case UpdateFailure::kEmpty:
+        return "升级文件中没有任何文件";
+    case UpdateFailure::kDamagedEntry:
+        return "升级文件中的\"%s\"已损坏";
+    case UpdateFailure::kSignature:
+        return "签名校验失败";
+    case UpdateFailure::kTooLarge:
+        return "升级文件超出大小限制(%s)";
+    case UpdateFailure::kUnsafeEntry:
+        return "升级文件中的\"%s\"是链接或指向程序文件夹之外";
+    case UpdateFailure::kDuplicateName:
+        return "升级文件中有两个\"%s\"";
+    case UpdateFailure::kFileFolderClash:
+        return "升级文件中的\"%s\"既是文件又是文件夹";
+    case UpdateFailure::kWriteFailed:
+        return "无法写入\"%s\"";
+    case UpdateFailure::kNotHttp:
+        return "升级地址不是本程序能下载的http地址(%s)";
+    case UpdateFailure::kAnotherHost:
+        return "升级地址不在官网上(%s)";
+    default:
+        return "";
+    }
+}
 
 std::string DownloadPage() { return Setting("home_site") + "/update/download.php"; }
 
-std::string LowerAscii(std::string s)
+UpdateFailure FromDownload(int failure)
 {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
+    switch (failure) {
+    case CHttpDownload::kNotFound:
+        return UpdateFailure::kMissing;
+    case CHttpDownload::kTooLarge:
+        return UpdateFailure::kTooLarge;
+    case CHttpDownload::kStalled:
+        return UpdateFailure::kStalled;
+    case CHttpDownload::kFileError:
+        return UpdateFailure::kWriteFailed;
+    default:
+        return UpdateFailure::kNetwork;
+    }
 }
 
 } // namespace
@@ -51,20 +102,22 @@ std::string CUpdateFlow::ArgumentFromCommandLine(const std::vector<std::string>&
     return http == std::string::npos ? line : line.substr(http);
 }
 
-bool CUpdateFlow::HostInDomain(const std::string& address, const std::string& domain)
+std::string CUpdateFlow::FailureText(UpdateFailure failure, const std::string& detail)
 {
-    std::string host, object;
-    int port = 0;
-    if (domain.empty())
-        return false;
-    if (!CHttpDownload::ParseUrl(address, &host, &object, &port)
-        && !CHttpDownload::ParseUrl("http://" + address, &host, &object, &port))
-        return false;
-    host = LowerAscii(host);
-    std::string d = LowerAscii(domain);
-    return host == d
-        || (host.size() > d.size() && host.compare(host.size() - d.size(), d.size(), d) == 0
-            && host[host.size() - d.size() - 1] == '.');
+    if (failure == UpdateFailure::kNetwork)
+        return Utf8FromGbk(kFailure);
+    // The detail (an archive's entry name, a path) is UTF-8 already; only the
+    // texts around it are converted.
+    std::string reason = Reason(failure);
+    if (size_t optional = reason.find("(%s)"); optional != std::string::npos && detail.empty())
+        reason.erase(optional, 4);
+    size_t slot = reason.find("%s");
+    std::string named = slot == std::string::npos
+        ? Utf8FromGbk(reason)
+        : Utf8FromGbk(reason.substr(0, slot)) + detail + Utf8FromGbk(reason.substr(slot + 2));
+    std::string text = kNamedFailure;
+    slot = text.find("%s");
+    return Utf8FromGbk(text.substr(0, slot)) + named + Utf8FromGbk(text.substr(slot + 2));
 }
 
 CUpdateFlow::Next CUpdateFlow::Start(const std::string& argument)
@@ -85,29 +138,52 @@ CUpdateFlow::Next CUpdateFlow::Start(const std::string& argument)
         m_bStart = true;
         return kDownload;
     }
-    return argument.find("http") == std::string::npos ? kExtractLocal : kWait;
+    if (argument.find("http") == std::string::npos)
+        return kExtractLocal;
+    // Nothing is fetched from another host, nor over a scheme this client
+    // does not speak; waiting would only leave the user looking at "0%".
+    bool http = CheckUpdateAddress(argument, Setting("home_site_domain")) != UpdateAddress::kNotHttp;
+    Fail(http ? UpdateFailure::kAnotherHost : UpdateFailure::kNotHttp, txt::Trim(argument));
+    return kFailed;
 }
 
 void CUpdateFlow::DownloadThread()
 {
     std::string archive = m_strFolder + ArchiveName();
-    if (DownloadFile(m_strSource, archive) && VerifyArchive(m_strSource, archive)) {
-        ExtractAndRestart(archive);
+    if (!DownloadFile(m_strSource, archive)) {
+        UpdateFailure failure = FromDownload(m_download.LastFailure());
+        Fail(failure, failure == UpdateFailure::kWriteFailed ? archive : "");
         return;
     }
-    Fail();
+    if (!VerifyArchive(m_strSource, archive)) {
+        if (m_failure == UpdateFailure::kNone) {
+            DeleteDownload(archive);
+            Fail(UpdateFailure::kSignature);
+        }
+        return;
+    }
+    ExtractAndRestart(archive, true);
 }
 
-void CUpdateFlow::Fail()
+void CUpdateFlow::Fail(UpdateFailure failure, const std::string& detail)
 {
-    if (m_ui.AskOkCancel(Utf8FromGbk(kFailure), Utf8FromGbk(kCaption)))
+    m_failure = failure;
+    m_strFailureMessage = FailureText(failure, detail);
+    if (m_ui.AskOkCancel(m_strFailureMessage, Utf8FromGbk(kCaption)))
         m_ui.OpenUrl(DownloadPage());
     m_ui.CloseWindow();
+}
+
+void CUpdateFlow::DeleteDownload(const std::string& path)
+{
+    for (const char* suffix : { "", ".down", ".down.if-range", ".sig" })
+        std::remove((path + suffix).c_str());
 }
 
 bool CUpdateFlow::DownloadFile(const std::string& address, const std::string& path)
 {
     m_download.SetNotify([this](const DownloadProgress& p) { OnProgress(&p); }, true);
+    m_download.SetMaxSize(kMaxArchiveBytes);
     int64_t size = 0;
     time_t modified = 0;
     if (!m_download.QueryInfo(address, &size, &modified))
@@ -122,27 +198,29 @@ bool CUpdateFlow::VerifyArchive(const std::string& address, const std::string& p
 {
     std::string sigPath = path + ".sig";
     CHttpDownload fetch;
-    if (fetch.Download(txt::Trim(address) + ".sig", sigPath) == CHttpDownload::kFailed)
+    fetch.SetMaxSize(4096);
+    int fetched = fetch.Download(txt::Trim(address) + ".sig", sigPath);
+    // A signature that cannot be fetched for a network fault is not yet a bad one.
+    if (fetched == CHttpDownload::kFailed && fetch.LastFailure() == CHttpDownload::kNetworkFailure) {
+        Fail(UpdateFailure::kNetwork);
         return false;
+    }
     std::ifstream in(sigPath, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return VerifyFileSignature(path, text.str(), Setting("update.public_key"));
+    in.close();
+    std::remove(sigPath.c_str());
+    return fetched != CHttpDownload::kFailed && VerifyFileSignature(path, text.str(), Setting("update.public_key"));
 }
 
-void CUpdateFlow::ExtractAndRestart(const std::string& path)
+void CUpdateFlow::ExtractAndRestart(const std::string& path, bool downloaded)
 {
-    if (ZipArchive* zip = ZipOpen(path)) {
-        ZipSetBaseDir(zip, m_strFolder);
-        ZipEntry count;
-        if (ZipGetItem(zip, -1, &count) == kZipOk) {
-            for (int i = 0; i < count.index; ++i) {
-                ZipEntry entry;
-                if (ZipGetItem(zip, i, &entry) == kZipOk)
-                    ZipExtractItem(zip, i, entry.name);
-            }
-        }
-        ZipClose(zip);
+    ApplyResult applied = ApplyArchive(path, m_strFolder);
+    if (!applied.Ok()) {
+        if (downloaded)
+            DeleteDownload(path);
+        Fail(applied.failure, applied.failure == UpdateFailure::kMissing ? path : applied.entry);
+        return;
     }
     m_ui.StartProgram(m_strFolder + MainProgramName());
     m_ui.CloseWindow();

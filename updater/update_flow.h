@@ -5,6 +5,7 @@
 // forwards; tests drive the flow with a fake.
 #pragma once
 #include "http_download.h"
+#include "update_failure.h"
 
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ public:
 class CUpdateFlow {
 public:
     enum Next {
-        kWait, // nothing to do; the window waits to be closed
         kRefused, // no argument: refusal shown and the window closed
+        kFailed, // an address the updater may not or cannot fetch: failure shown, window closed
         kDownload, // start DownloadThread after 1 s
         kExtractLocal, // call ExtractAndRestart(Source()) after 3 s
     };
@@ -39,8 +40,6 @@ public:
     // The argument from the words after the program's own options: from the first
     // "http" on when there is one, else the words joined by blanks.
     static std::string ArgumentFromCommandLine(const std::vector<std::string>& words);
-    // True when the address's host is `domain` or one of its sub-domains.
-    static bool HostInDomain(const std::string& address, const std::string& domain);
 
     Next Start(const std::string& argument);
     // On a thread of its own: download, check, unpack and restart, or say it failed.
@@ -48,22 +47,37 @@ public:
     bool DownloadFile(const std::string& address, const std::string& path);
     // The archive's signature, fetched from address + ".sig", against `update.public_key`.
     bool VerifyArchive(const std::string& address, const std::string& path);
-    void ExtractAndRestart(const std::string& path);
+    // Applies the archive whole and starts the main program, or says why not.
+    // A downloaded archive that fails is deleted, so the next attempt starts clean;
+    // an archive the user named stays.
+    void ExtractAndRestart(const std::string& path, bool downloaded = false);
     void OnProgress(const DownloadProgress* progress);
 
     const std::string& Source() const { return m_strSource; }
     const std::string& Folder() const { return m_strFolder; }
     bool Started() const { return m_bStart; }
+    // Why the update failed (kNone while it has not), and the message shown for it.
+    UpdateFailure Failure() const { return m_failure; }
+    const std::string& FailureMessage() const { return m_strFailureMessage; }
+    // The whole message for a failure, UTF-8; detail is the entry, file or
+    // address it names (UTF-8), if any.
+    static std::string FailureText(UpdateFailure failure, const std::string& detail);
 
     static const char* MainProgramName() { return "Farewise"; }
     static const char* ArchiveName() { return "update.zip"; }
+    // The largest archive the updater downloads.
+    static constexpr int64_t kMaxArchiveBytes = int64_t { 512 } << 20;
 
 private:
-    void Fail();
+    void Fail(UpdateFailure failure, const std::string& detail = "");
+    // The archive and every file its download left beside it.
+    void DeleteDownload(const std::string& path);
 
     CUpdateUi& m_ui;
     CHttpDownload m_download;
     bool m_bStart = false;
     std::string m_strSource;
     std::string m_strFolder;
+    UpdateFailure m_failure = UpdateFailure::kNone;
+    std::string m_strFailureMessage;
 };

@@ -96,32 +96,6 @@ bool MakeFolders(const std::string& path)
     return true;
 }
 
-// The entry's path relative to the base with "/" between folders, or "" when
-// a ".." would climb above the base.
-std::string ContainedPath(const std::string& name)
-{
-    std::string path;
-    int depth = 0;
-    size_t at = 0;
-    while (at <= name.size()) {
-        size_t end = name.find_first_of("/\\", at);
-        if (end == std::string::npos)
-            end = name.size();
-        std::string part = name.substr(at, end - at);
-        if (part == "..") {
-            if (--depth < 0)
-                return "";
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        path += part;
-        if (end < name.size())
-            path += '/';
-        at = end + 1;
-    }
-    return path;
-}
-
 } // namespace
 
 std::string ZipSafeName(std::string n)
@@ -151,6 +125,30 @@ std::string ZipSafeName(std::string n)
         }
     }
     return n;
+}
+
+std::string ZipContainedPath(const std::string& name)
+{
+    std::string path;
+    int depth = 0;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t end = name.find_first_of("/\\", at);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(at, end - at);
+        if (part == "..") {
+            if (--depth < 0)
+                return "";
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        path += part;
+        if (end < name.size())
+            path += '/';
+        at = end + 1;
+    }
+    return path;
 }
 
 ZipArchive* ZipOpen(const std::string& path)
@@ -268,7 +266,7 @@ int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
     int r = ZipGetItem(zip, index, &e);
     if (r != kZipOk)
         return r;
-    std::string relative = ContainedPath(name);
+    std::string relative = ZipContainedPath(name);
     if (relative.empty())
         return kZipRefused;
     std::string path = zip->base + relative;
@@ -299,12 +297,19 @@ int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
     }
     zip->open = index;
     int result = kZipOk;
+    int64_t written = 0;
     for (;;) {
         int n = unzReadCurrentFile(zip->file, zip->buffer.data(), static_cast<unsigned>(zip->buffer.size()));
         if (n == 0)
             break;
         if (n < 0) {
             result = kZipCorrupt;
+            break;
+        }
+        // The declared size is what the limits were checked against.
+        written += n;
+        if (written > e.unc_size) {
+            result = kZipTooLarge;
             break;
         }
         const char* p = zip->buffer.data();

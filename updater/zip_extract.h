@@ -21,6 +21,8 @@ enum ZipResult {
     kZipCorrupt = 4,
     // A name that would leave the base folder, or a symbolic link.
     kZipRefused = 5,
+    // The entry's data grew past the size its header declares.
+    kZipTooLarge = 6,
 };
 
 struct ZipEntry {
@@ -46,3 +48,7 @@ int ZipClose(ZipArchive* zip);
 // An archive's entry name with drive letters, leading separators and ".."
 // climbs taken off.
 std::string ZipSafeName(std::string name);
+// The path a made-safe name is written to, relative to the base folder with "/"
+// between folders (a folder keeps its trailing "/"); "" when a ".." would
+// still climb above the base.
+std::string ZipContainedPath(const std::string& name);

@@ -4,6 +4,7 @@
 #include "airline_static_dlg.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
+#include "platform/update_address.h"
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
 #include "qt_text.h"
@@ -414,15 +415,16 @@ void CFarewiseWindow::OnClick(const QString& id)
 
 namespace {
 
-// The updater is started with the address as its only argument; an address
-// that is not a web address (a local archive, an option) is not an update.
-bool IsWebAddress(const std::string& address)
+// The updater is started with the address as its only argument, and fetches
+// only plain http:// addresses on the home site's domain: the window asks the
+// updater's own rule, so it never starts the updater to wait for nothing.
+UpdateAddress CheckOfferedAddress(const std::string& address)
 {
-    const QUrl url(QString::fromStdString(address));
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return CheckUpdateAddress(address, Setting("home_site_domain"));
 }
+
+const char kCannotUpdate[] = "检测到新版本，但本程序只能从官网的http地址在线升级，无法下载：\n%1\n\n"
+                             "按\"确定\"去官网下载新版本。";
 
 const char kNewVersionQuestion[] = "检测到新版本!您是否要进行在线升级?\n\n按\"确定\"进行在线升级。\n\n"
                                    "按\"取消\"后可通过工具栏上的\"在线升级\"按钮进行升级。";
@@ -435,15 +437,27 @@ bool CFarewiseWindow::AskNewVersion()
                                IDesktop::Buttons::OkCancel);
 }
 
+// A new version whose address the updater cannot fetch is said so, with the
+// way to the download page, instead of being offered.
+void CFarewiseWindow::RefuseUpdateAddress(const std::string& address)
+{
+    const QString text = QString::fromUtf8(kCannotUpdate).arg(QString::fromStdString(address));
+    if (m_pDesktop->Message(this, QStringLiteral("提示"), text, IDesktop::Buttons::OkCancel))
+        m_pDesktop->OpenWebPage(QString::fromStdString(Setting("home_site") + "/update/download.php"));
+}
+
 void CFarewiseWindow::OnUpdate()
 {
     const int found = m_updateChecker.CheckForUpdate(Setting("home_site"));
-    if (found == 0 || !IsWebAddress(m_updateChecker.UpdateUrl())) {
+    if (found == 0) {
         m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"),
                             IDesktop::Buttons::Ok);
         return;
     }
-    if (AskNewVersion())
+    const std::string address = m_updateChecker.UpdateUrl();
+    if (CheckOfferedAddress(address) != UpdateAddress::kUsable)
+        RefuseUpdateAddress(address);
+    else if (AskNewVersion())
         LaunchUpdater();
 }
 
@@ -457,16 +471,20 @@ void CFarewiseWindow::StartAutoUpdateCheck()
     m_updateThread = std::thread([this, self, folder, homeSite] {
         PrepareUpdaterFiles(folder);
         const int found = m_updateChecker.CheckForUpdate(homeSite);
-        const bool offered = found == 1 && IsWebAddress(m_updateChecker.UpdateUrl());
+        const std::string address = m_updateChecker.UpdateUrl();
+        const bool offered = found == 1 && CheckOfferedAddress(address) == UpdateAddress::kUsable;
+        const bool refused = found == 1 && !offered;
         // The question belongs to the window's thread; the window outlives
         // this thread (its destructor joins it), but may be closing.
         QMetaObject::invokeMethod(
             qApp,
-            [self, offered] {
+            [self, offered, refused, address] {
                 if (!self)
                     return;
                 emit self->autoUpdateCheckDone(offered);
-                if (offered && self->AskNewVersion())
+                if (refused)
+                    self->RefuseUpdateAddress(address);
+                else if (offered && self->AskNewVersion())
                     self->LaunchUpdater();
             },
             Qt::QueuedConnection);

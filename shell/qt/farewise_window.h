@@ -123,6 +123,7 @@ private:
     void StartInstanceServer();
     void StartAutoUpdateCheck();
     bool AskNewVersion();
+    void RefuseUpdateAddress(const std::string& address);
     bool IsInsideView(QObject* object) const;
 
     IDesktop* m_pDesktop;

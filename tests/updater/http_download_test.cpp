@@ -12,7 +12,8 @@ using namespace testing_support;
 
 namespace {
 
-const char kLastModified[] = "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n";
+const char kDate[] = "Wed, 15 Jul 2009 12:34:56 GMT";
+const std::string kLastModified = std::string("Last-Modified: ") + kDate + "\r\n";
 
 time_t LocalTime(int y, int mo, int d, int h, int mi, int s)
 {
@@ -40,14 +41,26 @@ void SetMTime(const std::string& path, time_t t)
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// Serves `body` like a static file server: Range is honoured with 206.
+// Serves `body` like a static file server: Range is honoured with 206 when
+// If-Range names this file's date.
 std::string ServeFile(const std::string& request, const std::string& body)
 {
     std::string range = RequestHeader(request, "Range");
-    if (range.empty())
+    if (range.empty() || RequestHeader(request, "If-Range") != kDate)
         return Reply("200 OK", kLastModified, body);
     size_t from = std::stoul(range.substr(6));
-    return Reply("206 Partial Content", kLastModified, body.substr(from));
+    return Reply("206 Partial Content",
+        kLastModified + "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/"
+            + std::to_string(body.size()) + "\r\n",
+        body.substr(from));
+}
+
+// A temporary file left by an earlier attempt at a file with this validator.
+void LeavePartial(const std::string& file, const std::string& bytes, const std::string& validator)
+{
+    WriteFile(file + ".down", bytes);
+    if (!validator.empty())
+        WriteFile(file + ".down.if-range", validator + "\n");
 }
 
 } // namespace
@@ -123,7 +136,7 @@ TEST(HttpDownload, ResumesATemporaryFileWithRange)
 {
     TempDir dir;
     std::string body = PatternBytes(5096);
-    WriteFile(dir / "f.bin.down", body.substr(0, 4096));
+    LeavePartial(dir / "f.bin", body.substr(0, 4096), kDate);
     RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
     CHttpDownload d;
     std::vector<DownloadProgress> reports;
@@ -131,6 +144,7 @@ TEST(HttpDownload, ResumesATemporaryFileWithRange)
     ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
 
     EXPECT_EQ(RequestHeader(server.Requests().at(0), "Range"), "bytes=4096-");
+    EXPECT_EQ(RequestHeader(server.Requests().at(0), "If-Range"), kDate);
     EXPECT_EQ(d.Total(), 5096);
     EXPECT_EQ(reports.front().done, 4096);
     EXPECT_EQ(reports.front().total, 5096);
@@ -141,7 +155,7 @@ TEST(HttpDownload, ServerIgnoringRangeStartsTheTemporaryFileOver)
 {
     TempDir dir;
     std::string body = PatternBytes(3000);
-    WriteFile(dir / "f.bin.down", std::string(8000, 'Z'));
+    LeavePartial(dir / "f.bin", std::string(8000, 'Z'), kDate);
     RawHttpServer server([&](const std::string&, int) { return Reply("200 OK", kLastModified, body); });
     CHttpDownload d;
     ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
@@ -231,18 +245,110 @@ TEST(HttpDownload, AbsoluteRedirectChangesHostAndPort)
     EXPECT_EQ(ReadFile(dir / "f"), "moved");
 }
 
-TEST(HttpDownload, BoundsOnEndlessRedirectsAndEmptyResumes)
+TEST(HttpDownload, EndlessRedirectsAreBounded)
 {
     TempDir dir;
     RawHttpServer loop([](const std::string&, int) { return Reply("302 Found", "Location: /again\r\n", ""); });
     CHttpDownload d;
     EXPECT_EQ(d.Download(loop.Base() + "/a", dir / "a"), CHttpDownload::kFailed);
     EXPECT_EQ(loop.Requests().size(), 1u + CHttpDownload::kMaxRedirects);
+}
 
-    // Headers promising a body that never comes: a few new requests, then give up.
-    RawHttpServer empty([](const std::string&, int) { return Reply("200 OK", "Content-Length: 100\r\n", "", false); });
-    EXPECT_EQ(d.Download(empty.Base() + "/b", dir / "b"), CHttpDownload::kFailed);
-    EXPECT_EQ(empty.Requests().size(), 1u + CHttpDownload::kMaxIdleResumes);
+// Servers that would keep the client asking for ever: a few attempts that get
+// no further, with doubling pauses, then a failure that says why.
+TEST(HttpDownload, MisbehavingServersAreGivenUp)
+{
+    const std::string body = PatternBytes(50000);
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&, int)> reply;
+        int failure;
+        size_t requests;
+        std::vector<int> pauses;
+    };
+    const std::vector<int> doubling = { 500, 1000, 2000, 4000 };
+    const Case cases[] = {
+        { "headers, then no body", [](const std::string&, int) { return Reply("200 OK", "Content-Length: 100\r\n", "", false); },
+            CHttpDownload::kStalled, 5, doubling },
+        { "Range ignored and every transfer cut",
+            [&](const std::string&, int) { return Reply("200 OK", kLastModified, body).substr(0, 20000); },
+            CHttpDownload::kStalled, 6, doubling },
+        { "Range honoured but nothing new sent",
+            [&](const std::string& r, int i) {
+                if (i == 0)
+                    return Reply("200 OK", kLastModified, body).substr(0, 20000);
+                size_t from = std::stoul(RequestHeader(r, "Range").substr(6));
+                return "HTTP/1.1 206 Partial Content\r\n" + kLastModified + "Content-Range: bytes "
+                    + std::to_string(from) + "-49999/50000\r\nContent-Length: " + std::to_string(50000 - from)
+                    + "\r\n\r\n";
+            },
+            CHttpDownload::kStalled, 6, doubling },
+        { "a Content-Length of 10^15",
+            [](const std::string&, int) { return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false); },
+            CHttpDownload::kTooLarge, 1, {} },
+        { "a 404", [](const std::string&, int) { return Reply("404 Not Found", "", "no"); }, CHttpDownload::kNotFound, 1,
+            {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        RawHttpServer server(c.reply);
+        CHttpDownload d;
+        std::vector<int> pauses;
+        d.SetPause([&](int ms) { pauses.push_back(ms); });
+        d.SetMaxSize(1 << 20);
+        EXPECT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kFailed);
+        EXPECT_EQ(d.LastFailure(), c.failure);
+        EXPECT_EQ(server.Requests().size(), c.requests);
+        EXPECT_EQ(pauses, c.pauses);
+        EXPECT_FALSE(std::filesystem::exists(dir / "f.bin"));
+    }
+}
+
+// A temporary file is continued only when the server vouches that it is a
+// piece of the same file: If-Range with the validator it was written under,
+// and a 206 that carries that validator again.
+TEST(HttpDownload, ResumesOnlyTheSameFile)
+{
+    const std::string body = PatternBytes(9000);
+    const std::string other = PatternBytes(4000, 99); // a piece of another version
+    struct Case {
+        const char* what;
+        std::string validator; // left beside the temporary file
+        std::function<std::string(const std::string&)> reply;
+        bool rangeSent;
+        size_t requests;
+    };
+    const Case cases[] = {
+        { "same file: joined", kDate, [&](const std::string& r) { return ServeFile(r, body); }, true, 1 },
+        { "another version: the server sends the whole file", "Tue, 14 Jul 2009 10:00:00 GMT",
+            [&](const std::string& r) { return ServeFile(r, body); }, true, 1 },
+        { "If-Range ignored, 206 of another date: dropped and fetched whole", "Tue, 14 Jul 2009 10:00:00 GMT",
+            [&](const std::string& r) {
+                if (RequestHeader(r, "Range").empty())
+                    return Reply("200 OK", kLastModified, body);
+                return Reply("206 Partial Content", kLastModified, body.substr(4000));
+            },
+            true, 2 },
+        { "no validator kept: never resumed", "", [&](const std::string& r) { return ServeFile(r, body); }, false, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        // The same file's first 4000 bytes only where the validator matches.
+        LeavePartial(dir / "f.bin", c.validator == kDate ? body.substr(0, 4000) : other, c.validator);
+        RawHttpServer server([&](const std::string& r, int) { return c.reply(r); });
+        CHttpDownload d;
+        ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+        EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+        auto requests = server.Requests();
+        EXPECT_EQ(requests.size(), c.requests);
+        EXPECT_EQ(RequestHeader(requests.at(0), "If-Range"), c.rangeSent ? c.validator : "");
+        if (c.requests == 2) {
+            EXPECT_TRUE(RequestHeader(requests[1], "Range").empty());
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.down.if-range"));
+    }
 }
 
 TEST(HttpDownload, FailedAnswers)
@@ -297,8 +403,17 @@ TEST(HttpDownloadNginx, PlainResumedAndUnchanged)
     ASSERT_EQ(d.Download(address, dir / "plain.bin"), CHttpDownload::kDownloaded);
     EXPECT_EQ(ReadFile(dir / "plain.bin"), body);
 
-    // A third of the file from an earlier, interrupted attempt.
-    WriteFile(dir / "resumed.bin.down", body.substr(0, body.size() / 3));
+    // A third of the file from an earlier, interrupted attempt, kept with the
+    // strong ETag nginx gave it; and a third of an older version.
+    std::string etag;
+    size_t at = d.ResponseHeaders().find("ETag: ");
+    ASSERT_NE(at, std::string::npos) << d.ResponseHeaders();
+    etag = d.ResponseHeaders().substr(at + 6, d.ResponseHeaders().find("\r\n", at) - at - 6);
+    LeavePartial(dir / "resumed.bin", body.substr(0, body.size() / 3), etag);
+    LeavePartial(dir / "stale.bin", PatternBytes(body.size() / 3, 5), "\"0-older\"");
+    ASSERT_EQ(d.Download(address, dir / "stale.bin"), CHttpDownload::kDownloaded);
+    EXPECT_EQ(ReadFile(dir / "stale.bin"), body);
+    EXPECT_NE(d.ResponseHeaders().find("200 OK"), std::string::npos);
     std::vector<DownloadProgress> reports;
     d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
     ASSERT_EQ(d.Download(address, dir / "resumed.bin"), CHttpDownload::kDownloaded);

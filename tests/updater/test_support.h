@@ -205,6 +205,10 @@ struct ZipSpec {
     tm_zip date { 0, 0, 12, 1, 0, 2010 }; // 2010-01-01 12:00:00 local
     std::string localExtra;
     bool wrongCrc = false; // stored raw with a CRC that does not match
+    // When set: `data` is written raw as deflated bytes, and the headers declare
+    // this uncompressed size (and the CRC of nothing in particular).
+    int64_t declaredSize = -1;
+    bool zip64 = false; // zip64 headers even for small sizes
 };
 
 inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entries)
@@ -216,20 +220,39 @@ inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entrie
         zip_fileinfo info {};
         info.tmz_date = e.date;
         info.external_fa = e.external;
-        int raw = e.wrongCrc ? 1 : 0;
+        bool declared = e.declaredSize >= 0;
+        int raw = e.wrongCrc || declared ? 1 : 0;
         int method = e.wrongCrc ? 0 : Z_DEFLATED;
         if (zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, e.localExtra.data(),
                 static_cast<uInt>(e.localExtra.size()), nullptr, 0, nullptr, method, 6, raw, -MAX_WBITS, 8,
-                Z_DEFAULT_STRATEGY, nullptr, 0, (e.host << 8) | 20, 0, 0)
+                Z_DEFAULT_STRATEGY, nullptr, 0, (e.host << 8) | 20, 0, e.zip64 ? 1 : 0)
             != ZIP_OK)
             return false;
         zipWriteInFileInZip(z, e.data.data(), static_cast<unsigned>(e.data.size()));
-        if (e.wrongCrc)
+        if (declared)
+            zipCloseFileInZipRaw64(z, static_cast<ZPOS64_T>(e.declaredSize), 0x12345678);
+        else if (e.wrongCrc)
             zipCloseFileInZipRaw64(z, e.data.size(), 0x12345678);
         else
             zipCloseFileInZip(z);
     }
     return zipClose(z, nullptr) == ZIP_OK;
+}
+
+// Raw deflated bytes of data, as a zip entry holds them.
+inline std::string Deflated(const std::string& data)
+{
+    z_stream zs {};
+    deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, data.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
 }
 
 // An extended-timestamp ("UT") block with the given flag and times in order.

@@ -1,39 +1,77 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Update: downloads the update archive named on the command line, unpacks it
 // over its own folder and starts the main program again.
-//   Update [--set KEY=VALUE]... ADDRESS-OR-ARCHIVE
+//   Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE
 #include "platform/settings.h"
 #include "update_dlg.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+const char kUsage[]
+    = "Usage: Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE\n"
+      "Downloads the update archive at ADDRESS (http://, on the home site's domain)\n"
+      "or takes the local ARCHIVE, checks it, puts it over this program's folder\n"
+      "whole or not at all, and starts Farewise again.\n"
+      "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key)\n"
+      "  --unattended     ask nothing: a failure is printed and nothing is opened\n"
+      "  --help           show this text\n"
+      "Exit status: 0 updated and Farewise started, 1 the update failed,\n"
+      "2 a usage error (no archive named, an unknown option).\n";
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "Update: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Options first: --help needs no display.
+    std::vector<std::string> words;
+    std::vector<std::string> assignments;
+    bool unattended = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--unattended") {
+            unattended = true;
+        } else if (a == "--set") {
+            if (i + 1 >= argc)
+                return UsageError("--set needs KEY=VALUE");
+            assignments.emplace_back(argv[++i]);
+        } else if (a.compare(0, 2, "--") == 0) {
+            return UsageError("unknown option '" + a + "'");
+        } else {
+            words.push_back(a);
+        }
+    }
+
     QApplication app(argc, argv);
     std::string error;
     if (!Settings::Instance().LoadFromEnvironment(&error)) {
         std::fprintf(stderr, "Update: %s\n", error.c_str());
         return 2;
     }
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--set" && i + 1 < argc) {
-            if (!Settings::Instance().SetAssignment(argv[++i], &error)) {
-                std::fprintf(stderr, "Update: %s\n", error.c_str());
-                return 2;
-            }
-        } else {
-            words.push_back(a);
-        }
-    }
+    for (const auto& assignment : assignments)
+        if (!Settings::Instance().SetAssignment(assignment, &error))
+            return UsageError(error);
+
     QByteArray folder = QCoreApplication::applicationDirPath().toLocal8Bit();
-    CUpdateDlg dialog(CUpdateFlow::ArgumentFromCommandLine(words), std::string(folder.constData(), folder.size()));
+    CUpdateDlg dialog(
+        CUpdateFlow::ArgumentFromCommandLine(words), std::string(folder.constData(), folder.size()), unattended);
     dialog.show();
     dialog.exec();
     // Closed by the user in the middle of a download: the partial file stays
@@ -43,5 +81,10 @@ int main(int argc, char** argv)
         ::_exit(0);
     }
     dialog.JoinDownload();
-    return 0;
+    if (!dialog.FailureMessage().empty()) {
+        // The message's first paragraph names the failure.
+        const std::string& text = dialog.FailureMessage();
+        std::fprintf(stderr, "Update: %s\n", text.substr(0, text.find("\n\n")).c_str());
+    }
+    return dialog.ExitCode();
 }

@@ -20,9 +20,10 @@ QString FromUtf8(const std::string& text)
 
 } // namespace
 
-CUpdateDlg::CUpdateDlg(const std::string& argument, const std::string& exeFolder)
+CUpdateDlg::CUpdateDlg(const std::string& argument, const std::string& exeFolder, bool unattended)
     : m_argument(argument)
     , m_flow(*this, exeFolder)
+    , m_bUnattended(unattended)
 {
     setWindowTitle(QStringLiteral(u"更新下载"));
     m_status = new QLabel(this);
@@ -48,6 +49,13 @@ void CUpdateDlg::JoinDownload()
         m_thread.join();
 }
 
+int CUpdateDlg::ExitCode() const
+{
+    if (m_bRefused)
+        return 2;
+    return m_flow.Failure() == UpdateFailure::kNone ? 0 : 1;
+}
+
 void CUpdateDlg::OnInitDialog()
 {
     switch (m_flow.Start(m_argument)) {
@@ -58,7 +66,9 @@ void CUpdateDlg::OnInitDialog()
         QTimer::singleShot(3000, this, [this] { m_flow.ExtractAndRestart(m_flow.Source()); });
         break;
     case CUpdateFlow::kRefused:
-    case CUpdateFlow::kWait:
+        m_bRefused = true;
+        break;
+    case CUpdateFlow::kFailed:
         break;
     }
 }
@@ -89,6 +99,8 @@ void CUpdateDlg::SetProgress(int percent)
 
 bool CUpdateDlg::AskOkCancel(const std::string& text, const std::string& caption)
 {
+    if (m_bUnattended)
+        return false;
     bool ok = false;
     OnGuiThread(
         [&] {

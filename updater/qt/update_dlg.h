@@ -18,13 +18,17 @@ class CUpdateDlg final : public QDialog, private CUpdateUi {
     Q_DISABLE_COPY_MOVE(CUpdateDlg)
 
 public:
-    CUpdateDlg(const std::string& argument, const std::string& exeFolder);
+    // unattended: no question is shown; each is answered Cancel.
+    CUpdateDlg(const std::string& argument, const std::string& exeFolder, bool unattended);
     ~CUpdateDlg() override;
 
     // After the window closed: true when the flow itself closed it, so its
     // thread is about to end and may be joined.
     bool FlowFinished() const { return m_bFlowClosed; }
     void JoinDownload();
+    // After the flow finished: 0 updated, 1 failed, 2 refused for want of an argument.
+    int ExitCode() const;
+    const std::string& FailureMessage() const { return m_flow.FailureMessage(); }
 
 private:
     void OnInitDialog();
@@ -46,4 +50,6 @@ private:
     CUpdateFlow m_flow;
     std::thread m_thread;
     std::atomic<bool> m_bFlowClosed { false };
+    bool m_bUnattended = false;
+    bool m_bRefused = false;
 };

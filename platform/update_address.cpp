@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "update_address.h"
+
+#include "text_ops.h"
+
+namespace {
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object, int* port)
+{
+    std::string text = txt::Trim(url);
+    size_t scheme = text.find("://");
+    if (scheme == std::string::npos || LowerAscii(text.substr(0, scheme + 3)) != "http://")
+        return false;
+    std::string rest = text.substr(scheme + 3);
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos)
+        return false;
+    *object = rest.substr(slash);
+    std::string authority = rest.substr(0, slash);
+    size_t colon = authority.find(':');
+    if (colon == std::string::npos) {
+        *host = authority;
+        *port = 80;
+    } else {
+        *host = authority.substr(0, colon);
+        *port = static_cast<int>(txt::Atol(authority.substr(colon + 1)));
+    }
+    return true;
+}
+
+bool HostInDomain(const std::string& address, const std::string& domain)
+{
+    std::string host, object;
+    int port = 0;
+    if (domain.empty())
+        return false;
+    if (!ParseHttpUrl(address, &host, &object, &port) && !ParseHttpUrl("http://" + address, &host, &object, &port))
+        return false;
+    host = LowerAscii(host);
+    std::string d = LowerAscii(domain);
+    return host == d
+        || (host.size() > d.size() && host.compare(host.size() - d.size(), d.size(), d) == 0
+            && host[host.size() - d.size() - 1] == '.');
+}
+
+UpdateAddress CheckUpdateAddress(const std::string& address, const std::string& domain)
+{
+    std::string host, object;
+    int port = 0;
+    if (!ParseHttpUrl(address, &host, &object, &port) || host.empty())
+        return UpdateAddress::kNotHttp;
+    return HostInDomain(address, domain) ? UpdateAddress::kUsable : UpdateAddress::kAnotherHost;
+}

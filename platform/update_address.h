@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rule by which the updater accepts a download address. The window asks
+// the same rule before it offers an update, so that it never starts the
+// updater with an address the updater cannot fetch.
+#pragma once
+#include <string>
+
+// "http://host[:port]/path" into its parts; false for another scheme or no path.
+bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object, int* port);
+// True when the address's host is `domain` or one of its sub-domains; an
+// address without a scheme is read as "http://" + address.
+bool HostInDomain(const std::string& address, const std::string& domain);
+
+enum class UpdateAddress {
+    kUsable,
+    kNotHttp, // https, another scheme, or no path: the updater speaks plain HTTP only
+    kAnotherHost, // not the home site's domain
+};
+// The address must be written with "http://" (the updater takes its argument
+// from the first "http" on) and lie on the home site's domain.
+UpdateAddress CheckUpdateAddress(const std::string& address, const std::string& domain);
