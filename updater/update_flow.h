@@ -7,6 +7,7 @@
 #include "http_download.h"
 #include "update_failure.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     // The whole message for a failure, UTF-8; detail is the entry, file or
     // address it names (UTF-8), if any.
     static std::string FailureText(UpdateFailure failure, const std::string& detail);
+
+    // How the download waits between attempts (tests record instead of sleeping).
+    void SetDownloadPause(std::function<void(int ms)> pause) { m_download.SetPause(std::move(pause)); }
 
     static const char* MainProgramName() { return "Farewise"; }
     static const char* ArchiveName() { return "update.zip"; }

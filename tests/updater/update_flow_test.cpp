@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "updater/update_flow.h"
 #include "updater/update_signature.h"
+#include "platform/update_address.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,31 @@ public:
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Every file and folder below root with its content; a partial download kept
+// for the next attempt to resume is left out.
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        std::string name = e.path().lexically_relative(root).string();
+        if (name.find(".down") != std::string::npos)
+            continue;
+        files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path().string());
+    }
+    return files;
+}
+
+// Staging folders an update left beside the program folder or in it.
+int StagingFoldersBeside(const std::string& folder)
+{
+    std::filesystem::path program(folder);
+    int n = 0;
+    for (const auto& dir : { program.parent_path(), program })
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            n += e.path().filename().string().find(".update-") != std::string::npos;
+    return n;
 }
 
 class UpdateFlowTest : public ::testing::Test {
@@ -95,24 +121,32 @@ TEST(UpdateFlowArguments, ArgumentAndDomain)
     EXPECT_EQ(CUpdateFlow::ArgumentFromCommandLine(V { "junk", "http://a.example/u.zip" }), "http://a.example/u.zip");
     EXPECT_EQ(CUpdateFlow::ArgumentFromCommandLine(V { "/opt/my", "update.zip" }), "/opt/my update.zip");
 
+    // The updater's rule, which the window asks too before it offers an update.
+    using A = UpdateAddress;
     struct Case {
         const char* address;
         const char* domain;
-        bool in;
+        bool inDomain;
+        A check;
     };
     const Case cases[] = {
-        { "http://www.example.com/u.zip", "example.com", true },
-        { "http://EXAMPLE.com:8080/u.zip", "example.com", true },
-        { "www.example.com/u.zip", "example.com", true },
-        { "http://badexample.com/u.zip", "example.com", false },
-        { "http://evil.test/example.com/u.zip", "example.com", false },
-        { "http://example.com.evil.test/u.zip", "example.com", false },
-        { "http://127.0.0.1:18900/update/farewise.zip", "127.0.0.1", true },
-        { "http://127.0.0.10/u.zip", "127.0.0.1", false },
-        { "http://example.com/u.zip", "", false },
+        { "http://www.example.com/u.zip", "example.com", true, A::kUsable },
+        { "http://EXAMPLE.com:8080/u.zip", "example.com", true, A::kUsable },
+        { "www.example.com/u.zip", "example.com", true, A::kNotHttp },
+        { "https://www.example.com/u.zip", "example.com", false, A::kNotHttp },
+        { "ftp://www.example.com/u.zip", "example.com", false, A::kNotHttp },
+        { "http://www.example.com", "example.com", false, A::kNotHttp },
+        { "http://badexample.com/u.zip", "example.com", false, A::kAnotherHost },
+        { "http://evil.test/example.com/u.zip", "example.com", false, A::kAnotherHost },
+        { "http://example.com.evil.test/u.zip", "example.com", false, A::kAnotherHost },
+        { "http://127.0.0.1:18900/update/farewise.zip", "127.0.0.1", true, A::kUsable },
+        { "http://127.0.0.10/u.zip", "127.0.0.1", false, A::kAnotherHost },
+        { "http://example.com/u.zip", "", false, A::kAnotherHost },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CUpdateFlow::HostInDomain(c.address, c.domain), c.in) << c.address << " in " << c.domain;
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostInDomain(c.address, c.domain), c.inDomain) << c.address << " in " << c.domain;
+        EXPECT_EQ(CheckUpdateAddress(c.address, c.domain), c.check) << c.address << " in " << c.domain;
+    }
 }
 
 TEST_F(UpdateFlowTest, WithoutArgumentRefuses)
@@ -128,18 +162,6 @@ TEST_F(UpdateFlowTest, WithoutArgumentRefuses)
             ok ? std::vector<std::string> { Home() + "/update/download.php" } : std::vector<std::string> {});
         EXPECT_EQ(ui.m_nClosed, 1);
     }
-}
-
-TEST_F(UpdateFlowTest, AddressOnAnotherHostFetchesNothing)
-{
-    FakeUi ui;
-    CUpdateFlow flow(ui, m_app.Path());
-    EXPECT_EQ(flow.Start("http://127.0.0.1.evil.test/update/farewise.zip"), CUpdateFlow::kWait);
-    EXPECT_FALSE(flow.Started());
-    EXPECT_EQ(ui.m_listStatus, std::vector<std::string> { u8"链接服务器，请等待..." });
-    EXPECT_EQ(ui.m_listProgress, std::vector<int> { 0 });
-    EXPECT_TRUE(ui.m_listAsked.empty());
-    EXPECT_EQ(ui.m_nClosed, 0);
 }
 
 TEST_F(UpdateFlowTest, LocalArchiveIsUnpackedWithoutSignature)
@@ -184,37 +206,171 @@ TEST_F(UpdateFlowTest, DownloadCutMidwayIsResumedVerifiedAndUnpacked)
     }
 }
 
-TEST_F(UpdateFlowTest, MissingOrWrongSignatureFailsTheUpdate)
+// Every kind of failure: a message that names it, Farewise not started as if
+// updated, the program folder exactly as it was (an update is applied whole or
+// not at all), and no unverified or refused archive left in it.
+TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
 {
-    std::string otherPublic, otherSecret;
-    MakeSigningKeyPair(&otherPublic, &otherSecret);
+    using F = UpdateFailure;
+    struct Context {
+        std::string app, archive; // the program folder, the archive the home site serves
+        std::string address; // what the updater is started with
+        std::unique_ptr<RawHttpServer> raw;
+    };
+    using Setup = std::function<void(Context&)>;
+    auto Serve = [](std::vector<ZipSpec> entries) -> Setup {
+        return [entries](Context& c) { ASSERT_TRUE(ZipWrite(c.archive, entries)); };
+    };
+    auto ServeBytes = [](std::function<std::string(const std::string& archive)> bytes) -> Setup {
+        return [bytes](Context& c) { WriteFile(c.archive, bytes(ReadFile(c.archive))); };
+    };
+    auto Raw = [](std::function<std::string(const std::string&, int)> reply) -> Setup {
+        return [reply](Context& c) {
+            c.raw = std::make_unique<RawHttpServer>(reply);
+            c.address = c.raw->Base() + "/update/farewise.zip";
+        };
+    };
+    ZipSpec badCrc { "data/old.txt", "damaged" };
+    badCrc.wrongCrc = true;
+    ZipSpec over512 { "huge.bin", PatternBytes(4 << 20) };
+    over512.declaredSize = int64_t { 600 } << 20;
+    ZipSpec zip64 { "big.iso", PatternBytes(1 << 20) };
+    zip64.declaredSize = int64_t { 5 } << 30;
+    zip64.zip64 = true;
+    ZipSpec link { "data/link", "/etc/passwd" };
+    link.external = 0120777u << 16;
+    const ZipSpec newProgram { "Farewise", "new program" };
+    const std::string cutEveryTime = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n",
+        PatternBytes(50000))
+                                         .substr(0, 20000);
+
     struct Case {
         const char* what;
-        std::string secret;
-        std::string archive;
+        Setup setup;
+        F failure;
+        const char* named; // a piece of the message
     };
     const Case cases[] = {
-        { "no signature", "", m_site / "farewise.zip" },
-        { "signed by another key", otherSecret, m_site / "farewise.zip" },
-        { "no archive", m_strSecret, m_site / "missing.zip" },
+        { "no archive at the address",
+            [](Context& c) { UpdateSiteOptions().m_strArchive = c.archive + ".missing"; }, F::kMissing,
+            u8"找不到升级文件" },
+        { "a local archive that is not there", [](Context& c) { c.address = c.archive + ".missing"; },
+            F::kMissing, u8"找不到升级文件(/" },
+        { "not a zip", ServeBytes([](const std::string&) { return std::string("<html>not an archive</html>"); }),
+            F::kNotZip, u8"不是zip压缩文件" },
+        { "truncated", ServeBytes([](const std::string& whole) { return whole.substr(0, whole.size() / 2); }),
+            F::kTruncated, u8"升级文件不完整" },
+        { "a damaged entry after a good one", Serve({ newProgram, badCrc }), F::kDamagedEntry,
+            u8"升级文件中的\"data/old.txt\"已损坏" },
+        { "signed by another key",
+            [](Context&) {
+                std::string pub, secret;
+                MakeSigningKeyPair(&pub, &secret);
+                UpdateSiteOptions().m_strSecretKeyHex = secret;
+            },
+            F::kSignature, u8"签名校验失败" },
+        { "no signature", [](Context&) { UpdateSiteOptions().m_strSecretKeyHex.clear(); },
+            F::kSignature, u8"签名校验失败" },
+        { "an entry over 200:1", Serve({ newProgram, { "zeros.bin", std::string(10 << 20, '\0') } }), F::kTooLarge,
+            u8"超出大小限制(zeros.bin)" },
+        { "600 MiB declared", Serve({ newProgram, over512 }), F::kTooLarge, u8"超出大小限制(huge.bin)" },
+        { "a 5 GiB zip64 entry", Serve({ newProgram, zip64 }), F::kTooLarge, u8"超出大小限制(big.iso)" },
+        { "one name twice", Serve({ newProgram, { "data/a.txt", "1" }, { "data/a.txt", "2" } }), F::kDuplicateName,
+            u8"有两个\"data/a.txt\"" },
+        { "a file and a folder of one name", Serve({ { "lib/x.so", "x" }, { "lib", "a file" } }),
+            F::kFileFolderClash, u8"\"lib\"既是文件又是文件夹" },
+        { "a link", Serve({ newProgram, link }), F::kUnsafeEntry, u8"\"data/link\"是链接" },
+        { "a file where the program has a folder", Serve({ newProgram, { "data", "a file" } }),
+            F::kFileFolderClash, u8"\"data\"既是文件又是文件夹" },
+        { "a read-only file in the program folder",
+            [](Context& c) {
+                ASSERT_TRUE(ZipWrite(c.archive, { { "Farewise", "new" }, { "frozen.txt", "new" } }));
+                ::chmod((c.app + "/frozen.txt").c_str(), 0444);
+            },
+            F::kWriteFailed, u8"无法写入\"frozen.txt\"" },
+        { "another host",
+            [](Context& c) { c.address = "http://127.0.0.1.evil.test/update/farewise.zip"; },
+            F::kAnotherHost, u8"升级地址不在官网上(http://127.0.0.1.evil.test/update/farewise.zip)" },
+        { "https", [](Context& c) { c.address = "https://127.0.0.1/update/farewise.zip"; },
+            F::kNotHttp, u8"不是本程序能下载的http地址" },
+        { "every transfer cut, Range ignored", Raw([&](const std::string& r, int) {
+             return r.compare(0, 4, "HEAD") == 0 ? std::string("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n")
+                                                 : cutEveryTime;
+         }),
+            F::kStalled, u8"下载一再中断" },
+        { "a Content-Length of 10^15",
+            Raw([](const std::string&, int) {
+                return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false);
+            }),
+            F::kTooLarge, u8"超出大小限制，" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir app;
-        UpdateSiteOptions().m_strSecretKeyHex = c.secret;
-        UpdateSiteOptions().m_strArchive = c.archive;
+        TempDir app, site;
+        WriteFile(app / "Farewise", "old program");
+        WriteFile(app / "data/old.txt", "old data");
+        WriteFile(app / "frozen.txt", "kept");
+        Context context;
+        context.app = app.Path();
+        context.archive = site / "farewise.zip";
+        context.address = ArchiveAddress();
+        ASSERT_TRUE(ZipWrite(context.archive, { newProgram, { "data/new.txt", "new data" } }));
+        CUpdateSiteOptions& o = UpdateSiteOptions();
+        o.m_strArchive = context.archive;
+        o.m_strSecretKeyHex = m_strSecret;
+        RearmUpdateSite();
+        c.setup(context);
+        const auto before = Snapshot(app.Path());
+
         FakeUi ui;
         ui.m_bAnswer = false;
         CUpdateFlow flow(ui, app.Path());
-        ASSERT_EQ(flow.Start(ArchiveAddress()), CUpdateFlow::kDownload);
-        flow.DownloadThread();
+        std::vector<int> pauses;
+        flow.SetDownloadPause([&](int ms) { pauses.push_back(ms); });
+        switch (flow.Start(context.address)) {
+        case CUpdateFlow::kDownload:
+            flow.DownloadThread();
+            break;
+        case CUpdateFlow::kExtractLocal:
+            flow.ExtractAndRestart(flow.Source());
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(flow.Failure(), c.failure);
         ASSERT_EQ(ui.m_listAsked.size(), 1u);
-        EXPECT_TRUE(StartsWith(ui.m_listAsked[0], u8"非常抱歉，可能因为网络原因，本次升级失败。"));
-        EXPECT_TRUE(ui.m_listOpened.empty());
-        EXPECT_FALSE(std::filesystem::exists(app / "data/new.txt"));
-        EXPECT_TRUE(ui.m_listStarted.empty());
+        EXPECT_EQ(ui.m_listAsked[0], flow.FailureMessage());
+        EXPECT_NE(flow.FailureMessage().find(c.named), std::string::npos) << flow.FailureMessage();
+        EXPECT_TRUE(StartsWith(flow.FailureMessage(), u8"非常抱歉，")) << flow.FailureMessage();
+        EXPECT_TRUE(ui.m_listStarted.empty()) << "Farewise started as if updated";
         EXPECT_EQ(ui.m_nClosed, 1);
+        EXPECT_EQ(Snapshot(app.Path()), before) << "the program folder changed";
+        EXPECT_EQ(StagingFoldersBeside(app.Path()), 0);
+        if (c.failure == F::kStalled) {
+            EXPECT_EQ(pauses, (std::vector<int> { 500, 1000, 2000, 4000 }));
+        }
+        if (c.failure == F::kAnotherHost || c.failure == F::kNotHttp) {
+            EXPECT_EQ(UpdateSiteCounts().m_nWhole + UpdateSiteCounts().m_nRanged, 0);
+        }
     }
+}
+
+// A partial download left from another archive is not joined to this one,
+// and the update goes through.
+TEST_F(UpdateFlowTest, PartialDownloadOfAnotherArchiveIsNotJoined)
+{
+    WriteFile(m_app / "update.zip.down", PatternBytes(120000, 3));
+    WriteFile(m_app / "update.zip.down.if-range", "Tue, 14 Jul 2009 10:00:00 GMT\n");
+    FakeUi ui;
+    CUpdateFlow flow(ui, m_app.Path());
+    ASSERT_EQ(flow.Start(ArchiveAddress()), CUpdateFlow::kDownload);
+    flow.DownloadThread();
+    EXPECT_EQ(flow.Failure(), UpdateFailure::kNone) << flow.FailureMessage();
+    EXPECT_EQ(ReadFile(m_app / "update.zip"), ReadFile(m_site / "farewise.zip"));
+    EXPECT_EQ(ReadFile(m_app / "data/new.txt"), "new data");
+    EXPECT_EQ(ui.m_listStarted.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_app / "update.zip.down"));
+    EXPECT_FALSE(std::filesystem::exists(m_app / "update.zip.sig"));
 }
 
 TEST_F(UpdateFlowTest, CurrentArchiveIsNotFetchedAgain)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,9 +23,10 @@ using namespace testing_support;
 
 namespace {
 
-// Runs the program with QT_QPA_PLATFORM=offscreen; its exit status, or -1 when
-// it had to be killed after the time limit.
-int RunOffscreen(const std::vector<std::string>& args, int limitSeconds)
+// Runs the program with QT_QPA_PLATFORM=offscreen, its output into the files
+// given; its exit status, or -1 when it had to be killed after the time limit.
+int RunOffscreen(
+    const std::vector<std::string>& args, int limitSeconds, const std::string& out = "", const std::string& err = "")
 {
     std::vector<std::string> env = { "QT_QPA_PLATFORM=offscreen" };
     for (char** e = environ; *e; ++e)
@@ -37,8 +39,16 @@ int RunOffscreen(const std::vector<std::string>& args, int limitSeconds)
     for (const auto& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!out.empty())
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err.empty())
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    int spawned = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
         return -2;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     int status = 0;
@@ -110,4 +120,59 @@ TEST(UpdateProgram, DownloadsResumesVerifiesUnpacksAndRestarts)
     EXPECT_TRUE(counts.m_bCut);
     EXPECT_EQ(counts.m_nWhole, 1);
     EXPECT_EQ(counts.m_nRanged, 1);
+}
+
+// The program's answers to what a user or a script may hand it: each failure
+// is printed with its name, nothing is started, and the exit status says so.
+TEST(UpdateProgram, FailuresExitNonZeroAndStartNothing)
+{
+    TempDir site;
+    ASSERT_TRUE(ZipWrite(site / "farewise.zip", { { "Farewise", "#!/bin/sh\n" }, { "data/readme.txt", "updated" } }));
+    std::string publicKey, secretKey, otherPublic, otherSecret;
+    MakeSigningKeyPair(&publicKey, &secretKey);
+    MakeSigningKeyPair(&otherPublic, &otherSecret);
+    CUpdateSiteOptions& o = UpdateSiteOptions();
+    o = CUpdateSiteOptions {};
+    o.m_bOffer = true;
+    o.m_strArchive = site / "farewise.zip";
+    o.m_strSecretKeyHex = otherSecret; // signed, but not by the key the updater trusts
+    RearmUpdateSite();
+    CSiteSimulator sim { CSimulatorOptions {} };
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    const std::string home = "http://127.0.0.1:" + std::to_string(sim.HomePort());
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* printed; // on stdout for --help, else on stderr
+    };
+    const Case cases[] = {
+        { "--help", { "--help" }, 0, "Usage: Update" },
+        { "no argument", { "--unattended" }, 2, "no update address or archive named" },
+        { "an unknown option", { "--bogus", "/tmp/u.zip" }, 2, "unknown option '--bogus'" },
+        { "a missing archive", { "--unattended", site / "none.zip" }, 1, u8"找不到升级文件" },
+        { "a wrong signature", { "--unattended", home + kUpdateArchivePath }, 1, u8"签名校验失败" },
+        { "another host", { "--unattended", "http://127.0.0.2:9/update/farewise.zip" }, 1, u8"升级地址不在官网上" },
+        { "https", { "--unattended", "https://127.0.0.1/update/farewise.zip" }, 1, u8"http地址" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir app;
+        std::filesystem::copy_file(FAREWISE_BIN_DIR "/Update", app / "Update");
+        WriteFile(app / "Farewise", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+        ::chmod((app / "Farewise").c_str(), 0755);
+        std::vector<std::string> args = { app / "Update", "--set", "home_site=" + home, "--set",
+            "update.public_key=" + publicKey };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunOffscreen(args, 60, app / "out.txt", app / "err.txt"), c.status);
+        std::string printed = ReadFile(app / (c.status == 0 ? "out.txt" : "err.txt"));
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(std::filesystem::exists(app / "started")) << "Farewise started as if updated";
+        EXPECT_FALSE(std::filesystem::exists(app / "update.zip")) << "the unverified archive stayed";
+        EXPECT_FALSE(std::filesystem::exists(app / "data/readme.txt"));
+    }
+    sim.Stop();
 }

@@ -234,3 +234,37 @@ TEST(ZipExtract, ArchiveMadeByPythonZipfile)
     EXPECT_NE(::lstat((dir / "out/link-to-passwd").c_str(), &st), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
 }
+
+TEST(ZipExtract, Zip64EntriesAreRead)
+{
+    TempDir dir;
+    const std::string payload = PatternBytes(70000);
+    WriteFile(dir / "src/data/blob.bin", payload);
+    // -fz writes zip64 headers even for small entries.
+    ASSERT_EQ(Shell("cd '" + dir / "src" + "' && zip -qr -fz ../z64.zip data"), 0);
+    ZipSpec minizip { "m.bin", "written by minizip with zip64 headers" };
+    minizip.zip64 = true;
+    ASSERT_TRUE(ZipWrite(dir / "m64.zip", { minizip }));
+
+    auto results = ExtractAll(dir / "z64.zip", dir / "out");
+    for (const auto& [name, result] : results)
+        EXPECT_EQ(result, kZipOk) << name;
+    EXPECT_EQ(ReadFile(dir / "out/data/blob.bin"), payload);
+    EXPECT_EQ(ExtractAll(dir / "m64.zip", dir / "out")["m.bin"], kZipOk);
+    EXPECT_EQ(ReadFile(dir / "out/m.bin"), minizip.data);
+}
+
+TEST(ZipExtract, WritingStopsAtTheDeclaredSize)
+{
+    TempDir dir;
+    ZipSpec liar { "liar.bin", Deflated(std::string(1 << 20, 'a')) };
+    liar.declaredSize = 1000;
+    ASSERT_TRUE(ZipWrite(dir / "l.zip", { liar }));
+    auto results = ExtractAll(dir / "l.zip", dir / "out");
+    EXPECT_NE(results["liar.bin"], kZipOk);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/liar.bin"));
+    std::uintmax_t written = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "out"))
+        written += e.is_regular_file() ? e.file_size() : 0;
+    EXPECT_EQ(written, 0u) << "nothing of the entry stays";
+}

@@ -81,6 +81,8 @@ int main(int argc, char** argv)
         ::_exit(0);
     }
     dialog.JoinDownload();
+    if (dialog.ExitCode() == 2)
+        return UsageError("no update address or archive named");
     if (!dialog.FailureMessage().empty()) {
         // The message's first paragraph names the failure.
         const std::string& text = dialog.FailureMessage();
