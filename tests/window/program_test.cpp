@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Farewise program as a user starts it: the registration switches end
-// without a window, and a second start hands over to the running copy.
+// without a window, and a second start hands over to the running copy. It runs
+// from a copy of the build's program folder, since a start moves the updater's
+// files there and writes beside itself; the build stays as it was.
 #include "shell/qt/farewise_app.h"
 #include "shell/qt/farewise_window.h"
 #include "window_harness.h"
@@ -10,10 +12,27 @@
 #include <QLocalSocket>
 #include <QProcessEnvironment>
 
+#include <filesystem>
+
 namespace {
 
 class ProgramTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_pBin = new QTemporaryDir;
+        std::error_code ec;
+        std::filesystem::copy(FAREWISE_BIN_DIR, s_pBin->path().toStdString(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pBin;
+        s_pBin = nullptr;
+    }
+    static QString Program() { return s_pBin->filePath(QStringLiteral("Farewise")); }
+
     void SetUp() override
     {
         m_env = QProcessEnvironment::systemEnvironment();
@@ -29,7 +48,7 @@ protected:
     void Start(QProcess& p, const QStringList& args)
     {
         p.setProcessEnvironment(m_env);
-        p.setProgram(QStringLiteral(FAREWISE_BIN_DIR "/Farewise"));
+        p.setProgram(Program());
         p.setArguments(args);
         p.start();
         ASSERT_TRUE(p.waitForStarted(10000));
@@ -40,9 +59,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    static QTemporaryDir* s_pBin;
     QTemporaryDir m_config;
     QProcessEnvironment m_env;
 };
+QTemporaryDir* ProgramTest::s_pBin = nullptr;
 
 } // namespace
 
@@ -59,7 +80,7 @@ TEST_F(ProgramTest, SwitchesEndWithoutAWindow)
         EXPECT_EQ(p.exitCode(), 0) << c.arg;
         EXPECT_EQ(Keys().contains(QStringLiteral("Farewise.AtlUrlFilter")), c.registered) << c.arg;
         if (c.registered) {
-            EXPECT_TRUE(Keys().contains(QStringLiteral(FAREWISE_BIN_DIR "/Farewise"))) << "LocalServer32";
+            EXPECT_TRUE(Keys().contains(Program())) << "LocalServer32";
         }
     }
     QProcess server;

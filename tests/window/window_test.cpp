@@ -450,6 +450,44 @@ TEST_F(UpdateTest, AutomaticCheckMovesTheUpdaterAndAsks)
     EXPECT_EQ(started.readAll(), QByteArray("Update.new")) << "the delivered updater wins";
 }
 
+// The updater fetches plain http:// on the home site's domain only; any other
+// address is refused here with the way to the download page, on demand and at
+// start, instead of starting an updater that can only fail.
+TEST_F(UpdateTest, AddressTheUpdaterCannotFetchIsRefused)
+{
+    for (const char* address : {"https://127.0.0.1/update/farewise.zip", "http://127.0.0.2/update/farewise.zip"}) {
+        SCOPED_TRACE(address);
+        Simulator offering({QStringLiteral("--update-offer"), QStringLiteral("--update-url"), QString::fromUtf8(address)});
+        ASSERT_TRUE(offering.Ready());
+        const QString home = QStringFromGbk(Setting("home_site"));
+        m_desktop.boxes.clear();
+        m_desktop.opened.clear();
+        m_desktop.answers = {true};
+        MakeWindow();
+        m_window->OnUpdate();
+        ASSERT_EQ(m_desktop.boxes.size(), 1u);
+        EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
+        EXPECT_TRUE(m_desktop.boxes[0].text.startsWith(QStringLiteral("检测到新版本，但本程序只能从官网的http地址在线升级")));
+        EXPECT_TRUE(m_desktop.boxes[0].text.contains(QString::fromUtf8(address)));
+        EXPECT_EQ(m_desktop.opened, std::vector<QString>{home + QStringLiteral("/update/download.php")});
+        EXPECT_TRUE(m_desktop.started.empty()) << "the updater was started for an address it cannot fetch";
+
+        m_desktop.boxes.clear();
+        m_desktop.answers = {false};
+        MakeWindow();
+        bool offered = true, done = false;
+        QObject::connect(m_window.get(), &CFarewiseWindow::autoUpdateCheckDone, [&](bool o) {
+            offered = o;
+            done = true;
+        });
+        m_window->OnInitDialog();
+        ASSERT_TRUE(WaitFor([&] { return done && !m_desktop.boxes.empty(); }, 60000));
+        EXPECT_FALSE(offered);
+        EXPECT_TRUE(m_desktop.boxes[0].text.contains(QString::fromUtf8(address)));
+        EXPECT_TRUE(m_desktop.started.empty());
+    }
+}
+
 TEST_F(UpdateTest, CompanionMissingOrPresent)
 {
     MakeWindow();
