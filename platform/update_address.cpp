@@ -3,8 +3,6 @@
 
 #include "text_ops.h"
 
-namespace {
-
 std::string LowerAscii(std::string s)
 {
     for (char& c : s)
@@ -12,8 +10,6 @@ std::string LowerAscii(std::string s)
             c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
-
-} // namespace
 
 bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object, int* port)
 {

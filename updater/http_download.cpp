@@ -19,14 +19,6 @@
 
 namespace {
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The value of a header, found at the start of a line of the block (its name
 // given in lower case, matched without regard to case), up to the line end and
 // trimmed, in the block's own case; false when the header is missing.
