@@ -11,9 +11,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 

@@ -73,8 +73,8 @@ ApplyResult Plan(ZipArchive* zip, std::vector<PlannedEntry>* plan)
         auto seen = isFolder.find(p.path);
         if (seen != isFolder.end()) {
             if (named.count(p.path))
-                return Failed(seen->second == p.folder ? UpdateFailure::kDuplicateName : UpdateFailure::kFileFolderClash,
-                    p.path);
+                return Failed(
+                    seen->second == p.folder ? UpdateFailure::kDuplicateName : UpdateFailure::kFileFolderClash, p.path);
             if (!p.folder)
                 return Failed(UpdateFailure::kFileFolderClash, p.path);
         }
@@ -100,7 +100,8 @@ std::string MakeStagingFolder(const std::string& folder)
     fs::path program = fs::path(folder).lexically_normal();
     if (!program.has_filename())
         program = program.parent_path();
-    struct stat self { }, parent { };
+    struct stat self {
+    }, parent {};
     if (::stat(program.c_str(), &self) == 0 && ::stat(program.parent_path().c_str(), &parent) == 0
         && self.st_dev == parent.st_dev) {
         std::string beside = (program.parent_path() / ("." + program.filename().string() + ".update-XXXXXX")).string();
@@ -229,8 +230,8 @@ ApplyResult OpenAndPlan(const std::string& archive, ZipArchive** zip, std::vecto
     return r;
 }
 
-ApplyResult StageAndMove(ZipArchive* zip, const std::vector<PlannedEntry>& plan, const std::string& staging,
-    const std::string& folder)
+ApplyResult StageAndMove(
+    ZipArchive* zip, const std::vector<PlannedEntry>& plan, const std::string& staging, const std::string& folder)
 {
     const std::string staged = staging + "/new/";
     const std::string backup = staging + "/old/";

@@ -23,9 +23,8 @@ const char kFailure[]
     = "非常抱歉，可能因为网络原因，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
       "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
 // Every other failure names itself in place of the network: "%s" is the reason.
-const char kNamedFailure[]
-    = "非常抱歉，%s，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
-      "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
+const char kNamedFailure[] = "非常抱歉，%s，本次升级失败。\n\n您可点击\"云翼宝\"工具栏的\"在线升级\"按钮再次尝试升级。"
+                             "\n\n或去游云网站上下载新版本。\n\n按\"确认\"去官网下载，按\"取消\"退出本次升级。";
 
 // The reason of each failure; "%s" stands for the entry, file or address it
 // names, and "(%s)" goes when there is none.

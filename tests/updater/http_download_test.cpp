@@ -268,7 +268,8 @@ TEST(HttpDownload, MisbehavingServersAreGivenUp)
     };
     const std::vector<int> doubling = { 500, 1000, 2000, 4000 };
     const Case cases[] = {
-        { "headers, then no body", [](const std::string&, int) { return Reply("200 OK", "Content-Length: 100\r\n", "", false); },
+        { "headers, then no body",
+            [](const std::string&, int) { return Reply("200 OK", "Content-Length: 100\r\n", "", false); },
             CHttpDownload::kStalled, 5, doubling },
         { "Range ignored and every transfer cut",
             [&](const std::string&, int) { return Reply("200 OK", kLastModified, body).substr(0, 20000); },
@@ -284,10 +285,12 @@ TEST(HttpDownload, MisbehavingServersAreGivenUp)
             },
             CHttpDownload::kStalled, 6, doubling },
         { "a Content-Length of 10^15",
-            [](const std::string&, int) { return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false); },
+            [](const std::string&, int) {
+                return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false);
+            },
             CHttpDownload::kTooLarge, 1, {} },
-        { "a 404", [](const std::string&, int) { return Reply("404 Not Found", "", "no"); }, CHttpDownload::kNotFound, 1,
-            {} },
+        { "a 404", [](const std::string&, int) { return Reply("404 Not Found", "", "no"); }, CHttpDownload::kNotFound,
+            1, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The updater's flow driven without a window, against the simulator's home site.
 #include "platform/settings.h"
+#include "platform/update_address.h"
 #include "sites/home_update.h"
 #include "sites/simulator.h"
 #include "test_support.h"
 #include "updater/update_flow.h"
 #include "updater/update_signature.h"
-#include "platform/update_address.h"
 
 #include <gtest/gtest.h>
 
@@ -240,9 +240,8 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
     ZipSpec link { "data/link", "/etc/passwd" };
     link.external = 0120777u << 16;
     const ZipSpec newProgram { "Farewise", "new program" };
-    const std::string cutEveryTime = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n",
-        PatternBytes(50000))
-                                         .substr(0, 20000);
+    const std::string cutEveryTime
+        = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n", PatternBytes(50000)).substr(0, 20000);
 
     struct Case {
         const char* what;
@@ -251,11 +250,10 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
         const char* named; // a piece of the message
     };
     const Case cases[] = {
-        { "no archive at the address",
-            [](Context& c) { UpdateSiteOptions().m_strArchive = c.archive + ".missing"; }, F::kMissing,
-            u8"找不到升级文件" },
-        { "a local archive that is not there", [](Context& c) { c.address = c.archive + ".missing"; },
-            F::kMissing, u8"找不到升级文件(/" },
+        { "no archive at the address", [](Context& c) { UpdateSiteOptions().m_strArchive = c.archive + ".missing"; },
+            F::kMissing, u8"找不到升级文件" },
+        { "a local archive that is not there", [](Context& c) { c.address = c.archive + ".missing"; }, F::kMissing,
+            u8"找不到升级文件(/" },
         { "not a zip", ServeBytes([](const std::string&) { return std::string("<html>not an archive</html>"); }),
             F::kNotZip, u8"不是zip压缩文件" },
         { "truncated", ServeBytes([](const std::string& whole) { return whole.substr(0, whole.size() / 2); }),
@@ -269,39 +267,37 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
                 UpdateSiteOptions().m_strSecretKeyHex = secret;
             },
             F::kSignature, u8"签名校验失败" },
-        { "no signature", [](Context&) { UpdateSiteOptions().m_strSecretKeyHex.clear(); },
-            F::kSignature, u8"签名校验失败" },
+        { "no signature", [](Context&) { UpdateSiteOptions().m_strSecretKeyHex.clear(); }, F::kSignature,
+            u8"签名校验失败" },
         { "an entry over 200:1", Serve({ newProgram, { "zeros.bin", std::string(10 << 20, '\0') } }), F::kTooLarge,
             u8"超出大小限制(zeros.bin)" },
         { "600 MiB declared", Serve({ newProgram, over512 }), F::kTooLarge, u8"超出大小限制(huge.bin)" },
         { "a 5 GiB zip64 entry", Serve({ newProgram, zip64 }), F::kTooLarge, u8"超出大小限制(big.iso)" },
         { "one name twice", Serve({ newProgram, { "data/a.txt", "1" }, { "data/a.txt", "2" } }), F::kDuplicateName,
             u8"有两个\"data/a.txt\"" },
-        { "a file and a folder of one name", Serve({ { "lib/x.so", "x" }, { "lib", "a file" } }),
-            F::kFileFolderClash, u8"\"lib\"既是文件又是文件夹" },
+        { "a file and a folder of one name", Serve({ { "lib/x.so", "x" }, { "lib", "a file" } }), F::kFileFolderClash,
+            u8"\"lib\"既是文件又是文件夹" },
         { "a link", Serve({ newProgram, link }), F::kUnsafeEntry, u8"\"data/link\"是链接" },
-        { "a file where the program has a folder", Serve({ newProgram, { "data", "a file" } }),
-            F::kFileFolderClash, u8"\"data\"既是文件又是文件夹" },
+        { "a file where the program has a folder", Serve({ newProgram, { "data", "a file" } }), F::kFileFolderClash,
+            u8"\"data\"既是文件又是文件夹" },
         { "a read-only file in the program folder",
             [](Context& c) {
                 ASSERT_TRUE(ZipWrite(c.archive, { { "Farewise", "new" }, { "frozen.txt", "new" } }));
                 ::chmod((c.app + "/frozen.txt").c_str(), 0444);
             },
             F::kWriteFailed, u8"无法写入\"frozen.txt\"" },
-        { "another host",
-            [](Context& c) { c.address = "http://127.0.0.1.evil.test/update/farewise.zip"; },
+        { "another host", [](Context& c) { c.address = "http://127.0.0.1.evil.test/update/farewise.zip"; },
             F::kAnotherHost, u8"升级地址不在官网上(http://127.0.0.1.evil.test/update/farewise.zip)" },
-        { "https", [](Context& c) { c.address = "https://127.0.0.1/update/farewise.zip"; },
-            F::kNotHttp, u8"不是本程序能下载的http地址" },
+        { "https", [](Context& c) { c.address = "https://127.0.0.1/update/farewise.zip"; }, F::kNotHttp,
+            u8"不是本程序能下载的http地址" },
         { "every transfer cut, Range ignored", Raw([&](const std::string& r, int) {
              return r.compare(0, 4, "HEAD") == 0 ? std::string("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n")
                                                  : cutEveryTime;
          }),
             F::kStalled, u8"下载一再中断" },
-        { "a Content-Length of 10^15",
-            Raw([](const std::string&, int) {
-                return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false);
-            }),
+        { "a Content-Length of 10^15", Raw([](const std::string&, int) {
+             return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false);
+         }),
             F::kTooLarge, u8"超出大小限制，" },
     };
     for (const auto& c : cases) {

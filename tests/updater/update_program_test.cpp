@@ -163,8 +163,8 @@ TEST(UpdateProgram, FailuresExitNonZeroAndStartNothing)
         std::filesystem::copy_file(FAREWISE_BIN_DIR "/Update", app / "Update");
         WriteFile(app / "Farewise", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
         ::chmod((app / "Farewise").c_str(), 0755);
-        std::vector<std::string> args = { app / "Update", "--set", "home_site=" + home, "--set",
-            "update.public_key=" + publicKey };
+        std::vector<std::string> args
+            = { app / "Update", "--set", "home_site=" + home, "--set", "update.public_key=" + publicKey };
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(RunOffscreen(args, 60, app / "out.txt", app / "err.txt"), c.status);
         std::string printed = ReadFile(app / (c.status == 0 ? "out.txt" : "err.txt"));

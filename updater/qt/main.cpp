@@ -15,16 +15,15 @@
 
 namespace {
 
-const char kUsage[]
-    = "Usage: Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE\n"
-      "Downloads the update archive at ADDRESS (http://, on the home site's domain)\n"
-      "or takes the local ARCHIVE, checks it, puts it over this program's folder\n"
-      "whole or not at all, and starts Farewise again.\n"
-      "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key)\n"
-      "  --unattended     ask nothing: a failure is printed and nothing is opened\n"
-      "  --help           show this text\n"
-      "Exit status: 0 updated and Farewise started, 1 the update failed,\n"
-      "2 a usage error (no archive named, an unknown option).\n";
+const char kUsage[] = "Usage: Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE\n"
+                      "Downloads the update archive at ADDRESS (http://, on the home site's domain)\n"
+                      "or takes the local ARCHIVE, checks it, puts it over this program's folder\n"
+                      "whole or not at all, and starts Farewise again.\n"
+                      "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key)\n"
+                      "  --unattended     ask nothing: a failure is printed and nothing is opened\n"
+                      "  --help           show this text\n"
+                      "Exit status: 0 updated and Farewise started, 1 the update failed,\n"
+                      "2 a usage error (no archive named, an unknown option).\n";
 
 int UsageError(const std::string& message)
 {
