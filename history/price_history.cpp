@@ -203,7 +203,7 @@ void CPriceHistory::AddAnswer(
     transaction.Commit();
 }
 
-std::vector<CCalendarDay> CPriceHistory::Calendar(
+std::vector<CCalendarDay> CPriceHistory::SearchLows(
     const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
 {
     CStatement q(m_db,
@@ -212,15 +212,21 @@ std::vector<CCalendarDay> CPriceHistory::Calendar(
         "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date BETWEEN ? AND ? "
         "GROUP BY s.id ORDER BY s.date, s.searched_at, s.id");
     q.Bind(1, U(depCode)).Bind(2, U(arrCode)).Bind(3, U(from)).Bind(4, U(to));
+    std::vector<CCalendarDay> rows;
+    while (q.Step())
+        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1) });
+    return rows;
+}
+
+std::vector<CCalendarDay> CPriceHistory::Calendar(
+    const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
+{
     std::vector<CCalendarDay> days;
-    std::string lastDate;
     bool priced = false;
-    while (q.Step()) {
-        CCalendarDay row { G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1) };
+    for (const CCalendarDay& row : SearchLows(depCode, arrCode, from, to)) {
         const bool hasPrice = row.nMinPrice || row.nAgentMinPrice;
-        if (days.empty() || row.strDate != lastDate) {
+        if (days.empty() || row.strDate != days.back().strDate) {
             days.push_back(row);
-            lastDate = row.strDate;
             priced = hasPrice;
         } else if (hasPrice || !priced) {
             // A newer search replaces the day's prices only when it found some:
@@ -235,15 +241,9 @@ std::vector<CCalendarDay> CPriceHistory::Calendar(
 std::vector<CGraphPoint> CPriceHistory::Graph(
     const std::string& depCode, const std::string& arrCode, const std::string& date)
 {
-    CStatement q(m_db,
-        "SELECT s.searched_at, min(a.min_price), min(a.agent_min_price) "
-        "FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
-        "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date = ? "
-        "GROUP BY s.id ORDER BY s.searched_at, s.id");
-    q.Bind(1, U(depCode)).Bind(2, U(arrCode)).Bind(3, U(date));
     std::vector<CGraphPoint> points;
-    while (q.Step())
-        points.push_back({ q.Int(0), q.OptionalInt(1), q.OptionalInt(2) });
+    for (const CCalendarDay& row : SearchLows(depCode, arrCode, date, date))
+        points.push_back({ row.tSearchedAt, row.nMinPrice, row.nAgentMinPrice });
     return points;
 }
 

@@ -87,6 +87,10 @@ public:
     CSqliteDb& Db() { return m_db; }
 
 private:
+    // The lowest prices of each search of the route from `from` to `to`, by date, then oldest first.
+    std::vector<CCalendarDay> SearchLows(
+        const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to);
+
     CSqliteDb m_db;
 };
 
