@@ -154,8 +154,8 @@ int64_t CPriceHistory::AddSearch(const CFarewiseInfo& r, int64_t searchedAt)
     return m_db.LastInsertId();
 }
 
-void CPriceHistory::AddAnswer(
-    int64_t searchId, const CSiteAnswer& answer, const std::vector<CTicketInfo>& offers, int64_t answeredAt)
+void CPriceHistory::AddAnswer(int64_t searchId, const std::string& site, const CSiteOutcome& outcome,
+    const std::vector<CTicketInfo>& offers, int64_t answeredAt)
 {
     std::optional<int64_t> lowest, agentLowest;
     for (const CTicketInfo& o : offers) {
@@ -169,14 +169,14 @@ void CPriceHistory::AddAnswer(
         "INSERT INTO answers (search_id, site, answered_at, state, offers, min_price, "
         "agent_min_price, seconds, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     answerRow.Bind(1, searchId)
-        .Bind(2, U(answer.strSite))
+        .Bind(2, U(site))
         .Bind(3, answeredAt)
-        .Bind(4, answer.strState)
+        .Bind(4, std::string(SiteStateName(outcome.m_nState)))
         .Bind(5, static_cast<int64_t>(offers.size()))
         .Bind(6, lowest)
         .Bind(7, agentLowest)
-        .Bind(8, answer.dSeconds)
-        .Bind(9, U(answer.strDetail))
+        .Bind(8, outcome.m_dSeconds)
+        .Bind(9, U(outcome.m_strDetail))
         .Run();
     const int64_t answerId = m_db.LastInsertId();
     CStatement offerRow(m_db,

@@ -13,15 +13,6 @@
 #include <utility>
 #include <vector>
 
-// How one site's request for one search record ended.
-struct CSiteAnswer {
-    std::string strSite;
-    // "offers", "none", "timedOut", "failed" or "stopped".
-    std::string strState;
-    double dSeconds = 0;
-    std::string strDetail;
-};
-
 // The lowest prices known for one departure date; none is "no price", never 0.
 struct CCalendarDay {
     std::string strDate;
@@ -71,8 +62,8 @@ public:
     // A search record as the search starts; returns its id.
     int64_t AddSearch(const CFarewiseInfo& record, int64_t searchedAt);
     // One site's answer and the offers it added, in one transaction.
-    void AddAnswer(
-        int64_t searchId, const CSiteAnswer& answer, const std::vector<CTicketInfo>& offers, int64_t answeredAt);
+    void AddAnswer(int64_t searchId, const std::string& site, const CSiteOutcome& outcome,
+        const std::vector<CTicketInfo>& offers, int64_t answeredAt);
 
     // Every date from `from` to `to` (inclusive, "%Y-%m-%d") that some search
     // of the route covered, with the prices of its newest search that found any.

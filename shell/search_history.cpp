@@ -4,6 +4,7 @@
 #include "history/history_path.h"
 #include "platform/gbk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -16,23 +17,34 @@ void CSearchHistory::OnSearchStarted(const std::vector<const CFarewiseInfo*>& re
     const int64_t now = m_pClock->Now();
     try {
         for (const CFarewiseInfo* r : records)
-            m_searches[r] = { history->AddSearch(*r, now), r->m_listTickets.GetCount() };
+            m_searches[r] = { history->AddSearch(*r, now),
+                std::vector<bool>(static_cast<size_t>(r->m_listTickets.GetCount()), true) };
     } catch (const CSqliteError& e) {
         Drop(e);
     }
 }
 
-void CSearchHistory::OnSiteFinished(const CFarewiseInfo& record, const CSiteAnswer& answer)
+void CSearchHistory::OnSiteFinished(const CFarewiseInfo& record, const std::string& site, const CSiteOutcome& outcome)
 {
     auto it = m_searches.find(&record);
     if (it == m_searches.end() || !m_history.IsOpen())
         return;
+    std::vector<bool>& taken = it->second.taken;
+    taken.resize(static_cast<size_t>(record.m_listTickets.GetCount()), false);
+    const auto& keys = SiteTableOrder();
     std::vector<CTicketInfo> offers;
-    for (long i = it->second.nOffers; i < record.m_listTickets.GetCount(); ++i)
-        offers.push_back(*record.m_listTickets.GetAt(i));
-    it->second.nOffers = record.m_listTickets.GetCount();
+    size_t i = 0;
+    for (const CTicketInfo& o : record.m_listTickets) {
+        const std::string finder = SiteOfOffer(o);
+        // An offer that names no site goes with the next site that ends.
+        if (!taken[i] && (finder == site || std::find(keys.begin(), keys.end(), finder) == keys.end())) {
+            offers.push_back(o);
+            taken[i] = true;
+        }
+        ++i;
+    }
     try {
-        m_history.AddAnswer(it->second.nSearchId, answer, offers, m_pClock->Now());
+        m_history.AddAnswer(it->second.nSearchId, site, outcome, offers, m_pClock->Now());
     } catch (const CSqliteError& e) {
         Drop(e);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps every search in the price history as it runs: a row per search record
-// when the search starts, then each site's answer with the offers it added,
-// one transaction per answer, so a stop or a crash keeps what had arrived.
+// when the search starts, then each site's outcome with the offers it found,
+// one transaction per site, so a stop or a crash keeps what had arrived.
 // A history that cannot be kept never stops a search: it is said once.
 #pragma once
 #include "history/price_history.h"
@@ -20,9 +20,10 @@ public:
 
     // The records of a search that has just started, in order.
     void OnSearchStarted(const std::vector<const CFarewiseInfo*>& records);
-    // A site of a record has finished; the offers it added are those appended
-    // to the record since its previous answer.
-    void OnSiteFinished(const CFarewiseInfo& record, const CSiteAnswer& answer);
+    // A site of a record has finished (both requests of a site also asked
+    // for Pudong). Its offers are the record's offers it found that are not
+    // stored yet: the sites' answers arrive interleaved.
+    void OnSiteFinished(const CFarewiseInfo& record, const std::string& site, const CSiteOutcome& outcome);
 
     // What went wrong with the history file, once; "" when there is nothing new to say (GBK).
     std::string TakeNotice();
@@ -38,7 +39,8 @@ private:
     std::string m_strNotice;
     struct Stored {
         int64_t nSearchId;
-        long nOffers;
+        // Which of the record's offers are stored already.
+        std::vector<bool> taken;
     };
     std::map<const CFarewiseInfo*, Stored> m_searches;
 };

@@ -58,12 +58,15 @@ void StoreSearch(CPriceHistory& history, const std::string& date, int64_t at, in
     const int64_t id = history.AddSearch(record, at);
     for (int site = 0; site < 10; ++site) {
         const auto offers = SiteOffers(site % 9, perSite, date, seed + site);
+        CSiteOutcome outcome;
+        outcome.m_nState = SiteState::Offers;
+        outcome.m_nOffers = perSite;
+        outcome.m_dSeconds = 2.5;
         history.AddAnswer(id,
-            { site == 7         ? "携程"
-                    : site == 8 ? "艺龙"
-                                : kAirlines[site % 7],
-                "offers", 2.5, "" },
-            offers, at + site);
+            site == 7       ? "携程"
+                : site == 8 ? "艺龙"
+                            : kAirlines[site % 7],
+            outcome, offers, at + site);
     }
 }
 

@@ -34,6 +34,23 @@ CTicketInfo Offer(const std::string& flight, const std::string& price, const std
     return o;
 }
 
+struct SiteEnd {
+    std::string site;
+    CSiteOutcome outcome;
+};
+
+// How a site ended, by the state's name as the history stores it.
+SiteEnd Site(const std::string& site, const std::string& state, const std::string& detail = "")
+{
+    SiteEnd end { site, {} };
+    for (SiteState s : { SiteState::Offers, SiteState::None, SiteState::TimedOut, SiteState::Failed })
+        if (state == SiteStateName(s))
+            end.outcome.m_nState = s;
+    end.outcome.m_dSeconds = 1.5;
+    end.outcome.m_strDetail = detail;
+    return end;
+}
+
 class TempDir {
 public:
     TempDir()
@@ -66,15 +83,14 @@ protected:
     }
     // One search of PEK-SHA on `date` at `at`, with the given site answers.
     int64_t Search(const std::string& date, int64_t at,
-        const std::vector<std::pair<CSiteAnswer, std::vector<CTicketInfo>>>& answers, const std::string& dep = "PEK")
+        const std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>>& answers, const std::string& dep = "PEK")
     {
         CFarewiseInfo record("北京", "上海", dep, "SHA", date, "ALL");
         const int64_t id = db.AddSearch(record, at);
         for (const auto& [answer, offers] : answers)
-            db.AddAnswer(id, answer, offers, at + 5);
+            db.AddAnswer(id, answer.site, answer.outcome, offers, at + 5);
         return id;
     }
-    static CSiteAnswer Site(const std::string& site, const std::string& state) { return { site, state, 1.5, "" }; }
 
     TempDir dir;
     CPriceHistory db;
@@ -87,7 +103,7 @@ TEST_F(History, StoresSearchesAnswersAndOffers)
     const int64_t id = Search("2026-12-20", kT0,
         { { Site("东方航空", "offers"), { Offer("MU5101", "680"), Offer("MU5103", "0") } },
             { Site("携程", "offers"), { Offer("MU5101", "650", "携程") } },
-            { { "春秋航空", "failed", 2, "HTTP 500" }, {} } });
+            { Site("春秋航空", "failed", "HTTP 500"), {} } });
     const auto searches = db.Searches({});
     ASSERT_EQ(searches.size(), 1u);
     const CHistorySearch& s = searches[0];
@@ -145,7 +161,7 @@ TEST_F(History, SearchesFilterAndRepeatedSiteKeepsItsOffers)
 TEST_F(History, CalendarLowestPerDay)
 {
     const auto offers = [](int air, int agent) {
-        std::vector<std::pair<CSiteAnswer, std::vector<CTicketInfo>>> a;
+        std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>> a;
         if (air)
             a.push_back({ Site("东方航空", "offers"),
                 { Offer("MU1", std::to_string(air)), Offer("MU2", std::to_string(air + 90)) } });
@@ -153,7 +169,7 @@ TEST_F(History, CalendarLowestPerDay)
             a.push_back({ Site("携程", "offers"), { Offer("MU1", std::to_string(agent), "携程") } });
         return a;
     };
-    const std::vector<std::pair<CSiteAnswer, std::vector<CTicketInfo>>> failed
+    const std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>> failed
         = { { Site("东方航空", "failed"), {} }, { Site("携程", "timedOut"), {} } };
 
     Search("2026-12-16", kT0, offers(900, 0)); // before the range
@@ -257,7 +273,7 @@ TEST(HistoryFile, DamagedOrUnreadableFileIsMovedAsideAndANewOneWorks)
                     ASSERT_TRUE(h.Open(path, kT0, &notice));
                     CFarewiseInfo r("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
                     for (int i = 0; i < 50; ++i)
-                        h.AddAnswer(h.AddSearch(r, kT0), { "东方航空", "offers", 1, "" },
+                        h.AddAnswer(h.AddSearch(r, kT0), "东方航空", Site("东方航空", "offers").outcome,
                             std::vector<CTicketInfo>(20, Offer("MU1", "700")), kT0);
                     h.Db().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
                 }
@@ -287,7 +303,7 @@ TEST(HistoryFile, DamagedOrUnreadableFileIsMovedAsideAndANewOneWorks)
         EXPECT_TRUE(kept);
 
         CFarewiseInfo r("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
-        h.AddAnswer(h.AddSearch(r, kT0), { "东方航空", "offers", 1, "" }, { Offer("MU1", "700") }, kT0);
+        h.AddAnswer(h.AddSearch(r, kT0), "东方航空", Site("东方航空", "offers").outcome, { Offer("MU1", "700") }, kT0);
         EXPECT_EQ(h.Searches({}).size(), 1u);
     }
 }
@@ -338,7 +354,7 @@ TEST(HistoryFile, FirstSchemaMigrates)
     ASSERT_TRUE(q.Step());
     EXPECT_EQ(q.Real(0), 0.0);
     EXPECT_EQ(q.Text(1), "");
-    h.AddAnswer(1, { "携程", "failed", 3.5, "HTTP 500" }, {}, kT0);
+    h.AddAnswer(1, "携程", Site("携程", "failed", "HTTP 500").outcome, {}, kT0);
 }
 
 TEST(HistoryFile, PathFromSettingOrDataFolder)

@@ -387,12 +387,17 @@ void StoreEarlierSearch(CPriceHistory& history, const QDate& date, int64_t at, i
     offer.m_strFlightNo = "MU5101";
     offer.m_strCompany = "东方航空";
     offer.m_strPrice = std::to_string(air);
-    history.AddAnswer(id, { "东方航空", air ? "offers" : "failed", 2, "" },
-        air ? std::vector<CTicketInfo> { offer } : std::vector<CTicketInfo> {}, at);
+    const auto ended = [](SiteState state) {
+        CSiteOutcome outcome;
+        outcome.m_nState = state;
+        return outcome;
+    };
+    history.AddAnswer(id, "东方航空", ended(air ? SiteState::Offers : SiteState::Failed),
+                      air ? std::vector<CTicketInfo>{offer} : std::vector<CTicketInfo>{}, at);
     offer.m_strAgent = "携程";
     offer.m_strPrice = std::to_string(agent);
-    history.AddAnswer(id, { "携程", agent ? "offers" : "timedOut", 31, "" },
-        agent ? std::vector<CTicketInfo> { offer } : std::vector<CTicketInfo> {}, at);
+    history.AddAnswer(id, "携程", ended(agent ? SiteState::Offers : SiteState::TimedOut),
+                      agent ? std::vector<CTicketInfo>{offer} : std::vector<CTicketInfo>{}, at);
 }
 
 } // namespace
