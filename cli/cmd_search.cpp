@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // search: a whole search through the window's logic and headless worker browsers.
 #include "commands.h"
+#include "offer_rows.h"
 
 #include "engine_noise_filter.h"
 #include "presentation/compare_page.h"
@@ -156,8 +157,8 @@ int RunSearch(ArgReader& args)
         }
     }
     std::string format = args.Value("--format").value_or("json");
-    if (format != "json" && format != "table")
-        throw UsageError("--format is json or table");
+    if (format != "json" && format != "table" && format != "csv")
+        throw UsageError("--format is json, table or csv");
     args.Finish();
 
     // A refused form never starts the browser engine.
@@ -196,11 +197,15 @@ int RunSearch(ArgReader& args)
     case HeadlessSearchResult::Outcome::Finished:
         break;
     }
+    if (!result.strHistoryNotice.empty())
+        std::cerr << "farewise-cli: " << ToUtf8(result.strHistoryNotice) << "\n";
     nlohmann::json out = {{"records", nlohmann::json::array()}};
     for (const CFarewiseInfo& r : result.records)
         out["records"].push_back(RecordJson(r));
     if (format == "table")
         PrintTable(out);
+    else if (format == "csv")
+        PrintRecordsCsv(std::cout, result.records);
     else
         PrintJson(out);
     if (!cutShort && NoSiteAnswered(result.records)) {

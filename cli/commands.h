@@ -11,4 +11,5 @@ int RunTimetable(ArgReader& args);
 int RunRender(ArgReader& args);
 int RunParse(ArgReader& args);
 int RunSearch(ArgReader& args);
+int RunHistory(ArgReader& args);
 } // namespace cli

@@ -26,7 +26,8 @@ const CommandEntry kCommands[] = {
     {"search", RunSearch,
      "search (--form TEXT | --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
      "        [--return-date DATE] [--three-day] [--five-day] [--sites SITES]) [--timeout SECONDS]\n"
-     "        [--format json|table]"},
+     "        [--format json|table|csv]"},
+    {"history", RunHistory, "history [--dep-code CODE --arr-code CODE] [--date DATE] [--offers] [--format json|table|csv]"},
 };
 
 void PrintHelp()

@@ -152,6 +152,13 @@ void CFarewiseDlg::OnSearch()
         for (int i = 1; i <= 4; ++i)
             add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
 
+    if (m_pHistory) {
+        std::vector<const CFarewiseInfo*> records;
+        for (const auto& record : m_listSearches)
+            records.push_back(record.get());
+        m_pHistory->OnSearchStarted(records);
+    }
+
     bool anyRequest = false;
     for (const auto& record : m_listSearches)
         anyRequest = anyRequest || record->m_nRequests > 0;
@@ -259,6 +266,8 @@ void CFarewiseDlg::EndSite(CFarewiseInfo& record, const std::string& site, CSite
     m_siteProgress.erase(key);
     if (CSiteOutcome* slot = record.SiteOutcome(site))
         *slot = outcome;
+    if (m_pHistory)
+        m_pHistory->OnSiteFinished(record, site, outcome);
     if (m_fnSiteFinished)
         m_fnSiteFinished(record, site, outcome);
     m_pPage->CallScript("setsiteoutcome",

@@ -8,6 +8,7 @@
 #include "records/records.h"
 #include "records/timetable.h"
 #include "search_form.h"
+#include "search_history.h"
 #include "shell_interfaces.h"
 
 #include <array>
@@ -55,6 +56,9 @@ public:
     // The requests the plans of the current search held when they were built.
     int PlannedRequests() const;
 
+    // Where each search and each site's answer are kept (not owned; none: nowhere).
+    void SetHistory(CSearchHistory* history) { m_pHistory = history; }
+
     // Rewrites a record's two result pages and its lowest prices.
     std::function<void(const CityList&, const TimetableList&, CFarewiseInfo&)> m_fnRenderPages;
     // Called on the window's thread each time a site of a record has finished
@@ -93,6 +97,7 @@ private:
     std::list<std::unique_ptr<CFarewiseInfo>> m_listSearches;
     std::list<std::unique_ptr<CFarewiseInfo>> m_listStarted;
     CFarewiseInfo* m_pCurrent = nullptr;
+    CSearchHistory* m_pHistory = nullptr;
     bool m_bSearching = false;
     // Serialises the hand-out of requests.
     std::mutex m_handOut;

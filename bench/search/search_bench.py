@@ -71,7 +71,9 @@ def start_simulator(tmp, extra):
 
 def one_search(tmp, settings, env_extra=None, sites="ALL"):
     date = (datetime.date.today() + datetime.timedelta(days=5)).isoformat()
-    env = dict(os.environ, FAREWISE_SETTINGS=settings, QT_QPA_PLATFORM="offscreen", **(env_extra or {}))
+    # The searches are stored in a price history of their own, never the user's.
+    env = dict(os.environ, FAREWISE_SETTINGS=settings, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp,
+               **(env_extra or {}))
     started = time.monotonic()
     proc = subprocess.Popen([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app"), "search",
                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",

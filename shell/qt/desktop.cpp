@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -34,4 +35,10 @@ bool CQtDesktop::StartProgram(const QString& program, const QStringList& argumen
 void CQtDesktop::OpenWebPage(const QString& address)
 {
     QDesktopServices::openUrl(QUrl(address));
+}
+
+QString CQtDesktop::ChooseSaveFile(QWidget* owner, const QString& caption, const QString& suggested,
+                                   const QString& filters)
+{
+    return QFileDialog::getSaveFileName(owner, caption, suggested, filters);
 }

@@ -18,6 +18,11 @@ public:
     // Starts a program as the user, detached; false when it could not start.
     virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
     virtual void OpenWebPage(const QString& address) = 0;
+    // A save dialog starting at `suggested`; `filters` as Qt's file dialogs take
+    // them. The chosen path, or "" when the user cancelled.
+    virtual QString ChooseSaveFile(
+        QWidget* owner, const QString& caption, const QString& suggested, const QString& filters)
+        = 0;
 };
 
 // Real message boxes, QProcess::startDetached and the default browser.
@@ -26,4 +31,6 @@ public:
     bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) override;
     bool StartProgram(const QString& program, const QStringList& arguments) override;
     void OpenWebPage(const QString& address) override;
+    QString ChooseSaveFile(
+        QWidget* owner, const QString& caption, const QString& suggested, const QString& filters) override;
 };

@@ -9,16 +9,20 @@
 #include "presentation/timetable_page.h"
 #include "qt_text.h"
 #include "shell/app_startup.h"
+#include "shell/offer_export.h"
+#include "shell/price_view.h"
 #include "worker_browser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -74,6 +78,14 @@ const char kBridgeScript[] = R"JS(
     var id = e && e !== document.body && e.id ? String(e.id) : '';
     send(function (b) { b.focusChanged(id); });
   }
+  // The price history and the export, for the page's own scripts; answers
+  // arrive in the callback.
+  window.farewiseHistory = {
+    calendar: function (dep, arr, from, to, done) { send(function (b) { b.priceCalendar(dep, arr, from, to, done); }); },
+    graph: function (dep, arr, date, done) { send(function (b) { b.priceGraph(dep, arr, date, done); }); },
+    exportOffers: function (file) { send(function (b) { b.exportOffers(file); }); }
+  };
+  document.dispatchEvent(new Event('farewise:history-ready'));
   document.addEventListener('focusin', reportFocus, true);
   document.addEventListener('focusout', function () { setTimeout(reportFocus, 0); }, true);
 })();
@@ -159,6 +171,37 @@ void CPageBridge::focusChanged(const QString& id)
     emit focusMoved(id);
 }
 
+namespace {
+
+// A page argument as GBK text; dates and codes only ever reach SQL as bound values.
+std::string PageText(const QString& text)
+{
+    return GbkFromQString(text.left(64));
+}
+
+} // namespace
+
+QString CPageBridge::priceCalendar(
+    const QString& depCode, const QString& arrCode, const QString& from, const QString& to)
+{
+    CSearchHistory* history = m_fnHistory ? m_fnHistory() : nullptr;
+    const int64_t now = m_pHistoryClock ? m_pHistoryClock->Now() : 0;
+    return QString::fromStdString(PriceCalendarJson(history ? history->History() : nullptr, PageText(depCode),
+        PageText(arrCode), PageText(from), PageText(to), now));
+}
+
+QString CPageBridge::priceGraph(const QString& depCode, const QString& arrCode, const QString& date)
+{
+    CSearchHistory* history = m_fnHistory ? m_fnHistory() : nullptr;
+    return QString::fromStdString(
+        PriceGraphJson(history ? history->History() : nullptr, PageText(depCode), PageText(arrCode), PageText(date)));
+}
+
+void CPageBridge::exportOffers(const QString& resultFile)
+{
+    emit exportRequested(resultFile);
+}
+
 CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pDesktop(desktop), m_pView(new QWebEngineView(this)),
       m_pWindowPage(new CWindowPage(desktop, this)), m_pChannel(new QWebChannel(this)),
@@ -182,6 +225,11 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
         },
         Qt::QueuedConnection);
     connect(m_pBridge, &CPageBridge::focusMoved, this, [this](const QString& id) { m_strFocusedId = id; });
+    // Queued like the clicks: the save dialog is modal.
+    connect(m_pBridge, &CPageBridge::exportRequested, this, &CFarewiseWindow::OnExportOffers, Qt::QueuedConnection);
+    m_pBridge->m_fnHistory = [this]() -> CSearchHistory* { return &m_history; };
+    m_pBridge->m_pHistoryClock = &m_historyClock;
+    m_pDlg->SetHistory(&m_history);
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
     InstallBridge();
     qApp->installEventFilter(this);
@@ -384,6 +432,8 @@ std::string CFarewiseWindow::GetElementValue(const std::string& id)
 void CFarewiseWindow::CallScript(const std::string& function, const std::vector<std::string>& args)
 {
     m_page.CallJScript(function, args);
+    if (function == "setviewcompanys" || function == "setover")
+        ShowHistoryNotice();
     QStringList list;
     for (const std::string& a : args)
         list << QStringFromGbk(a);
@@ -393,6 +443,45 @@ void CFarewiseWindow::CallScript(const std::string& function, const std::vector<
 void CFarewiseWindow::ShowMessage(const std::string& text)
 {
     m_pDesktop->Message(this, QString(), QStringFromGbk(text), IDesktop::Buttons::Ok);
+}
+
+void CFarewiseWindow::ShowHistoryNotice()
+{
+    const std::string notice = m_history.TakeNotice();
+    if (notice.empty())
+        return;
+    QTimer::singleShot(0, this, [this, notice] { ShowMessage(notice); });
+}
+
+void CFarewiseWindow::OnExportOffers(const QString& resultFile)
+{
+    const CFarewiseInfo* record = nullptr;
+    for (const auto& r : m_pDlg->StartedSearches())
+        if (QStringFromGbk(r->m_strResultFile) == resultFile)
+            record = r.get();
+    if (!record) {
+        m_pDesktop->Message(this, QStringLiteral("提示"),
+            QStringLiteral("这个日期的搜索结果已清除，请重新搜索后再导出。"), IDesktop::Buttons::Ok);
+        return;
+    }
+    const QString suggested = QDir::home().filePath(
+        QStringFromGbk(record->m_strDepCode + "_" + record->m_strArrCode + "_" + record->m_strDate)
+        + QStringLiteral(".csv"));
+    QString path = m_pDesktop->ChooseSaveFile(
+        this, QStringLiteral("导出报价"), suggested, QStringLiteral("CSV 表格 (*.csv);;JSON (*.json)"));
+    if (path.isEmpty())
+        return;
+    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+    if (!json && !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    const std::string bytes = json ? OffersJsonFile(*record) : OffersCsvFile(*record);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
+        || !file.commit()) {
+        m_pDesktop->Message(this, QStringLiteral("Warning"),
+            QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()), IDesktop::Buttons::Ok);
+    }
 }
 
 void CFarewiseWindow::OnClick(const QString& id)

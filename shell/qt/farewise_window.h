@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -41,7 +42,8 @@ private:
     IDesktop* m_pDesktop;
 };
 
-// What the page's script may reach: its clicks and where its focus is.
+// What the page's script may reach: its clicks, where its focus is, the
+// price history it draws and the export of a tab's offers.
 class CPageBridge final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CPageBridge)
@@ -52,10 +54,21 @@ public:
     Q_INVOKABLE void click(const QString& id, const QString& ticketInput, const QString& staticInput,
                            const QString& retryInput);
     Q_INVOKABLE void focusChanged(const QString& id);
+    // JSON for the calendar strip and the price graph (see shell/price_view.h).
+    Q_INVOKABLE QString priceCalendar(
+        const QString& depCode, const QString& arrCode, const QString& from, const QString& to);
+    Q_INVOKABLE QString priceGraph(const QString& depCode, const QString& arrCode, const QString& date);
+    // The offers of the tab whose airline page is `resultFile`, to a file the user chooses.
+    Q_INVOKABLE void exportOffers(const QString& resultFile);
+
+    // Where the history is read from (none: the page gets empty lists).
+    std::function<CSearchHistory*()> m_fnHistory;
+    const IClock* m_pHistoryClock = nullptr;
 
 signals:
     void clicked(const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
     void focusMoved(const QString& id);
+    void exportRequested(const QString& resultFile);
 };
 
 class CFarewiseWindow final : public QWidget, public IPageHost {
@@ -94,7 +107,12 @@ public:
     void OnRetry();
     void LaunchUpdater();
 
+    // Writes the offers of the record whose airline page is `resultFile` to a
+    // file the user chooses, CSV or JSON by the name's ending.
+    void OnExportOffers(const QString& resultFile);
+
     CFarewiseDlg& Dlg() { return *m_pDlg; }
+    CSearchHistory& History() { return m_history; }
     CWebPage& WebPage() { return m_page; }
     QWebEngineView* View() { return m_pView; }
     bool PageStarted() const { return m_bPageStarted; }
@@ -125,6 +143,8 @@ private:
     bool AskNewVersion();
     void RefuseUpdateAddress(const std::string& address);
     bool IsInsideView(QObject* object) const;
+    // Says once, after the current event, what went wrong with the price history.
+    void ShowHistoryNotice();
 
     IDesktop* m_pDesktop;
     QWebEngineView* m_pView;
@@ -133,6 +153,8 @@ private:
     CPageBridge* m_pBridge;
     QTimer m_timer;
     SystemClock m_clock;
+    CHistoryClock m_historyClock;
+    CSearchHistory m_history{&m_historyClock};
     CThreadPoolRunner m_runner{this};
     std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
     std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;

@@ -138,8 +138,11 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
         workers.back()->m_pRunner = &runner;
         raw[static_cast<size_t>(i)] = workers.back().get();
     }
+    CHistoryClock historyClock;
+    CSearchHistory history(&historyClock);
     auto dlg = std::make_unique<CFarewiseDlg>(&page, &clock);
     dlg->AttachWorkers(raw);
+    dlg->SetHistory(&history);
     dlg->LoadData();
     dlg->m_fnSiteFinished = options.onSiteFinished;
     SetPageWarningHandler([&result](const std::string& text) { result.pageErrors.push_back(text); });
@@ -183,6 +186,7 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
                 result.pageErrors.push_back("cannot write the result page " + file);
         result.records.push_back(*record);
     }
+    result.strHistoryNotice = history.TakeNotice();
     dlg->OnClose();
     SetPageWarningHandler(nullptr);
     for (auto& b : browsers)

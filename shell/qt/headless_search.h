@@ -31,6 +31,8 @@ struct HeadlessSearchResult {
     // Result pages that could not be written (GBK; file names as the
     // records hold them); the records name files that are not there then.
     std::vector<std::string> pageErrors;
+    // What went wrong with the price history, if anything (GBK).
+    std::string strHistoryNotice;
     // The search records in the order they were started.
     std::vector<CFarewiseInfo> records;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -494,4 +495,37 @@ TEST_F(Dispatch, NeutralPageReloadsAreLimited)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     EXPECT_EQ(OutcomeOf("南方航空").m_nState, SiteState::Failed);
     EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable");
+}
+
+TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
+{
+    char folderTemplate[] = "/tmp/farewise-dispatch-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    Settings::Instance().Set("history.path", folder + "/history.sqlite");
+    CSearchHistory history(&clock);
+    dlg.SetHistory(&history);
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&携程&,";
+    dlg.OnSearch();
+    ASSERT_EQ(BusyCount(), 3);
+
+    // 春秋航空 answers (the fake page holds no flights); the other two are still asking.
+    int spring = 0;
+    while (workers[spring]->m_request.m_strSite != "春秋航空")
+        ++spring;
+    Complete(spring);
+    clock.now += 4;
+    dlg.OnStop();
+    EXPECT_EQ(history.TakeNotice(), "");
+
+    CPriceHistory reader;
+    std::string notice;
+    ASSERT_TRUE(reader.Open(folder + "/history.sqlite", clock.now, &notice)) << notice;
+    const auto searches = reader.Searches({});
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].tSearchedAt, 1'000'000);
+    EXPECT_EQ(searches[0].strDate, "2026-12-20");
+    const std::vector<std::pair<std::string, std::string>> states = {
+        {"春秋航空", "none"}, {"东方航空", "stopped"}, {"携程", "stopped"}};
+    EXPECT_EQ(searches[0].siteStates, states);
+    std::filesystem::remove_all(folder);
 }

@@ -50,6 +50,7 @@ def check(condition, message):
 
 class Simulator:
     def __init__(self, tmp, name, faults):
+        self.tmp = tmp
         self.manifest = os.path.join(tmp, name + ".json")
         args = [os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", self.manifest]
         for site, outcome in faults.items():
@@ -72,7 +73,9 @@ class Simulator:
         self.process.wait(timeout=15)
 
     def search(self, app_dir, *args, env_extra=None):
-        env = dict(os.environ, FAREWISE_SETTINGS=self.settings_file, QT_QPA_PLATFORM="offscreen")
+        # A price history of the test's own, never the user's.
+        env = dict(os.environ, FAREWISE_SETTINGS=self.settings_file, QT_QPA_PLATFORM="offscreen",
+                   XDG_DATA_HOME=self.tmp)
         env.pop("QT_LOGGING_RULES", None)
         env.update(env_extra or {})
         started = time.time()

@@ -74,11 +74,23 @@ public:
         return true;
     }
     void OpenWebPage(const QString& address) override { opened.push_back(address); }
+    QString ChooseSaveFile(QWidget*, const QString& caption, const QString& suggested, const QString&) override
+    {
+        saveDialogs.push_back({caption, suggested});
+        if (savePaths.empty())
+            return QString();
+        QString path = savePaths.front();
+        savePaths.pop_front();
+        return path;
+    }
 
     std::vector<Box> boxes;
     std::deque<bool> answers;
     std::vector<std::pair<QString, QStringList>> started;
     std::vector<QString> opened;
+    std::vector<std::pair<QString, QString>> saveDialogs;
+    // What the save dialogs answer, in turn; "" (or none left) is a cancel.
+    std::deque<QString> savePaths;
 };
 
 // A program folder of its own: the built page files linked in, the result

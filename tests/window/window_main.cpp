@@ -11,8 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <fcntl.h>
+#include <filesystem>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Searches are stored in a price history of the tests' own, never the user's.
+    char dataHome[] = "/tmp/farewise-window-data-XXXXXX";
+    if (!::mkdtemp(dataHome)) {
+        std::fprintf(stderr, "window tests: no temporary folder\n");
+        return 1;
+    }
+    ::setenv("XDG_DATA_HOME", dataHome, 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     PrepareWebEngineEnvironment();
     RegisterWorkerSchemes();
@@ -81,5 +89,7 @@ int main(int argc, char** argv)
         ::kill(xvfb, SIGTERM);
         ::waitpid(xvfb, nullptr, 0);
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(dataHome, ignored);
     return code;
 }

@@ -3,6 +3,7 @@
 // bridge, a search clicked through the page against the simulator, the keys it
 // keeps from the page, stop and close, the update check, the companion and the
 // timetable dialog.
+#include "history/price_history.h"
 #include "shell/app_startup.h"
 #include "shell/qt/airline_static_dlg.h"
 #include "shell/qt/farewise_window.h"
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QPointer>
@@ -366,6 +370,183 @@ TEST_F(WindowTest, TimetableDialogAndItsChecks)
     EXPECT_GT(rows, 10);
     const QString page = QString::fromStdString(m_app.Path()) + QStringLiteral("/data/ticketinfo/ticketstatic.html");
     EXPECT_TRUE(QFile::exists(page));
+}
+
+namespace {
+
+// "¥700": the yen sign has no place in the GBK the tests are compiled for.
+QString Yuan(int n) { return QChar(0xA5) + QString::number(n); }
+
+// Stores one earlier search of PEK-SHA: the airline's and the agent's lowest
+// fares, or only failed sites when both are 0.
+void StoreEarlierSearch(CPriceHistory& history, const QDate& date, int64_t at, int air, int agent)
+{
+    CFarewiseInfo record("北京", "上海", "PEK", "SHA", date.toString(Qt::ISODate).toStdString(), "东方航空&携程&");
+    const int64_t id = history.AddSearch(record, at);
+    CTicketInfo offer;
+    offer.m_strFlightNo = "MU5101";
+    offer.m_strCompany = "东方航空";
+    offer.m_strPrice = std::to_string(air);
+    const auto ended = [](SiteState state) {
+        CSiteOutcome outcome;
+        outcome.m_nState = state;
+        return outcome;
+    };
+    history.AddAnswer(id, "东方航空", ended(air ? SiteState::Offers : SiteState::Failed),
+                      air ? std::vector<CTicketInfo>{offer} : std::vector<CTicketInfo>{}, at);
+    offer.m_strAgent = "携程";
+    offer.m_strPrice = std::to_string(agent);
+    history.AddAnswer(id, "携程", ended(agent ? SiteState::Offers : SiteState::TimedOut),
+                      agent ? std::vector<CTicketInfo>{offer} : std::vector<CTicketInfo>{}, at);
+}
+
+} // namespace
+
+TEST_F(WindowTest, PriceCalendarGraphAndExport)
+{
+    Simulator sites;
+    ASSERT_TRUE(sites.Ready());
+    QTemporaryDir data;
+    Settings::Instance().Set("history.path", data.filePath(QStringLiteral("history.sqlite")).toStdString());
+    const QDate day = QDate::currentDate().addDays(7);
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    {
+        CPriceHistory history;
+        std::string notice;
+        ASSERT_TRUE(history.Open(Setting("history.path"), now, &notice)) << notice;
+        StoreEarlierSearch(history, day, now - 26 * 3600, 1500, 1450);
+        StoreEarlierSearch(history, day, now - 5 * 3600, 1300, 1250);
+        StoreEarlierSearch(history, day.addDays(-2), now - 3 * 3600 - 60, 700, 690);
+        StoreEarlierSearch(history, day.addDays(-1), now - 3600, 0, 0);
+        StoreEarlierSearch(history, day.addDays(4), now - 30 * 3600, 1200, 0);
+    }
+    StartWindow();
+    const QString iso = day.toString(Qt::ISODate);
+    Eval(QStringLiteral("document.getElementById('depDate')._flatpickr.setDate('%1', true);"
+                        "document.querySelector('input[name=extraDays][value=\"2\"]').click();"
+                        "document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['东方航空','中国国航','携程'].indexOf(b.value) < 0) b.click(); }); true")
+             .arg(iso));
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 180000)) << "no setover";
+
+    // Nine days: the three searched, and three before and after from the history.
+    const QString cells = QStringLiteral(
+        "JSON.stringify(Array.prototype.map.call(document.querySelectorAll('#priceCalendar .cal-day'), function (b) {"
+        "  return [b.getAttribute('data-date'), b.querySelector('.cal-air').textContent,"
+        "          b.querySelector('.cal-agent').textContent, b.querySelector('.cal-age').textContent,"
+        "          b.classList.contains('searched'), b.disabled]; }))");
+    QJsonArray strip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            strip = QJsonDocument::fromJson(Eval(cells).toString().toUtf8()).array();
+            return strip.size() == 9 && strip[1].toArray()[1].toString() == Yuan(700);
+        },
+        20000))
+        << Eval(cells).toString().toStdString();
+    auto cell = [&](int i, int field) { return strip.at(i).toArray().at(field); };
+    EXPECT_EQ(cell(0, 0).toString(), day.addDays(-3).toString(Qt::ISODate));
+    EXPECT_EQ(cell(0, 1).toString(), QStringLiteral("—")); // nothing known
+    EXPECT_EQ(cell(1, 2).toString(), QStringLiteral("代理 ") + Yuan(690));
+    EXPECT_EQ(cell(1, 3).toString(), QStringLiteral("3 小时前"));
+    EXPECT_EQ(cell(2, 1).toString(), QStringLiteral("无报价")); // only failed sites: no price, not ¥0
+    for (int i = 3; i <= 5; ++i) {
+        EXPECT_TRUE(cell(i, 4).toBool()) << i; // the searched days, live prices
+        EXPECT_TRUE(cell(i, 1).toString().startsWith(QChar(0xA5))) << cell(i, 1).toString().toStdString();
+        EXPECT_EQ(cell(i, 3).toString(), QStringLiteral("本次搜索"));
+    }
+    EXPECT_EQ(cell(7, 1).toString(), Yuan(1200));
+    EXPECT_EQ(cell(7, 3).toString(), QStringLiteral("1 天前"));
+
+    // The graph of the open tab: two earlier searches and this one.
+    const QString verdict = QStringLiteral("document.getElementById('priceVerdict').textContent");
+    ASSERT_TRUE(WaitFor([&] { return Eval(verdict).toString().contains(QStringLiteral("中位数")); }, 20000))
+        << Eval(verdict).toString().toStdString();
+    EXPECT_TRUE(Eval(verdict).toString().contains(QStringLiteral("中位数 ") + Yuan(1350)))
+        << Eval(verdict).toString().toStdString();
+    EXPECT_GT(Eval(QStringLiteral("document.querySelectorAll('#priceChart canvas').length")).toInt(), 0);
+    SaveShot(m_window.get(), "window-price-calendar-graph.png");
+
+    // A searched day opens its tab.
+    Eval(QStringLiteral("document.querySelectorAll('#priceCalendar .cal-day')[4].click(); true"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Eval(
+                QStringLiteral("document.querySelector('#dateTabs .date-tab.active').getAttribute('data-file')"))
+                .toString()
+                .endsWith(day.addDays(1).toString(Qt::ISODate) + QStringLiteral(".html"));
+        },
+        10000));
+
+    // Export the open tab, as CSV and as JSON; a cancelled dialog writes nothing.
+    const CFarewiseInfo* record = nullptr;
+    for (const auto& r : m_window->Dlg().StartedSearches())
+        if (r->m_strDate == day.addDays(1).toString(Qt::ISODate).toStdString())
+            record = r.get();
+    ASSERT_NE(record, nullptr);
+    int priced = 0;
+    for (const CTicketInfo& o : record->m_listTickets)
+        priced += o.m_strPrice != "0";
+    m_desktop.savePaths
+        = { data.filePath(QStringLiteral("offers")), data.filePath(QStringLiteral("offers.json")), QString() };
+    for (int i = 0; i < 3; ++i)
+        Click("exportOffers");
+    ASSERT_TRUE(WaitFor([&] { return m_desktop.saveDialogs.size() == 3; }, 10000));
+    EXPECT_TRUE(m_desktop.saveDialogs[0].second.endsWith(
+        QStringLiteral("PEK_SHA_") + day.addDays(1).toString(Qt::ISODate) + QStringLiteral(".csv")));
+    QFile csv(data.filePath(QStringLiteral("offers.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
+                                 "date,depCode,arrCode,site,agent,flightNo,"));
+    EXPECT_EQ(bytes.count("\r\n"), priced + 1);
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("北京")));
+    QFile json(data.filePath(QStringLiteral("offers.json")));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject exported = QJsonDocument::fromJson(json.readAll()).object();
+    EXPECT_EQ(exported.value(QStringLiteral("offers")).toArray().size(), priced);
+    EXPECT_EQ(exported.value(QStringLiteral("depCity")).toString(), QStringLiteral("北京"));
+    EXPECT_TRUE(m_desktop.boxes.empty()) << m_desktop.boxes.front().text.toStdString();
+
+    // Another day of the strip starts a search for it.
+    Eval(QStringLiteral("document.querySelectorAll('#priceCalendar .cal-day')[7].click(); true"));
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setviewcompanys") == 2; }, 10000));
+    EXPECT_NE(m_window->GetElementValue("TicketInputInfo")
+                  .find("," + day.addDays(4).toString(Qt::ISODate).toStdString() + ","),
+        std::string::npos);
+    Click("ButtonStop");
+    ASSERT_TRUE(WaitFor([&] { return !m_window->Dlg().IsSearching(); }, 10000));
+}
+
+TEST_F(WindowTest, DamagedHistorySaysSoOnceAndTheSearchGoesOn)
+{
+    Simulator sites;
+    ASSERT_TRUE(sites.Ready());
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("history.sqlite"));
+    Settings::Instance().Set("history.path", path.toStdString());
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+    StartWindow();
+    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (b.value !== '东方航空') b.click(); }); true"));
+    for (int search = 1; search <= 2; ++search) {
+        Click("ButtonSearch");
+        ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == search; }, 120000)) << "no setover";
+    }
+    WaitFor([] { return false; }, 500);
+    ASSERT_EQ(m_desktop.boxes.size(), 1u);
+    EXPECT_TRUE(m_desktop.boxes[0].text.contains(QStringLiteral("已改名保存为")))
+        << m_desktop.boxes[0].text.toStdString();
+    EXPECT_EQ(QDir(data.path()).entryList({ QStringLiteral("history.sqlite.damaged-*") }).size(), 1);
+    CPriceHistory history;
+    std::string notice;
+    ASSERT_TRUE(history.Open(path.toStdString(), 0, &notice));
+    EXPECT_EQ(history.Searches({}).size(), 2u);
 }
 
 namespace {

@@ -31,7 +31,11 @@
     img.alt = '';
     return img;
   }
+  // The same small helpers for the page's other scripts.
+  window.farewiseDom = { $: $, el: el };
   function pad(n) { return (n < 10 ? '0' : '') + n; }
+  // What the calendar, the graph and the export (calendar.js) follow.
+  function tell(name, detail) { document.dispatchEvent(new CustomEvent('farewise:' + name, { detail: detail || {} })); }
   function isoDate(d) { return d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()); }
 
   // ---- City completion -------------------------------------------------
@@ -260,6 +264,7 @@
     r.tab.type = 'button';
     r.tab.setAttribute('role', 'tab');
     r.tab.setAttribute('aria-selected', 'false');
+    r.tab.setAttribute('data-file', files[0]);
     r.tab.appendChild(document.createTextNode(labelFor(files[0])));
     r.countBadge = el('span', 'count');
     r.countBadge.hidden = true;
@@ -297,6 +302,7 @@
       o.frames.forEach(function (f, n) { f.hidden = !(o === r && n === i); });
     });
     if (r.dirty || !r.frames[i].src || r.frames[i].filters !== pageFilters[kind]) { r.dirty = false; refresh(r); }
+    tell('tab', { file: r.files[0] });
   }
   Array.prototype.forEach.call(document.querySelectorAll('.kind'), function (b) {
     b.addEventListener('click', function () {
@@ -431,6 +437,7 @@
     paintChips();
     paintProgress(false);
     $('progressText').textContent = '正在连接各网站…';
+    tell('search');
   };
 
   // Each time a site of a record has ended: offers, none (answered, nothing on
@@ -459,6 +466,7 @@
     if (r === current) refresh(r); else r.dirty = true;
     paintChips();
     paintProgress(false);
+    tell('record', { file: r.files[0], min: r.min });
   };
 
   // Once, when the whole search is over: "airline;agent|" and "count|" per record.
@@ -472,11 +480,13 @@
       r.countBadge.hidden = false;
       r.progress = 100;
       r.dirty = true;
+      tell('record', { file: r.files[0], min: r.min, over: true });
     });
     setSearching(false);
     paintChips();
     paintProgress(true);
     if (current) show(current);
+    tell('over');
     document.body.setAttribute('data-search-over', String(Date.now()));
   };
 

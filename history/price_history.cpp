@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "price_history.h"
+
+#include "history_schema.h"
+#include "platform/gbk.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U(const std::string& gbk) { return Utf8FromGbk(gbk); }
+
+std::string G(const std::string& utf8) { return GbkFromUtf8(utf8); }
+
+std::string CompactStamp(int64_t seconds)
+{
+    const std::string iso = IsoUtc(seconds);
+    std::string stamp;
+    for (char c : iso)
+        if (c != '-' && c != ':')
+            stamp.push_back(c);
+    return stamp;
+}
+
+// Renames the file and the WAL and shared-memory files beside it, keeping
+// them a pair under the new name. Returns the new name of the database.
+std::string MoveAside(const std::string& path, int64_t now, std::string* error)
+{
+    std::string target = path + ".damaged-" + CompactStamp(now);
+    for (int n = 2; fs::exists(target) || fs::exists(target + "-wal"); ++n)
+        target = path + ".damaged-" + CompactStamp(now) + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec && fs::exists(path)) {
+        *error = ec.message();
+        return "";
+    }
+    for (const char* suffix : { "-wal", "-shm" }) {
+        std::error_code ignored;
+        if (fs::exists(path + suffix))
+            fs::rename(path + suffix, target + suffix, ignored);
+    }
+    return target;
+}
+
+void OpenChecked(CSqliteDb& db, const std::string& path)
+{
+    db.Open(path);
+    db.Exec("PRAGMA journal_mode = WAL");
+    // Each answer is committed as it arrives; a power cut may lose the last
+    // one, but never breaks the file.
+    db.Exec("PRAGMA synchronous = NORMAL");
+    CStatement check(db, "PRAGMA quick_check");
+    if (!check.Step() || check.Text(0) != "ok")
+        throw CSqliteError(SQLITE_CORRUPT, "the integrity check failed: " + check.Text(0));
+    MigrateHistory(db);
+}
+
+} // namespace
+
+std::string IsoUtc(int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm {};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+std::string SiteOfOffer(const CTicketInfo& offer)
+{
+    return offer.m_strAgent.empty() ? offer.m_strCompany : offer.m_strAgent;
+}
+
+std::optional<int64_t> PriceOfOffer(const CTicketInfo& offer)
+{
+    const std::string& text = offer.m_strPrice;
+    if (text.empty() || text.size() > 12
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int64_t price = std::stoll(text);
+    if (price <= 0)
+        return std::nullopt;
+    return price;
+}
+
+bool CPriceHistory::Open(const std::string& path, int64_t now, std::string* notice)
+{
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty())
+        fs::create_directories(parent, ec);
+    try {
+        OpenChecked(m_db, path);
+        return true;
+    } catch (const CSqliteError& e) {
+        m_db.Close();
+        if (e.m_nCode == SQLITE_BUSY || e.m_nCode == SQLITE_LOCKED) {
+            *notice = "价格历史正被另一个程序占用，本次搜索不记录价格历史。(" + GbkFromUtf8(path) + ")";
+            return false;
+        }
+        if (fs::exists(path)) {
+            std::string error;
+            const std::string aside = MoveAside(path, now, &error);
+            if (aside.empty()) {
+                *notice = "价格历史文件已损坏且无法移开，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " ("
+                    + GbkFromUtf8(error) + ")";
+                return false;
+            }
+            try {
+                OpenChecked(m_db, path);
+                *notice = "价格历史文件已损坏或无法读取，已改名保存为 " + GbkFromUtf8(aside) + "，并新建了价格历史。";
+                return true;
+            } catch (const std::exception& again) {
+                m_db.Close();
+                *notice = "无法新建价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " ("
+                    + GbkFromUtf8(again.what()) + ")";
+                return false;
+            }
+        }
+        *notice = "无法打开价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(e.what()) + ")";
+        return false;
+    } catch (const std::exception& e) {
+        // Written by a newer program: nothing wrong with it, leave it alone.
+        m_db.Close();
+        *notice = "无法使用价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(e.what()) + ")";
+        return false;
+    }
+}
+
+int64_t CPriceHistory::AddSearch(const CFarewiseInfo& r, int64_t searchedAt)
+{
+    CStatement insert(m_db,
+        "INSERT INTO searches (searched_at, dep_city, arr_city, dep_code, arr_code, date, sites) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, searchedAt)
+        .Bind(2, U(r.m_strDepCity))
+        .Bind(3, U(r.m_strArrCity))
+        .Bind(4, U(r.m_strDepCode))
+        .Bind(5, U(r.m_strArrCode))
+        .Bind(6, U(r.m_strDate))
+        .Bind(7, U(r.m_strSites))
+        .Run();
+    return m_db.LastInsertId();
+}
+
+void CPriceHistory::AddAnswer(int64_t searchId, const std::string& site, const CSiteOutcome& outcome,
+    const std::vector<CTicketInfo>& offers, int64_t answeredAt)
+{
+    std::optional<int64_t> lowest, agentLowest;
+    for (const CTicketInfo& o : offers) {
+        const auto price = PriceOfOffer(o);
+        auto& slot = o.m_strAgent.empty() ? lowest : agentLowest;
+        if (price && (!slot || *price < *slot))
+            slot = price;
+    }
+    CTransaction transaction(m_db);
+    CStatement answerRow(m_db,
+        "INSERT INTO answers (search_id, site, answered_at, state, offers, min_price, "
+        "agent_min_price, seconds, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    answerRow.Bind(1, searchId)
+        .Bind(2, U(site))
+        .Bind(3, answeredAt)
+        .Bind(4, std::string(SiteStateName(outcome.m_nState)))
+        .Bind(5, static_cast<int64_t>(offers.size()))
+        .Bind(6, lowest)
+        .Bind(7, agentLowest)
+        .Bind(8, outcome.m_dSeconds)
+        .Bind(9, U(outcome.m_strDetail))
+        .Run();
+    const int64_t answerId = m_db.LastInsertId();
+    CStatement offerRow(m_db,
+        "INSERT INTO offers (answer_id, flight_no, plane_type, company, dep_time, arr_time, "
+        "dep_code, arr_code, dep_place, arr_place, date, agent, remark, price) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const CTicketInfo& o : offers) {
+        offerRow.Bind(1, answerId)
+            .Bind(2, U(o.m_strFlightNo))
+            .Bind(3, U(o.m_strPlaneType))
+            .Bind(4, U(o.m_strCompany))
+            .Bind(5, U(o.m_strDepTime))
+            .Bind(6, U(o.m_strArrTime))
+            .Bind(7, U(o.m_strDepCode))
+            .Bind(8, U(o.m_strArrCode))
+            .Bind(9, U(o.m_strDepPlace))
+            .Bind(10, U(o.m_strArrPlace))
+            .Bind(11, U(o.m_strDate))
+            .Bind(12, U(o.m_strAgent))
+            .Bind(13, U(o.m_strRemark))
+            .Bind(14, PriceOfOffer(o).value_or(0))
+            .Run();
+    }
+    transaction.Commit();
+}
+
+std::vector<CCalendarDay> CPriceHistory::SearchLows(
+    const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
+{
+    CStatement q(m_db,
+        "SELECT s.date, s.searched_at, min(a.min_price), min(a.agent_min_price) "
+        "FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
+        "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date BETWEEN ? AND ? "
+        "GROUP BY s.id ORDER BY s.date, s.searched_at, s.id");
+    q.Bind(1, U(depCode)).Bind(2, U(arrCode)).Bind(3, U(from)).Bind(4, U(to));
+    std::vector<CCalendarDay> rows;
+    while (q.Step())
+        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1) });
+    return rows;
+}
+
+std::vector<CCalendarDay> CPriceHistory::Calendar(
+    const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
+{
+    std::vector<CCalendarDay> days;
+    bool priced = false;
+    for (const CCalendarDay& row : SearchLows(depCode, arrCode, from, to)) {
+        const bool hasPrice = row.nMinPrice || row.nAgentMinPrice;
+        if (days.empty() || row.strDate != days.back().strDate) {
+            days.push_back(row);
+            priced = hasPrice;
+        } else if (hasPrice || !priced) {
+            // A newer search replaces the day's prices only when it found some:
+            // a search whose sites all failed says nothing about the price.
+            days.back() = row;
+            priced = hasPrice;
+        }
+    }
+    return days;
+}
+
+std::vector<CGraphPoint> CPriceHistory::Graph(
+    const std::string& depCode, const std::string& arrCode, const std::string& date)
+{
+    std::vector<CGraphPoint> points;
+    for (const CCalendarDay& row : SearchLows(depCode, arrCode, date, date))
+        points.push_back({ row.tSearchedAt, row.nMinPrice, row.nAgentMinPrice });
+    return points;
+}
+
+std::vector<CHistorySearch> CPriceHistory::Searches(const CHistoryFilter& filter)
+{
+    CStatement q(m_db,
+        "SELECT s.id, s.searched_at, s.dep_city, s.arr_city, s.dep_code, s.arr_code, s.date, "
+        "min(a.min_price), min(a.agent_min_price) "
+        "FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
+        "WHERE (?1 = '' OR s.dep_code = ?1) AND (?2 = '' OR s.arr_code = ?2) AND (?3 = '' OR s.date = ?3) "
+        "GROUP BY s.id ORDER BY s.searched_at DESC, s.id DESC");
+    q.Bind(1, U(filter.strDepCode)).Bind(2, U(filter.strArrCode)).Bind(3, U(filter.strDate));
+    std::vector<CHistorySearch> searches;
+    while (q.Step()) {
+        CHistorySearch s;
+        s.nId = q.Int(0);
+        s.tSearchedAt = q.Int(1);
+        s.strDepCity = G(q.Text(2));
+        s.strArrCity = G(q.Text(3));
+        s.strDepCode = G(q.Text(4));
+        s.strArrCode = G(q.Text(5));
+        s.strDate = G(q.Text(6));
+        s.nMinPrice = q.OptionalInt(7);
+        s.nAgentMinPrice = q.OptionalInt(8);
+        searches.push_back(std::move(s));
+    }
+    CStatement states(m_db, "SELECT site, state FROM answers WHERE search_id = ? ORDER BY id");
+    for (CHistorySearch& s : searches) {
+        states.Bind(1, s.nId);
+        while (states.Step()) {
+            const std::string site = G(states.Text(0));
+            const std::string state = states.Text(1);
+            auto it = std::find_if(
+                s.siteStates.begin(), s.siteStates.end(), [&](const auto& entry) { return entry.first == site; });
+            if (it == s.siteStates.end())
+                s.siteStates.emplace_back(site, state);
+            else if (it->second != "offers")
+                // A repeated request (another airport of the city) may find
+                // what the first did not; offers found once stay found.
+                it->second = state;
+        }
+        states.Reset();
+    }
+    return searches;
+}
+
+std::vector<CHistoryOffer> CPriceHistory::OffersOf(int64_t searchId)
+{
+    CStatement q(m_db,
+        "SELECT a.site, o.flight_no, o.plane_type, o.company, o.dep_time, o.arr_time, o.dep_code, "
+        "o.arr_code, o.dep_place, o.arr_place, o.date, o.agent, o.remark, o.price "
+        "FROM answers a JOIN offers o ON o.answer_id = a.id WHERE a.search_id = ? "
+        "ORDER BY a.id, o.rowid");
+    q.Bind(1, searchId);
+    std::vector<CHistoryOffer> offers;
+    while (q.Step()) {
+        CHistoryOffer h;
+        h.strSite = G(q.Text(0));
+        CTicketInfo& o = h.offer;
+        o.m_strFlightNo = G(q.Text(1));
+        o.m_strPlaneType = G(q.Text(2));
+        o.m_strCompany = G(q.Text(3));
+        o.m_strDepTime = G(q.Text(4));
+        o.m_strArrTime = G(q.Text(5));
+        o.m_strDepCode = G(q.Text(6));
+        o.m_strArrCode = G(q.Text(7));
+        o.m_strDepPlace = G(q.Text(8));
+        o.m_strArrPlace = G(q.Text(9));
+        o.m_strDate = G(q.Text(10));
+        o.m_strAgent = G(q.Text(11));
+        o.m_strRemark = G(q.Text(12));
+        o.m_strPrice = std::to_string(q.Int(13));
+        offers.push_back(std::move(h));
+    }
+    return offers;
+}
+
+CPriceVerdict JudgePrices(const std::vector<CGraphPoint>& points)
+{
+    auto lowestOf = [](const CGraphPoint& p) -> std::optional<int64_t> {
+        if (p.nMinPrice && p.nAgentMinPrice)
+            return std::min(*p.nMinPrice, *p.nAgentMinPrice);
+        return p.nMinPrice ? p.nMinPrice : p.nAgentMinPrice;
+    };
+    CPriceVerdict verdict;
+    if (points.empty())
+        return verdict;
+    verdict.nToday = lowestOf(points.back());
+    std::vector<int64_t> earlier;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        if (auto p = lowestOf(points[i]))
+            earlier.push_back(*p);
+    verdict.nEarlierSearches = static_cast<int>(earlier.size());
+    if (!earlier.empty()) {
+        std::sort(earlier.begin(), earlier.end());
+        verdict.nLowestBefore = earlier.front();
+        const size_t n = earlier.size();
+        verdict.dMedianBefore = n % 2
+            ? static_cast<double>(earlier[n / 2])
+            : (static_cast<double>(earlier[n / 2 - 1]) + static_cast<double>(earlier[n / 2])) / 2;
+    }
+    verdict.bLowestSeen = verdict.nToday && (!verdict.nLowestBefore || *verdict.nToday <= *verdict.nLowestBefore);
+    return verdict;
+}

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The price calendar, the price graph and the export of the window page.
+// index.js tells what happens through "farewise:*" events on the document;
+// the program's price history answers through window.farewiseHistory, which
+// the program's bridge provides (without it only the live prices show).
+(function () {
+  'use strict';
+
+  var WEEKDAYS = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'];
+  var $ = window.farewiseDom.$, el = window.farewiseDom.el;
+  function shiftDate(iso, days) {
+    var d = new Date(iso + 'T00:00:00Z');
+    d.setUTCDate(d.getUTCDate() + days);
+    return d.toISOString().slice(0, 10);
+  }
+  function todayIso() {
+    var d = new Date();
+    return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
+  }
+  function ageText(seconds) {
+    if (seconds < 60) return '刚刚';
+    if (seconds < 3600) return Math.floor(seconds / 60) + ' 分钟前';
+    if (seconds < 86400) return Math.floor(seconds / 3600) + ' 小时前';
+    return Math.floor(seconds / 86400) + ' 天前';
+  }
+  function yuan(n) { return '¥' + Math.round(n); }
+  // ".../PEK_SHA_2026-12-20.html" -> {dep, arr, date}
+  function routeOf(file) {
+    var m = /([A-Z0-9]{3})_([A-Z0-9]{3})_(\d{4}-\d{2}-\d{2})\.html$/.exec(file || '');
+    return m ? { dep: m[1], arr: m[2], date: m[3] } : null;
+  }
+  function history() { return window.farewiseHistory || null; }
+
+  var strip = $('priceCalendar'), graphBox = $('priceGraph'), chartBox = $('priceChart'), verdictLine = $('priceVerdict');
+  var exportButton = $('exportOffers'), band = $('priceInsights');
+  var searched = {};      // airline page -> {route, min: [air, agent], over}
+  var openFile = null, over = false;
+  var historyDays = {};   // "DEP_ARR" -> {key, now, byDate}
+  var chart = null, graphTimer = null;
+
+  function openRoute() { return routeOf(openFile); }
+  function paintBand() { band.hidden = strip.hidden && graphBox.hidden; }
+  function searchedOf(route) {
+    var list = [];
+    Object.keys(searched).forEach(function (file) {
+      var s = searched[file];
+      if (s.route.dep === route.dep && s.route.arr === route.arr) list.push({ file: file, s: s });
+    });
+    return list;
+  }
+  function price(text) { var n = Number(text); return n > 0 ? n : null; }
+
+  // ---- Calendar --------------------------------------------------------------
+  function loadCalendar(route, from, to) {
+    var key = route.dep + '_' + route.arr, want = from + '/' + to + '/' + (over ? 'over' : 'running');
+    var known = historyDays[key];
+    if (!history() || (known && known.key === want)) return;
+    historyDays[key] = { key: want, now: known ? known.now : 0, byDate: known ? known.byDate : {} };
+    history().calendar(route.dep, route.arr, from, to, function (json) {
+      var data;
+      try { data = JSON.parse(json); } catch (e) { return; }
+      var byDate = {};
+      (data.days || []).forEach(function (d) { byDate[d.date] = d; });
+      historyDays[key] = { key: want, now: data.now, byDate: byDate };
+      paintCalendar();
+    });
+  }
+
+  function paintCalendar() {
+    var route = openRoute();
+    strip.innerHTML = '';
+    if (!route) { strip.hidden = true; paintBand(); return; }
+    var mine = searchedOf(route);
+    var dates = mine.map(function (m) { return m.s.route.date; }).sort();
+    if (!dates.length) { strip.hidden = true; paintBand(); return; }
+    var from = shiftDate(dates[0], -3), to = shiftDate(dates[dates.length - 1], 3);
+    loadCalendar(route, from, to);
+    var known = historyDays[route.dep + '_' + route.arr] || { byDate: {}, now: 0 };
+    var cells = [], today = todayIso();
+    for (var day = from; day <= to; day = shiftDate(day, 1)) {
+      var cell = { date: day, air: null, agent: null, searchedFile: null, age: '', pending: false };
+      var live = mine.filter(function (m) { return m.s.route.date === day; })[0];
+      if (live) {
+        cell.searchedFile = live.file;
+        cell.air = price(live.s.min[0]);
+        cell.agent = price(live.s.min[1]);
+        cell.pending = !live.s.over && cell.air == null && cell.agent == null;
+      } else if (known.byDate[day]) {
+        var h = known.byDate[day];
+        cell.air = h.minPrice;
+        cell.agent = h.agentMinPrice;
+        cell.asked = true;
+        cell.age = ageText(Math.max(0, known.now - h.searchedAt));
+      }
+      cell.lowest = cell.air != null && cell.agent != null ? Math.min(cell.air, cell.agent) : (cell.air != null ? cell.air : cell.agent);
+      cells.push(cell);
+    }
+    var prices = cells.filter(function (c) { return c.lowest != null; }).map(function (c) { return c.lowest; });
+    var cheapest = Math.min.apply(null, prices), dearest = Math.max.apply(null, prices);
+    cells.forEach(function (c) {
+      var d = new Date(c.date + 'T00:00:00Z');
+      var b = el('button', 'cal-day');
+      b.type = 'button';
+      b.setAttribute('data-date', c.date);
+      b.appendChild(el('span', 'cal-date', c.date.slice(5) + ' ' + WEEKDAYS[d.getUTCDay()]));
+      // A day searched without any price (every site failed) shows none, never ¥0.
+      var none = c.pending ? '查询中…' : (c.asked || (c.searchedFile && over) ? '无报价' : '—');
+      b.appendChild(el('span', 'cal-air' + (c.air == null ? ' none' : ''), c.air != null ? yuan(c.air) : none));
+      b.appendChild(el('span', 'cal-agent', c.agent != null ? '代理 ' + yuan(c.agent) : ''));
+      b.appendChild(el('span', 'cal-age', c.searchedFile ? '本次搜索' : c.age));
+      if (c.lowest != null) {
+        // Green for the cheapest day, through yellow, to red for the dearest.
+        var t = dearest > cheapest ? (c.lowest - cheapest) / (dearest - cheapest) : 0;
+        var hue = Math.round(120 * (1 - t));
+        b.style.background = 'hsl(' + hue + ', 70%, 93%)';
+        b.style.borderColor = 'hsl(' + hue + ', 45%, 62%)';
+        b.classList.add('priced');
+        if (c.lowest === cheapest) b.classList.add('cheapest');
+      }
+      if (c.searchedFile) {
+        b.classList.add('searched');
+        if (c.searchedFile === openFile) b.classList.add('open');
+        b.title = '打开 ' + c.date + ' 的搜索结果';
+        b.addEventListener('click', function () { openTab(c.searchedFile); });
+      } else if (c.date < today) {
+        b.disabled = true;
+        b.title = '已过去的日期';
+      } else {
+        b.title = '搜索 ' + c.date;
+        b.addEventListener('click', function () { searchDate(c.date); });
+      }
+      strip.appendChild(b);
+    });
+    strip.hidden = false;
+    paintBand();
+  }
+
+  function openTab(file) {
+    var tabs = document.querySelectorAll('#dateTabs .date-tab');
+    for (var i = 0; i < tabs.length; i++)
+      if (tabs[i].getAttribute('data-file') === file) { tabs[i].click(); return; }
+  }
+  // Another day of the same route: the form as it is, with this date.
+  function searchDate(date) {
+    var input = $('depDate');
+    if (input._flatpickr) input._flatpickr.setDate(date, true); else input.value = date;
+    $('ButtonSearch').click();
+  }
+
+  // ---- Graph -------------------------------------------------------------------
+  function verdictText(v, points) {
+    if (!points.length) return '这条航线这一天还没有价格历史。';
+    if (v.today == null) return '本次搜索还没有报价；以往 ' + v.earlierSearches + ' 次搜索的最低价见上图。';
+    if (!v.earlierSearches) return '今天的最低价 ' + yuan(v.today) + '，这是第一次有报价的搜索。';
+    var text = v.lowestSeen ? '今天的最低价 ' + yuan(v.today) + ' 是以往 ' + v.earlierSearches + ' 次搜索中最低的'
+                            : '今天的最低价 ' + yuan(v.today) + ' 高于以往最低 ' + yuan(v.lowestBefore);
+    var diff = v.today - v.medianBefore;
+    var pct = Math.round(Math.abs(diff) * 100 / v.medianBefore);
+    text += diff === 0 ? '，与以往中位数 ' + yuan(v.medianBefore) + ' 持平。'
+                       : '，比以往中位数 ' + yuan(v.medianBefore) + (diff < 0 ? ' 低 ' : ' 高 ') + yuan(Math.abs(diff)) + '（' + pct + '%）。';
+    return text;
+  }
+
+  function drawGraph(data) {
+    var points = data.points || [];
+    verdictLine.textContent = verdictText(data.verdict || {}, points);
+    verdictLine.className = 'graph-verdict' + (data.verdict && data.verdict.lowestSeen && data.verdict.earlierSearches ? ' good' : '');
+    if (chart) { chart.destroy(); chart = null; }
+    chartBox.innerHTML = '';
+    graphBox.hidden = false;
+    paintBand();
+    if (!points.length || !window.uPlot) return;
+    var xs = [], air = [], agent = [];
+    points.forEach(function (p) { xs.push(p.searchedAt); air.push(p.minPrice); agent.push(p.agentMinPrice); });
+    function two(n) { return (n < 10 ? '0' : '') + n; }
+    chart = new uPlot({
+      width: Math.max(200, chartBox.clientWidth), height: Math.max(60, chartBox.clientHeight),
+      legend: { show: false },
+      cursor: { drag: { x: false, y: false } },
+      scales: { x: { time: true } },
+      axes: [{ size: 18, space: 60, font: '10px sans-serif', gap: 2, grid: { stroke: '#eef2f7' }, ticks: { size: 3 },
+               values: function (u, vals) { return vals.map(function (v) { var d = new Date(v * 1000);
+                 return (d.getMonth() + 1) + '-' + d.getDate() + ' ' + two(d.getHours()) + ':' + two(d.getMinutes()); }); } },
+             { size: 40, space: 18, font: '10px sans-serif', gap: 2, grid: { stroke: '#eef2f7' }, ticks: { size: 3 },
+               values: function (u, vals) { return vals.map(function (v) { return '¥' + v; }); } }],
+      series: [{},
+               { label: '官网最低', stroke: '#f57c00', width: 2, points: { show: true, size: 5 } },
+               { label: '代理最低', stroke: '#8e24aa', width: 2, points: { show: true, size: 5 } }]
+    }, [xs, air, agent], chartBox);
+  }
+
+  function loadGraph() {
+    graphTimer = null;
+    var route = openRoute();
+    if (!route || !history()) { graphBox.hidden = true; paintBand(); return; }
+    history().graph(route.dep, route.arr, route.date, function (json) {
+      try { drawGraph(JSON.parse(json)); } catch (e) { graphBox.hidden = true; paintBand(); }
+    });
+  }
+  // The stored answers change with every site: redraw at most once a second.
+  function graphSoon() { if (!graphTimer) graphTimer = setTimeout(loadGraph, 1000); }
+
+  // ---- What index.js tells -------------------------------------------------------
+  document.addEventListener('farewise:search', function () {
+    searched = {};
+    openFile = null;
+    over = false;
+    historyDays = {};
+    exportButton.disabled = true;
+    paintCalendar();
+  });
+  document.addEventListener('farewise:record', function (ev) {
+    var d = ev.detail, route = routeOf(d.file);
+    if (!route) return;
+    searched[d.file] = { route: route, min: d.min, over: !!d.over };
+    paintCalendar();
+    if (d.file === openFile) graphSoon();
+  });
+  document.addEventListener('farewise:tab', function (ev) {
+    openFile = ev.detail.file;
+    exportButton.disabled = false;
+    paintCalendar();
+    loadGraph();
+  });
+  document.addEventListener('farewise:over', function () {
+    over = true;
+    Object.keys(searched).forEach(function (f) { searched[f].over = true; });
+    paintCalendar();
+    loadGraph();
+  });
+  document.addEventListener('farewise:history-ready', function () { paintCalendar(); if (openFile) loadGraph(); });
+  exportButton.addEventListener('click', function () {
+    if (openFile && history()) history().exportOffers(openFile);
+  });
+  window.addEventListener('resize', function () {
+    if (chart) chart.setSize({ width: Math.max(200, chartBox.clientWidth), height: Math.max(60, chartBox.clientHeight) });
+  });
+})();

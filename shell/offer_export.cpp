@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "offer_export.h"
+
+#include "history/price_history.h"
+#include "platform/gbk.h"
+#include "presentation/offer_csv.h"
+
+#include <nlohmann/json.hpp>
+
+std::string OffersCsvFile(const CFarewiseInfo& record)
+{
+    std::string text = kUtf8Bom + CsvLine(OfferCsvColumns());
+    for (const CTicketInfo& o : record.m_listTickets)
+        if (PriceOfOffer(o))
+            text += CsvLine(OfferCsvCells(o, SiteOfOffer(o), record.m_strFullPrice));
+    return text;
+}
+
+std::string OffersJsonFile(const CFarewiseInfo& record)
+{
+    nlohmann::json offers = nlohmann::json::array();
+    const auto& columns = OfferCsvColumns();
+    for (const CTicketInfo& o : record.m_listTickets) {
+        if (!PriceOfOffer(o))
+            continue;
+        const auto cells = OfferCsvCells(o, SiteOfOffer(o), record.m_strFullPrice);
+        nlohmann::json row = nlohmann::json::object();
+        for (size_t i = 0; i < columns.size(); ++i)
+            row[columns[i]] = cells[i];
+        offers.push_back(row);
+    }
+    nlohmann::json out = { { "date", Utf8FromGbk(record.m_strDate) }, { "depCity", Utf8FromGbk(record.m_strDepCity) },
+        { "arrCity", Utf8FromGbk(record.m_strArrCity) }, { "depCode", Utf8FromGbk(record.m_strDepCode) },
+        { "arrCode", Utf8FromGbk(record.m_strArrCode) }, { "offers", offers } };
+    return out.dump(2) + "\n";
+}
