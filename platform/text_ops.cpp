@@ -97,19 +97,17 @@ long Atol(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    long long value = 0;
+    // atol overflows (undefined) on a long run of digits; this one saturates,
+    // and the test comes before the step that would overflow.
+    unsigned long magnitude = 0;
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > LONG_MAX)
-            value = LONG_MAX; // saturate: atol's overflow is undefined
+        const auto digit = static_cast<unsigned long>(text[i] - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
     }
-    if (negative)
-        value = -value;
-    if (value > LONG_MAX)
-        return LONG_MAX;
-    if (value < LONG_MIN)
-        return LONG_MIN;
-    return static_cast<long>(value);
+    if (!negative)
+        return static_cast<long>(magnitude);
+    return magnitude == limit ? LONG_MIN : -static_cast<long>(magnitude);
 }
 
 double Atof(std::string_view text)

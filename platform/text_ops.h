@@ -23,6 +23,7 @@ int Replace(std::string& text, std::string_view from, std::string_view to);
 // Inserts before `index`; an index beyond the end appends, a negative one prepends.
 void Insert(std::string& text, int index, std::string_view what);
 // atol: leading blanks, optional sign, digits up to the first non-digit; 0 without digits.
+// A value beyond the range of long gives LONG_MAX or LONG_MIN.
 long Atol(std::string_view text);
 // atof: a decimal number with optional fraction and exponent; 0 when nothing converts.
 double Atof(std::string_view text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace txt;
 
 TEST(TextOps, FindNeverMatchesOnATrailByte)
@@ -70,6 +72,13 @@ TEST(TextOps, NumberValues)
     EXPECT_EQ(Atol("1,130"), 1);
     EXPECT_EQ(Atol("abc"), 0);
     EXPECT_EQ(Atol(""), 0);
+    // Digit runs beyond long saturate instead of overflowing.
+    EXPECT_EQ(Atol("9223372036854775807"), LONG_MAX);
+    EXPECT_EQ(Atol("9223372036854775808"), LONG_MAX);
+    EXPECT_EQ(Atol("99999999999999999999"), LONG_MAX);
+    EXPECT_EQ(Atol("000000000000000000000000042"), 42);
+    EXPECT_EQ(Atol("-9223372036854775808"), LONG_MIN);
+    EXPECT_EQ(Atol("-99999999999999999999x"), LONG_MIN);
     EXPECT_DOUBLE_EQ(Atof("6.5折"), 6.5);
     EXPECT_DOUBLE_EQ(Atof(" 1e2"), 100.0);
     EXPECT_DOUBLE_EQ(Atof("x1"), 0.0);
