@@ -40,7 +40,8 @@ CTicketInfo NewStampedOffer(const CParserWorker& worker);
 // arrival time present and a price other than "0".
 bool IsCompleteOffer(const CTicketInfo& offer);
 
-// AppendOffer to the worker's search record when IsCompleteOffer; true when appended.
+// AppendOffer to the worker's search record when IsCompleteOffer; true when the
+// offer passed the test (the shared append step may still drop it for its price).
 bool AppendIfComplete(CParserWorker& worker, const CTicketInfo& offer);
 
 // The path a direct download posts to: the request address with every

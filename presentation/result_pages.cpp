@@ -7,6 +7,7 @@
 #include "platform/gbk.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
+#include "records/price_rule.h"
 #include "requests/url_encode.h"
 
 #include <cerrno>
@@ -46,10 +47,15 @@ const ShortName kShortNames[] = {
     {"金鹿", "金鹿航空"}, {"厦航", "厦门航空"},
 };
 
+// Only sound prices count: a record read from a file may hold anything in its
+// price fields, and "1,130" must not pass for 1.
 void UpdateMinPrice(std::string& minPrice, const std::string& price)
 {
-    if (minPrice == "0" || txt::Atof(price) < txt::Atof(minPrice))
-        minPrice = price;
+    const std::string sound = SoundPrice(price);
+    if (sound.empty())
+        return;
+    if (minPrice == "0" || txt::Atol(sound) < txt::Atol(minPrice))
+        minPrice = sound;
 }
 
 std::string DiscountCell(const std::string& price, const std::string& fullPrice)

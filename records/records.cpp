@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records.h"
 
+#include "price_rule.h"
+
 #include <cstdio>
 
 const std::array<std::string, kSiteCount>& SiteTableOrder()
@@ -90,6 +92,15 @@ const CSiteOutcome* CFarewiseInfo::SiteOutcome(const std::string& site) const
 
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
 {
-    search.m_listTickets.AddTail(offer);
-    search.CountSiteOffers(offer.m_strAgent.empty() ? offer.m_strCompany : offer.m_strAgent, 1);
+    CTicketInfo clean;
+    for (auto field : kTicketTextFields)
+        clean.*field = WithoutControlCharacters(offer.*field);
+    const std::string& site = clean.m_strAgent.empty() ? clean.m_strCompany : clean.m_strAgent;
+    clean.m_strPrice = SoundPrice(clean.m_strPrice);
+    if (clean.m_strPrice.empty()) {
+        search.CountUnreadableOffer(site);
+        return;
+    }
+    search.m_listTickets.AddTail(clean);
+    search.CountSiteOffers(site, 1);
 }

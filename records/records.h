@@ -27,6 +27,15 @@ struct CTicketInfo {
     std::string m_strRemark;
 };
 
+// The fourteen text fields of an offer, for what applies to each of them.
+inline constexpr std::string CTicketInfo::*kTicketTextFields[] = {
+    &CTicketInfo::m_strFlightNo, &CTicketInfo::m_strPlaneType, &CTicketInfo::m_strCompany,
+    &CTicketInfo::m_strDepTime,  &CTicketInfo::m_strArrTime,   &CTicketInfo::m_strPrice,
+    &CTicketInfo::m_strDepCode,  &CTicketInfo::m_strArrCode,   &CTicketInfo::m_strDepPlace,
+    &CTicketInfo::m_strArrPlace, &CTicketInfo::m_strDate,      &CTicketInfo::m_strSpare,
+    &CTicketInfo::m_strAgent,    &CTicketInfo::m_strRemark,
+};
+
 // One site request of a search plan.
 struct CUrlInfo {
     std::string m_strUrl;
@@ -102,5 +111,8 @@ public:
     std::string m_strAgentMinPrice = "0";
 };
 
-// Appends a copy of the offer and counts it under its company.
+// The shared append step of every parser: appends a copy of the offer with
+// control characters removed from its text and its price in plain digits, and
+// counts it under its company (an agent offer under its agent). An offer whose
+// price is not a sound price (price_rule.h) is dropped and counted as unreadable.
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer);

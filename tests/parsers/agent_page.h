@@ -8,6 +8,7 @@
 
 struct CAgentPageResult {
     int m_nCount = -1;
+    int m_nUnreadable = 0; // offers dropped for a price that is no price
     std::vector<CTicketInfo> m_offers;
 };
 
@@ -31,6 +32,7 @@ inline CAgentPageResult ParseAgentPage(const std::string& site, const char* utf8
 
     CAgentPageResult result;
     result.m_nCount = search.SiteCount(site);
+    result.m_nUnreadable = search.SiteUnreadable(site);
     for (const CTicketInfo& offer : search.m_listTickets)
         result.m_offers.push_back(offer);
     return result;

@@ -54,7 +54,7 @@ TEST(CtripParser, ReadsRowsByTheirCells)
          "MU5101|东航|1130|全价;"},
         {"short cell 6 ignored", Row(u8"东航<br>MU5101", u8"1130<br>退改签", "--"), "MU5101|东航|1130|全价;"},
         {"three-line cell 0", Row(u8"东航<br>MU5101<br>代码共享", u8"1130<br>退改签", nullptr),
-         "MU5101\r\n代码共享|东航|1130|全价;"},
+         "MU5101 代码共享|东航|1130|全价;"}, // line breaks leave the shared append step as blanks
         {"cell 0 without line break", Row(u8"东方航空 MU5101", u8"1130<br>退改签", u8"7.5折850<br>预订"), ""},
         {"no fare at all", Row(u8"东航<br>MU5101", u8"1130", "--"), ""},
         {"five cells", u8"<tr><td>东航<br>MU5101</td><td>首都<br>虹桥</td><td>07:00<br>09:10</td><td>空客330</td>"

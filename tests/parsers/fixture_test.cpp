@@ -2,7 +2,7 @@
 // Saved pages and replies beside their expected offers, one folder per site:
 //   fixtures/<site>/<case>.html    a page as the worker browser holds it (UTF-8)
 //   fixtures/<site>/<case>.reply   a direct-download reply (UTF-8 bytes)
-//   fixtures/<site>/<case>.expected.json  {"count": N, "offers": [{field: text, ...}, ...]}
+//   fixtures/<site>/<case>.expected.json  {"count": N, "unreadable": N, "offers": [{field: text, ...}, ...]}
 //   fixtures/<site>/<case>.request.json   optional request fields (depCity, arrCity,
 //                                         depCode, arrCode, date, url) over the defaults
 // Each case runs the real dispatch on the saved input. UPDATE_EXPECTED=1 rewrites
@@ -147,7 +147,9 @@ TEST_P(ParserFixture, GivesExpectedOffers)
 
     ParseSiteResult(worker);
 
-    json actual = {{"count", search.SiteCount(site)}, {"offers", json::array()}};
+    // "unreadable": offers the shared append step dropped for a price that is no price.
+    json actual = {{"count", search.SiteCount(site)}, {"unreadable", search.SiteUnreadable(site)},
+                   {"offers", json::array()}};
     for (const CTicketInfo& offer : search.m_listTickets)
         actual["offers"].push_back(OfferToJson(offer));
 

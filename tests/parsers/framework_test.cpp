@@ -177,7 +177,13 @@ TEST_F(Dispatch, StampedOffersAndTheAcceptanceTest)
     CTicketInfo unpriced = complete;
     unpriced.m_strPrice = "0";
     EXPECT_FALSE(AppendIfComplete(m_worker, unpriced));
-    unpriced.m_strPrice = "00"; // only the exact text "0" means no price
+    // Only the exact text "0" fails the acceptance test; "00" passes it and
+    // is dropped by the shared append step as no price.
+    unpriced.m_strPrice = "00";
+    EXPECT_TRUE(AppendIfComplete(m_worker, unpriced));
+    EXPECT_EQ(m_search.m_listTickets.GetCount(), 0);
+    EXPECT_EQ(m_search.SiteUnreadable(kTianjin), 1);
+    unpriced.m_strPrice = "650";
     EXPECT_TRUE(AppendIfComplete(m_worker, unpriced));
     EXPECT_EQ(m_search.m_listTickets.GetCount(), 1);
     EXPECT_EQ(m_search.SiteCount(kTianjin), 1);

@@ -43,12 +43,13 @@ TEST(JuneyaoParser, FareCellGivesTheLowestPrice)
         const char* expected;
     } const cases[] = {
         { "two fares", { "830", "590" }, "590" },
-        { "equal values keep the earlier text", { "0590", "590" }, "0590" },
+        { "equal values keep the earlier text, read as a price", { "0590", "590" }, "590" },
         // A record whose price field is empty says nothing about the price.
         { "an empty field first", { "", "720", "650" }, "650" },
         { "an empty field later", { "720", "" }, "720" },
-        { "only empty fields", { "", "" }, "0" },
-        { "no fare records", {}, "0" },
+        // Without a price the offer is dropped ("" for none).
+        { "only empty fields", { "", "" }, "" },
+        { "no fare records", {}, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +58,10 @@ TEST(JuneyaoParser, FareCellGivesTheLowestPrice)
             cell += FareInput(price);
         CAgentPageResult result
             = ParseAgentPage("吉祥航空", ("<html><body>" + Form({ cell }) + "</body></html>").c_str());
-        EXPECT_EQ(Prices(result), std::vector<std::string> { c.expected });
+        const std::vector<std::string> expected = *c.expected ? std::vector<std::string> { c.expected }
+                                                              : std::vector<std::string> {};
+        EXPECT_EQ(Prices(result), expected);
+        EXPECT_EQ(result.m_nUnreadable, *c.expected ? 0 : 1);
     }
 }
 

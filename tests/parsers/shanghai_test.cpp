@@ -42,12 +42,18 @@ TEST(ShanghaiParser, PriceCellGivesThePrice)
         // words on their own line are not part of it.
         { "price, line break, two characters", u8"1130<br>全价", "1130" },
         { "price, line break, words, line break", u8"1130<br>全价<br>", "1130" },
-        // One figure with words straight after it: the cleaned text, words included.
-        { "a figure followed directly by Chinese", u8"830起", "830起" },
+        // One figure with words straight after it: the cleaned text, words
+        // included, which is no price and is dropped ("").
+        { "a figure followed directly by Chinese", u8"830起", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CAgentPageResult result = ParseAgentPage("上海航空", PageWithPriceCell(c.cell).c_str());
+        if (!*c.price) {
+            EXPECT_TRUE(result.m_offers.empty());
+            EXPECT_EQ(result.m_nUnreadable, 1);
+            continue;
+        }
         ASSERT_EQ(result.m_offers.size(), 1u);
         EXPECT_EQ(result.m_offers[0].m_strPrice, c.price);
         EXPECT_EQ(result.m_offers[0].m_strDepPlace, "北京首都");

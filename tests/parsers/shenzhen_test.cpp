@@ -77,11 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                    u8"<td><span class=\"sy\">ZH9101</span><label id=\"Price000online\">￥1</label>"
                    u8"<label id=\"Price070online\">￥1130</label></td>",
                    CLine{"08:00", "10:30", "ZH9101", "1130"}},
-        // A third "sy" cell shifts the pieces: the flight number becomes the price.
+        // A third "sy" cell shifts the pieces: the flight number becomes the
+        // price, which is no price, so the offer is dropped.
         CTableCase{"ThirdTimeCellShiftsThePieces", "tableFlightInfo00",
                    u8"<td class=\"sy\">起飞:08:00</td><td class=\"sy\">到达:10:30</td><td class=\"sy\">CTU</td>"
                    u8"<td><span class=\"sy\">ZH9101</span><span class=\"yt\">1130.0</span></td>",
-                   CLine{"08:00", "10:30", "CTU", "ZH9101"}},
+                   std::nullopt},
         CTableCase{"EmptyArrivalRejects", "tableFlightInfo00",
                    u8"<td class=\"sy\">起飞:08:00</td><td class=\"sy\">到达:</td>"
                    u8"<td><span class=\"sy\">ZH9101</span><span class=\"yt\">1130.0</span></td>",

@@ -20,6 +20,7 @@ struct CSpringCase {
     const char* name;
     std::string inputs; // UTF-8 markup inside the page's body
     std::vector<CSpringOffer> offers;
+    int unreadable = 0; // offers dropped for a price that is no price
 };
 
 std::string Option(const char* flight, const char* price, const char* depTime)
@@ -38,10 +39,12 @@ TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
         { "equal prices keep the first option",
             Option("9C1", "900", "08:01") + Option("9C1", "620", "08:02") + Option("9C1", "620", "08:03"),
             { { "9C1", "620", "08:02" } } },
+        // Both keep an option whose price is no number, which the shared
+        // append step then drops.
         { "a price that is no number counts 0 and is never replaced",
-            Option("9C2", "price", "08:01") + Option("9C2", "500", "08:02"), { { "9C2", "price", "08:01" } } },
+            Option("9C2", "price", "08:01") + Option("9C2", "500", "08:02"), {}, 1 },
         { "a later option that is no number replaces a positive price",
-            Option("9C3", "500", "08:01") + Option("9C3", "n/a", "08:02"), { { "9C3", "n/a", "08:02" } } },
+            Option("9C3", "500", "08:01") + Option("9C3", "n/a", "08:02"), {}, 1 },
         { "interleaved flights come in order of first appearance",
             Option("9C5", "400", "08:01") + Option("9C4", "100", "08:02") + Option("9C5", "300", "08:03"),
             { { "9C5", "300", "08:03" }, { "9C4", "100", "08:02" } } },
@@ -52,6 +55,7 @@ TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
         CAgentPageResult result = ParseAgentPage("春秋航空", html.c_str());
         ASSERT_EQ(result.m_offers.size(), cases[i].offers.size());
         EXPECT_EQ(result.m_nCount, static_cast<int>(cases[i].offers.size()));
+        EXPECT_EQ(result.m_nUnreadable, cases[i].unreadable);
         for (size_t n = 0; n < cases[i].offers.size(); ++n) {
             EXPECT_EQ(result.m_offers[n].m_strFlightNo, cases[i].offers[n].flightNo);
             EXPECT_EQ(result.m_offers[n].m_strPrice, cases[i].offers[n].price);
@@ -60,17 +64,14 @@ TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
     }
 }
 
-// No acceptance test: an option with nothing but the name still gives an
-// offer, its fields empty; the result page decides what to show.
-TEST(SpringParser, OptionWithoutAttributesStillGivesAnOffer)
+// No acceptance test: an option with nothing but the name still reaches the
+// shared append step, which drops it for its missing price.
+TEST(SpringParser, OptionWithoutAttributesIsDroppedForItsPrice)
 {
     CAgentPageResult result = ParseAgentPage("春秋航空", "<html><body><input name=\"FLIGHTID1A\"></body></html>");
-    ASSERT_EQ(result.m_offers.size(), 1u);
-    EXPECT_EQ(result.m_offers[0].m_strFlightNo, "");
-    EXPECT_EQ(result.m_offers[0].m_strPrice, "");
-    EXPECT_EQ(result.m_offers[0].m_strDepPlace, "");
-    EXPECT_EQ(result.m_offers[0].m_strCompany, "春秋航空");
-    EXPECT_EQ(result.m_nCount, 1);
+    EXPECT_TRUE(result.m_offers.empty());
+    EXPECT_EQ(result.m_nCount, 0);
+    EXPECT_EQ(result.m_nUnreadable, 1);
 }
 
 TEST(SpringParser, NoDocumentCountsTheSiteAsAnswered)

@@ -96,8 +96,9 @@ TEST_P(PlatformFare, TakesTheLowestFare)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlatformFare,
     ::testing::Values(
+        // The earlier text is kept ("0650"), and the shared append step reads it as 650.
         FareCase{"EqualValuesKeepTheEarlierText",
-                 Section("Y", true, Offer("0650.0") + "," + Offer("650.0") + "," + Offer("700.0")), "0650"},
+                 Section("Y", true, Offer("0650.0") + "," + Offer("650.0") + "," + Offer("700.0")), "650"},
         FareCase{"NoFareEndingInPointZeroGivesNoOffer", Section("Y", true, "{\"finalProductOffer\":{\"adultFare\":"
                                                                           "{\"farePrice\":880,\"tax\":50},\"total\":930}"),
                  nullptr},

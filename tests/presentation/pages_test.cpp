@@ -170,13 +170,20 @@ TEST_F(Pages, AirlineRowRules)
 TEST_F(Pages, LowestPrices)
 {
     Add(Offer("东方航空", "MU1", "800"));
-    Add(Offer("东方航空", "MU2", "800.0")); // equal: the first text stays
+    Add(Offer("东方航空", "MU2", "800.0")); // no whole number of yuan: not counted
     Add(Offer("携程", "MU3", "650", "携程"));
     Airline();
     EXPECT_EQ(m_search.m_strMinPrice, "800");
-    Add(Offer("东方航空", "MU4", "95x")); // read as 95
+    // Texts that are no price never become the lowest ("95x" was read as 95).
+    Add(Offer("东方航空", "MU4", "95x"));
+    Add(Offer("东方航空", "MU5", "-5"));
+    Add(Offer("东方航空", "MU6", ""));
     Airline();
-    EXPECT_EQ(m_search.m_strMinPrice, "95x");
+    EXPECT_EQ(m_search.m_strMinPrice, "800");
+    Add(Offer("东方航空", "MU7", "0,790")); // separators out of place
+    Add(Offer("东方航空", "MU8", "0790"));
+    Airline();
+    EXPECT_EQ(m_search.m_strMinPrice, "790");
     Agent();
     EXPECT_EQ(m_search.m_strAgentMinPrice, "650");
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "records/price_rule.h"
 #include "records/records.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,65 @@ TEST(Records, AppendOfferCountsUnderCompanyOrAgent)
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
     CTicketInfo airline;
     airline.m_strCompany = "东方航空";
+    airline.m_strPrice = "650";
     AppendOffer(search, airline);
     CTicketInfo agent;
     agent.m_strCompany = "东航";
     agent.m_strAgent = "艺龙";
+    agent.m_strPrice = "640";
     AppendOffer(search, agent);
     EXPECT_EQ(search.SiteCount("东方航空"), 1);
     EXPECT_EQ(search.SiteCount("艺龙"), 1);
     EXPECT_EQ(search.m_listTickets.GetCount(), 2);
+}
+
+TEST(Records, SoundPrices)
+{
+    struct Case {
+        const char* text;
+        const char* price; // "" when not a price
+    };
+    const Case cases[] = {
+        {"650", "650"},       {"1", "1"},          {"99999", "99999"},  {"1,130", "1130"},
+        {"99,999", "99999"},  {"0650", "650"},     {"0", ""},           {"", ""},
+        {"100000", ""},       {"100,000", ""},     {"10:05", ""},       {",\"tax\":50", ""},
+        {"-5", ""},           {"+5", ""},          {"650.0", ""},       {" 650", ""},
+        {"11,30", ""},        {"1,1300", ""},      {",130", ""},        {"1130,", ""},
+        {"1,,130", ""},       {"1234,567", ""},    {"９８０", ""},       {"00000000000000000000650", "650"},
+        {"99999999999999999999", ""},              {"9223372036854775808", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundPrice(c.text), c.price) << c.text;
+}
+
+TEST(Records, AppendOfferDropsWhatIsNoPrice)
+{
+    CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+    search.CountSiteOffers("中国国航", 0);
+    CTicketInfo offer;
+    offer.m_strCompany = "中国国航";
+    offer.m_strFlightNo = "\r\nCA\t1501\r\n";
+    offer.m_strRemark = "a\x01" "b\x7f" "经济舱";
+    for (const char* price : {"1,130", "10:05", "0", "", "9223372036854775808"}) {
+        offer.m_strPrice = price;
+        AppendOffer(search, offer);
+    }
+    ASSERT_EQ(search.m_listTickets.GetCount(), 1);
+    const CTicketInfo& kept = *search.m_listTickets.GetAt(0);
+    EXPECT_EQ(kept.m_strPrice, "1130");
+    EXPECT_EQ(kept.m_strFlightNo, "CA 1501");
+    EXPECT_EQ(kept.m_strRemark, "ab经济舱");
+    EXPECT_EQ(search.SiteCount("中国国航"), 1);
+    EXPECT_EQ(search.SiteUnreadable("中国国航"), 4);
+
+    // An agent's offer is counted under the agent, kept or dropped.
+    CTicketInfo agent;
+    agent.m_strCompany = "国航";
+    agent.m_strAgent = "携程";
+    agent.m_strPrice = "abc";
+    AppendOffer(search, agent);
+    EXPECT_EQ(search.SiteUnreadable("携程"), 1);
+    EXPECT_EQ(search.SiteCount("携程"), -1);
 }
 
 TEST(Records, ListIndexOutsideYieldsNothing)
