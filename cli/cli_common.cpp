@@ -3,6 +3,7 @@
 
 #include "platform/gbk.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -93,16 +94,21 @@ nlohmann::json OfferJson(const CTicketInfo& o)
     };
 }
 
-CTicketInfo OfferFromJson(const nlohmann::json& j)
+std::string TextField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where)
 {
-    auto field = [&](const char* key, const char* fallback = "") {
-        auto it = j.find(key);
-        if (it == j.end() || it->is_null())
-            return ToGbk(fallback);
-        if (!it->is_string())
-            return ToGbk(it->dump());
-        return ToGbk(it->get<std::string>());
-    };
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return ToGbk(fallback);
+    if (!it->is_string())
+        throw UsageError(where + "." + key + " is " + it->type_name() + ", not a string");
+    return ToGbk(it->get<std::string>());
+}
+
+CTicketInfo OfferFromJson(const nlohmann::json& j, const std::string& where)
+{
+    if (!j.is_object())
+        throw UsageError(where + " is " + j.type_name() + ", not an offer object");
+    auto field = [&](const char* key, const char* fallback = "") { return TextField(j, key, fallback, where); };
     CTicketInfo o;
     o.m_strFlightNo = field("flightNo");
     o.m_strPlaneType = field("planeType");
@@ -122,11 +128,17 @@ CTicketInfo OfferFromJson(const nlohmann::json& j)
 
 std::string ReadFileOrThrow(const std::string& path)
 {
+    // A folder opens as a stream that reads nothing, which would pass for an empty file.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw UsageError(path + " is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw UsageError("cannot read " + path);
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    if (in.bad())
+        throw UsageError("cannot read " + path);
     return bytes.str();
 }
 

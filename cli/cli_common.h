@@ -41,8 +41,12 @@ std::string ToUtf8(const std::string& gbk);
 std::string ToGbk(const std::string& utf8);
 
 nlohmann::json OfferJson(const CTicketInfo& offer);
-// Reads a JSON offer (missing fields empty, a missing price "0").
-CTicketInfo OfferFromJson(const nlohmann::json& offer);
+// A string field of a JSON object in GBK; a missing or null field gives the
+// fallback. Any other type is a usage error that names the field (`where`.key).
+std::string TextField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where);
+// Reads a JSON offer (missing fields empty, a missing price "0"); an offer that
+// is no object or holds a field that is no string is a usage error.
+CTicketInfo OfferFromJson(const nlohmann::json& offer, const std::string& where);
 // Whole file as bytes; a usage error when it cannot be read.
 std::string ReadFileOrThrow(const std::string& path);
 void PrintJson(const nlohmann::json& value);

@@ -13,18 +13,6 @@
 
 namespace cli {
 
-namespace {
-
-std::string Text(const nlohmann::json& record, const char* key, const char* fallback)
-{
-    auto it = record.find(key);
-    if (it == record.end() || it->is_null())
-        return fallback;
-    return ToGbk(it->is_string() ? it->get<std::string>() : it->dump());
-}
-
-} // namespace
-
 int RunRender(ArgReader& args)
 {
     const std::string file = args.Required("--record");
@@ -37,23 +25,31 @@ int RunRender(ArgReader& args)
     }
     if (!record.is_object())
         throw UsageError(file + " is not a search record");
+    // A field of the wrong type means the file was not written as a record:
+    // refused whole rather than rendered from guesses.
+    auto text = [&record, &file](const char* key, const char* fallback) {
+        return TextField(record, key, fallback, file);
+    };
 
-    CFarewiseInfo search("", "", Text(record, "depCode", ""), Text(record, "arrCode", ""), Text(record, "date", ""),
+    CFarewiseInfo search("", "", text("depCode", ""), text("arrCode", ""), text("date", ""),
                          "");
-    search.m_strFullPrice = Text(record, "fullPrice", "0");
+    search.m_strFullPrice = text("fullPrice", "0");
     // Without file names the pages go where a search would put them.
     const std::string stem = AppDir() + "/data/ticketinfo/" + search.m_strDepCode + "_" + search.m_strArrCode + "_" +
                              search.m_strDate;
-    search.m_strResultFile = Text(record, "resultFile", "");
-    search.m_strAgentFile = Text(record, "agentFile", "");
+    search.m_strResultFile = text("resultFile", "");
+    search.m_strAgentFile = text("agentFile", "");
     if (search.m_strResultFile.empty())
         search.m_strResultFile = stem + ".html";
     if (search.m_strAgentFile.empty())
         search.m_strAgentFile = stem + "_AGENTS.html";
     auto offers = record.find("offers");
-    if (offers != record.end() && offers->is_array())
-        for (const auto& offer : *offers)
-            search.m_listTickets.AddTail(OfferFromJson(offer));
+    if (offers != record.end() && !offers->is_null()) {
+        if (!offers->is_array())
+            throw UsageError(file + ".offers is " + offers->type_name() + ", not a list");
+        for (size_t i = 0; i < offers->size(); ++i)
+            search.m_listTickets.AddTail(OfferFromJson((*offers)[i], file + ".offers[" + std::to_string(i) + "]"));
+    }
 
     CityList cities;
     TimetableList timetable;

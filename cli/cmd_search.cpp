@@ -4,6 +4,7 @@
 #include "offer_rows.h"
 
 #include "engine_noise_filter.h"
+#include "platform/text_ops.h"
 #include "presentation/compare_page.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
@@ -17,23 +18,33 @@ namespace cli {
 
 namespace {
 
+// The value of one form field given as an option: a comma would shift every
+// field after it.
+std::string FieldOption(const std::string& name, const std::string& value)
+{
+    if (value.find(',') != std::string::npos)
+        throw UsageError("option " + name + " cannot hold a comma");
+    return ToGbk(value);
+}
+
 std::string FormFromOptions(ArgReader& args)
 {
     if (auto form = args.Value("--form"))
         return ToGbk(*form);
+    auto required = [&args](const char* name) { return FieldOption(name, args.Required(name)); };
     SearchForm form;
-    form.strDepCity = ToGbk(args.Required("--dep-city"));
-    form.strArrCity = ToGbk(args.Required("--arr-city"));
-    form.strDepCode = ToGbk(args.Required("--dep-code"));
-    form.strArrCode = ToGbk(args.Required("--arr-code"));
-    form.strDate = ToGbk(args.Required("--date"));
+    form.strDepCity = required("--dep-city");
+    form.strArrCity = required("--arr-city");
+    form.strDepCode = required("--dep-code");
+    form.strArrCode = required("--arr-code");
+    form.strDate = required("--date");
     if (auto back = args.Value("--return-date")) {
         form.bReturn = true;
-        form.strReturnDate = ToGbk(*back);
+        form.strReturnDate = FieldOption("--return-date", *back);
     }
     form.bThreeDay = args.Flag("--three-day");
     form.bFiveDay = args.Flag("--five-day");
-    form.strSites = ToGbk(args.Value("--sites").value_or(""));
+    form.strSites = FieldOption("--sites", args.Value("--sites").value_or(""));
     return FormatSearchForm(form);
 }
 
@@ -113,7 +124,7 @@ void PrintTable(const nlohmann::json& result)
         }
         std::vector<nlohmann::json> offers(r["offers"].begin(), r["offers"].end());
         std::stable_sort(offers.begin(), offers.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
-            return std::stol("0" + a["price"].get<std::string>()) < std::stol("0" + b["price"].get<std::string>());
+            return txt::Atol(a["price"].get<std::string>()) < txt::Atol(b["price"].get<std::string>());
         });
         for (const auto& o : offers) {
             if (o["price"] == "0")

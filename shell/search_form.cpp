@@ -2,7 +2,9 @@
 #include "search_form.h"
 
 #include "platform/pattern.h"
+#include "records/records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -17,13 +19,34 @@ bool IsTrue(std::string text)
 }
 
 // Airport codes go into file names and request addresses: only letters and
-// digits can be what they claim to be.
+// digits can be what they claim to be, and no code is longer than eight.
 bool IsCode(const std::string& text)
 {
+    constexpr size_t kLongestCode = 8;
+    if (text.size() > kLongestCode)
+        return false;
     for (char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return false;
     return true;
+}
+
+// The first piece of the sites field ("KEY&KEY&" or "ALL") that names no
+// site; "" when every piece names one.
+std::string UnknownSite(const std::string& sites)
+{
+    const auto& keys = SiteTableOrder();
+    size_t start = 0;
+    while (start < sites.size()) {
+        size_t end = sites.find('&', start);
+        if (end == std::string::npos)
+            end = sites.size();
+        const std::string piece = sites.substr(start, end - start);
+        if (!piece.empty() && piece != "ALL" && std::find(keys.begin(), keys.end(), piece) == keys.end())
+            return piece;
+        start = end + 1;
+    }
+    return "";
 }
 
 bool ParseDate(const std::string& text, int& y, int& m, int& d)
@@ -78,23 +101,46 @@ std::string CheckSearchForm(const std::string& text, const std::string& today, S
     static const char kSameCity[] = "出发城市和到达城市不能相同!";
     static const char kBadDate[] = "出发日期错误：请选择今天或今天之后的日期!";
     static const char kBadReturn[] = "回程日期错误：请选择出发日期之后的日期!";
+    // Checks beyond the window's own, each with a message that names what is wrong.
+    static const char kWrongFieldCount[] = "查询条件格式错误：应有10项，以逗号分隔!";
+    static const char kBadDepartureCode[] = "出发机场代码错误：最多8位字母或数字!";
+    static const char kBadArrivalCode[] = "到达机场代码错误：最多8位字母或数字!";
+    static const char kNoSuchDate[] = "出发日期错误：没有这一天!";
+    static const char kNoSuchReturnDate[] = "回程日期错误：没有这一天!";
+    static const char kUnknownSite[] = "未知的查询网站：";
 
+    // The page writes an empty departure city as a leading comma, which the
+    // split drops: that form lacks its departure, not a field.
+    if (text.empty() || text[0] == ',')
+        return kNoDeparture;
     std::vector<std::string> f = SplitByPattern(text, ",");
-    if (f.size() < 10 || f[0].empty())
+    if (f.size() < 10)
+        return kWrongFieldCount;
+    if (f[0].empty())
         return kNoDeparture;
     if (f[1].empty())
         return kNoArrival;
-    if (f[2].empty() || !IsCode(f[2]))
+    if (f[2].empty())
         return kNoDepartureCode;
+    if (!IsCode(f[2]))
+        return kBadDepartureCode;
     if (f[0] == f[1])
         return kSameCity;
-    if (f[2] == f[3] || !IsCode(f[3]))
+    if (f[2] == f[3])
         return kSameCity;
-    if (f[4] < today || !IsCalendarDate(f[4]))
+    if (!IsCode(f[3]))
+        return kBadArrivalCode;
+    if (f[4] < today)
         return kBadDate;
+    if (!IsCalendarDate(f[4]))
+        return kNoSuchDate;
     const bool back = IsTrue(f[5]);
-    if (back && (f[8] < f[4] || !IsCalendarDate(f[8])))
+    if (back && f[8] < f[4])
         return kBadReturn;
+    if (back && !IsCalendarDate(f[8]))
+        return kNoSuchReturnDate;
+    if (std::string unknown = UnknownSite(f[9]); !unknown.empty())
+        return kUnknownSite + unknown + "!";
 
     form.strDepCity = f[0];
     form.strArrCity = f[1];

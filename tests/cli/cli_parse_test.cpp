@@ -118,6 +118,7 @@ TEST(CliParse, UsageErrors)
         u8"parse --site 春秋航空 --page /nonexistent/p.html", // unreadable
         u8"parse --site 春秋航空 --page PAGE --depart PEK", // unknown option
         u8"parse --site 春秋航空 --page", // missing value
+        u8"parse --site 春秋航空 --page /tmp", // a folder
     };
     for (std::string args : cases) {
         size_t at;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +21,8 @@ struct CliRun {
 
 CliRun Cli(const std::string& arguments)
 {
-    std::string errFile = std::string(::testing::TempDir()) + "cli_stderr.txt";
+    // One file per test process: ctest runs the cases side by side.
+    std::string errFile = std::string(::testing::TempDir()) + "cli_stderr_" + std::to_string(getpid()) + ".txt";
     std::string command = std::string(FAREWISE_BIN_DIR) + "/farewise-cli " + arguments + " 2>" + errFile;
     CliRun run{};
     FILE* pipe = popen(command.c_str(), "r");
@@ -133,4 +135,73 @@ TEST(Cli, RenderRecord)
 
     EXPECT_EQ(Cli("render").status, 2);
     EXPECT_EQ(Cli("render --record " + dir + "/missing.json").status, 2);
+    EXPECT_EQ(Cli("render --record " + dir).status, 2) << "a folder";
+}
+
+TEST(Cli, RenderTakesTheLowestOverSoundPricesOnly)
+{
+    std::string dir = std::string(::testing::TempDir()) + "cli_render_prices";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    auto render = [&dir](const nlohmann::json& offers) {
+        nlohmann::json record = {{"depCode", "PEK"}, {"arrCode", "SHA"}, {"date", "2009-06-27"},
+                                 {"resultFile", dir + "/a.html"}, {"agentFile", dir + "/b.html"}, {"offers", offers}};
+        std::string file = dir + "/record.json";
+        FILE* f = fopen(file.c_str(), "w");
+        fputs(record.dump().c_str(), f);
+        fclose(f);
+        return Cli("render --record " + file);
+    };
+    auto offer = [](const char* price) {
+        return nlohmann::json{{"flightNo", "MU5101"}, {"company", u8"东方航空"}, {"price", price}};
+    };
+    CliRun run = render(nlohmann::json::array(
+        {offer(""), offer("-5"), offer("1,130"), offer("99999999999999999999"), offer("10:05"), offer("0")}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["minPrice"], "1130");
+    run = render(nlohmann::json::array({offer("abc"), offer("")}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["minPrice"], "0");
+
+    // Fields of the wrong JSON type: the record is refused, naming the field.
+    auto one = [](const char* key, const nlohmann::json& value) {
+        return nlohmann::json::array({nlohmann::json::object({{key, value}})});
+    };
+    const nlohmann::json wrong[] = {
+        one("price", nlohmann::json::array({1, 2})), one("price", true), one("price", 650),
+        one("flightNo", nlohmann::json::object({{"a", 1}})), nlohmann::json::array({"MU5101"}),
+    };
+    for (const nlohmann::json& offers : wrong) {
+        run = render(offers);
+        EXPECT_EQ(run.status, 2) << offers.dump();
+        EXPECT_TRUE(run.out.empty()) << offers.dump();
+        EXPECT_NE(run.err.find("offers[0]"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(render(nlohmann::json::object()).status, 2) << "offers that are no list";
+}
+
+// Checked before any site is asked: exit 1 with the window's message, or 2 for
+// an option value that cannot be a form field.
+TEST(Cli, SearchRefusesBadFormsWithTheirOwnMessages)
+{
+    const std::string date = "2099-01-02";
+    auto search = [&date](const std::string& depCode, const std::string& sites) {
+        return Cli(u8"search --dep-city 北京 --arr-city 上海 --dep-code '" + depCode + "' --arr-code SHA --date " +
+                   date + " --sites '" + sites + "'");
+    };
+    CliRun run = search(std::string(5000, 'P'), "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, u8"出发机场代码错误：最多8位字母或数字!\n");
+    EXPECT_TRUE(run.out.empty());
+    run = search("PEK", u8"东方航空&国航&");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, u8"未知的查询网站：国航!\n");
+    run = Cli(u8"search --form '北京,上海,PEK,SHA," + date + ",FALSE,FALSE,FALSE,'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, u8"查询条件格式错误：应有10项，以逗号分隔!\n");
+    run = Cli(u8"search --form '北京,上海,PEK,SHA,2099-02-30,FALSE,FALSE,FALSE,,,'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, u8"出发日期错误：没有这一天!\n");
+    run = search("PEK", u8"东方航空,携程");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }

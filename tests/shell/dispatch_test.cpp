@@ -434,12 +434,16 @@ TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
     EXPECT_EQ(page.calls.back().second.at(2), "");
 }
 
-TEST_F(Dispatch, EmptyPlansEndAtOnce)
+// A site list naming no site would give plans without requests: refused
+// before any record is made.
+TEST_F(Dispatch, UnknownSiteIsRefusedBeforeAnyRequest)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,某航空&,";
     dlg.OnSearch();
+    ASSERT_EQ(page.messages.size(), 1u);
+    EXPECT_EQ(page.messages[0], "未知的查询网站：某航空!");
     EXPECT_EQ(BusyCount(), 0);
-    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_TRUE(page.calls.empty());
     EXPECT_FALSE(dlg.IsSearching());
 }
 

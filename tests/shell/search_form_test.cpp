@@ -11,6 +11,11 @@ const char kNoCode[] = "无法找到出发机场代码!";
 const char kSame[] = "出发城市和到达城市不能相同!";
 const char kBadDate[] = "出发日期错误：请选择今天或今天之后的日期!";
 const char kBadReturn[] = "回程日期错误：请选择出发日期之后的日期!";
+const char kFieldCount[] = "查询条件格式错误：应有10项，以逗号分隔!";
+const char kBadDepCode[] = "出发机场代码错误：最多8位字母或数字!";
+const char kBadArrCode[] = "到达机场代码错误：最多8位字母或数字!";
+const char kNoSuchDate[] = "出发日期错误：没有这一天!";
+const char kNoSuchReturn[] = "回程日期错误：没有这一天!";
 } // namespace
 
 TEST(SearchForm, ChecksInOrder)
@@ -18,8 +23,10 @@ TEST(SearchForm, ChecksInOrder)
     struct Case { const char* form; const char* message; };
     const Case cases[] = {
         {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", ""},
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,", kNoDeparture},        // nine pieces
-        {",上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoDeparture},          // leading comma: nine pieces
+        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,", kFieldCount},         // nine pieces
+        {"北京", kFieldCount},
+        {"", kNoDeparture},
+        {",上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoDeparture},          // the page's empty departure
         {"北京,,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoArrival},
         {"北京,上海,,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoCode},
         {"北京,北京,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kSame},
@@ -31,11 +38,19 @@ TEST(SearchForm, ChecksInOrder)
         {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,2000-01-01,,", ""},       // no return asked
         {"北京,上海,PEK,,2026-12-20,FALSE,FALSE,FALSE,,,", ""},                    // arrival code may be empty
         // Values that would change a file path or a request are refused.
-        {"北京,上海,../x,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoCode},
-        {"北京,上海,PEK,S&A,2026-12-20,FALSE,FALSE,FALSE,,,", kSame},
-        {"北京,上海,PEK,SHA,2026-12-20/..,FALSE,FALSE,FALSE,,,", kBadDate},
-        {"北京,上海,PEK,SHA,2026-02-30,FALSE,TRUE,FALSE,,,", kBadDate},             // no calendar date
-        {"北京,上海,PEK,SHA,2026-12-20,TRUE,FALSE,FALSE,2026-12-2x,,", kBadReturn},
+        {"北京,上海,../x,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kBadDepCode},
+        {"北京,上海,PEK,S&A,2026-12-20,FALSE,FALSE,FALSE,,,", kBadArrCode},
+        {"北京,上海,ABCD1234,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", ""},            // eight is the longest
+        {"北京,上海,ABCD12345,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kBadDepCode},
+        {"北京,上海,PEK,SHA1SHA2S,2026-12-20,FALSE,FALSE,FALSE,,,", kBadArrCode},
+        {"北京,上海,PEK,SHA,2026-12-20/..,FALSE,FALSE,FALSE,,,", kNoSuchDate},
+        {"北京,上海,PEK,SHA,2027-02-30,FALSE,TRUE,FALSE,,,", kNoSuchDate},
+        {"北京,上海,PEK,SHA,2026-02-30,FALSE,TRUE,FALSE,,,", kBadDate},             // past comes first
+        {"北京,上海,PEK,SHA,2026-12-20,TRUE,FALSE,FALSE,2026-12-2x,,", kNoSuchReturn},
+        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&携程&,", ""},
+        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,ALL,", ""},
+        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&国航&,", "未知的查询网站：国航!"},
+        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,all,", "未知的查询网站：all!"},
     };
     for (const Case& c : cases) {
         SearchForm form;
