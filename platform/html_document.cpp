@@ -2,6 +2,7 @@
 #include "html_document.h"
 
 #include "gbk.h"
+#include "html_depth_cap.h"
 
 #include <gumbo.h>
 
@@ -809,7 +810,11 @@ HtmlDocument::~HtmlDocument() = default;
 std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view utf8Html)
 {
     auto p = std::make_unique<Private>();
-    p->m_strSource.assign(utf8Html.data(), utf8Html.size());
+    // Deep nesting costs the parser time in its square: capped first, as browsers cap it.
+    if (std::optional<std::string> capped = CapElementDepth(utf8Html))
+        p->m_strSource = std::move(*capped);
+    else
+        p->m_strSource.assign(utf8Html.data(), utf8Html.size());
     // Parse errors are of no use here, and recording them costs time on the
     // sloppy markup the sites serve.
     GumboOptions options = kGumboDefaultOptions;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a large result page the way the table parsers do: parse it, take
-// every TD of the document and read each cell's rendered text.
+// every TD of the document and read each cell's rendered text; and a page
+// nested a hundred thousand deep.
 #include "platform/html_document.h"
 
 #include <benchmark/benchmark.h>
@@ -81,5 +82,22 @@ void BM_OuterTextOfTheTable(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_OuterTextOfTheTable)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// A hostile page: n DIVs, each inside the one before, around one cell of
+// text. Its cost must grow with n, not with n squared.
+void BM_ParseNestedDivs(benchmark::State& state)
+{
+    std::string page = "<!DOCTYPE html><html><body>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        page += "<div>";
+    page += u8"<td>￥680</td></body></html>";
+    for (auto _ : state) {
+        auto doc = HtmlDocument::Parse(page);
+        benchmark::DoNotOptimize(doc->Body().OuterText());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseNestedDivs)->Arg(20000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
