@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <future>
 #include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -45,6 +48,18 @@ int main(int argc, char** argv)
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    simulator.Stop();
+    // Stopping waits for every answer in progress to end; one that a client
+    // reads slowly (megabytes with --huge) can take longer than a stop may.
+    // The kernel closes what is left when the process ends.
+    std::promise<void> stopped;
+    std::thread stopper([&simulator, &stopped] {
+        simulator.Stop();
+        stopped.set_value();
+    });
+    if (stopped.get_future().wait_for(std::chrono::milliseconds(1000)) != std::future_status::ready) {
+        std::cout.flush();
+        _exit(0);
+    }
+    stopper.join();
     return 0;
 }

@@ -29,10 +29,11 @@ constexpr const char kLoopback[] = "127.0.0.1";
 constexpr size_t kThreadsPerSite = 6;
 constexpr int kMaxLatencyMs = 600000;
 
+// Printed to a terminal, so UTF-8 like every other output of the program.
 const char kUsage[] =
-    "usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
-    "                      [--status SITE=CODE] [--garbage SITE] [--huge SITE]\n"
-    "SITE is a site key (春秋航空 ... 艺龙), home or all.\n";
+    u8"usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
+    u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE]\n"
+    u8"SITE is a site key (春秋航空 ... 艺龙), home or all.\n";
 
 bool ReadNumber(const std::string& text, long low, long high, long* value)
 {
@@ -459,6 +460,7 @@ bool CSiteSimulator::Start(std::string* error)
         c.m_pOffers = m_pOffers.get();
         c.m_mapSiteHosts = hosts;
         c.m_bHuge = endpoint->faults.m_bHuge;
+        c.m_fnStopping = [this] { return m_stop.IsRaised(); };
     }
 
     m_bStarted = true;

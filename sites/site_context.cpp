@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace {
 
@@ -101,10 +102,24 @@ void SiteContext::SendReply(httplib::Response& res, std::string_view bytes, cons
                             int status) const
 {
     res.status = status;
-    if (m_bHuge)
-        res.set_content(WithHugeFiller(bytes, contentType), contentType.c_str());
-    else
-        res.set_content(std::string(bytes), contentType.c_str());
+    // A body given whole is compressed by the server library whenever the
+    // client accepts it, with brotli at its highest quality: for a browser,
+    // 13 s of CPU on a 5 MB page before its first byte leaves. The sites of
+    // the time sent their pages as they were; a provider's body is sent as it
+    // is, in pieces, so that a stopping simulator need not wait for a slow
+    // reader to take all of them.
+    auto body = std::make_shared<const std::string>(m_bHuge ? WithHugeFiller(bytes, contentType) : std::string(bytes));
+    if (body->empty()) {
+        res.set_content(std::string(), contentType.c_str());
+        return;
+    }
+    res.set_content_provider(body->size(), contentType.c_str(),
+                             [body, stopping = m_fnStopping](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 constexpr size_t kPiece = 64 * 1024;
+                                 if (stopping && stopping())
+                                     return false;
+                                 return sink.write(body->data() + offset, std::min(length, kPiece));
+                             });
 }
 
 void SiteContext::SendGbkPage(httplib::Response& res, std::string_view gbkHtml, int status) const

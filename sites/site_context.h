@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ public:
     std::map<std::string, std::string> m_mapSiteHosts;
     // Set by the simulator for `--huge`: pages grow by several MB of filler.
     bool m_bHuge = false;
+    // True once the simulator is stopping; a long answer ends early then.
+    std::function<bool()> m_fnStopping;
 
     const COfferGenerator& Offers() const { return *m_pOffers; }
     // "http://" + host + pathAndQuery of this site.

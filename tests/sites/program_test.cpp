@@ -4,12 +4,16 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +118,55 @@ TEST_F(ProgramTest, WritesManifestServesAndStopsCleanlyOnSigterm)
     EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 0);
     hanging.join();
     EXPECT_EQ(ReadAll(run.out), manifestText) << "stdout holds the manifest";
+}
+
+// Megabytes to a client that reads a trickle: the stop must not wait for it.
+TEST_F(ProgramTest, StopsOnSigtermWhileSendingAHugePageToASlowReader)
+{
+    const fs::path manifestPath = m_dir / "sites.json";
+    Child run = Spawn(m_dir, {"--manifest", manifestPath.string(), "--huge", "all"});
+    ASSERT_GT(run.pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(manifestPath) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(manifestPath)) << ReadAll(run.err);
+    const auto manifest = nlohmann::json::parse(ReadAll(manifestPath));
+
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(manifest.at("sites").at(u8"春秋航空").get<int>()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    std::atomic<bool> done{false};
+    std::thread trickle([fd, &done] {
+        char byte[64];
+        while (!done && recv(fd, byte, sizeof byte, 0) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    // Well past the promised two seconds, so a loaded machine does not fail
+    // it; without the bound the transfer would take over an hour.
+    EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(15)), 0);
+    done = true;
+    shutdown(fd, SHUT_RDWR);
+    trickle.join();
+    close(fd);
+}
+
+TEST_F(ProgramTest, HelpIsUtf8)
+{
+    Child run = Spawn(m_dir, {"--help"});
+    ASSERT_GT(run.pid, 0);
+    EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 0);
+    EXPECT_NE(ReadAll(run.out).find(u8"春秋航空 ... 艺龙"), std::string::npos);
 }
 
 TEST_F(ProgramTest, UsageErrorExitsTwoWithOneLine)

@@ -195,9 +195,12 @@ TEST_F(SimulatorTest, GarbageSiteAnswersWithBytesThatAreNoHtml)
 TEST_F(SimulatorTest, HugeSiteWrapsTheRealPageInMegabytesOfFiller)
 {
     auto client = ClientOf("山东航空");
-    auto res = client.Get("/scet/queryAv.do");
+    // Asked the way a browser asks; compressing megabytes at the server
+    // library's settings would take many seconds before the first byte.
+    auto res = client.Get("/scet/queryAv.do", {{"Accept-Encoding", "gzip, deflate, br"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404);
+    EXPECT_FALSE(res->has_header("Content-Encoding")) << res->get_header_value("Content-Encoding");
     EXPECT_GE(res->body.size(), 3u * 1024 * 1024);
     const size_t content = res->body.find(std::string("<h1>") + kNoSuchPageText);
     ASSERT_NE(content, std::string::npos);
