@@ -94,14 +94,19 @@ nlohmann::json OfferJson(const CTicketInfo& o)
     };
 }
 
-std::string TextField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where)
+std::string RawField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where)
 {
     auto it = object.find(key);
     if (it == object.end() || it->is_null())
-        return ToGbk(fallback);
+        return fallback;
     if (!it->is_string())
         throw UsageError(where + "." + key + " is " + it->type_name() + ", not a string");
-    return ToGbk(it->get<std::string>());
+    return it->get<std::string>();
+}
+
+std::string TextField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where)
+{
+    return ToGbk(RawField(object, key, fallback, where));
 }
 
 CTicketInfo OfferFromJson(const nlohmann::json& j, const std::string& where)

@@ -44,6 +44,8 @@ nlohmann::json OfferJson(const CTicketInfo& offer);
 // A string field of a JSON object in GBK; a missing or null field gives the
 // fallback. Any other type is a usage error that names the field (`where`.key).
 std::string TextField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where);
+// The same field as it is, UTF-8: for file paths, which are not GBK text.
+std::string RawField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where);
 // Reads a JSON offer (missing fields empty, a missing price "0"); an offer that
 // is no object or holds a field that is no string is a usage error.
 CTicketInfo OfferFromJson(const nlohmann::json& offer, const std::string& where);

@@ -31,8 +31,8 @@ int RunPlan(ArgReader& args)
                             {"pages", r.m_nPages},
                             {"retries", r.m_nRetries}});
     }
-    PrintJson({{"resultFile", ToUtf8(search.m_strResultFile)},
-               {"agentFile", ToUtf8(search.m_strAgentFile)},
+    PrintJson({{"resultFile", search.m_strResultFile},
+               {"agentFile", search.m_strAgentFile},
                {"requests", requests}});
     return 0;
 }

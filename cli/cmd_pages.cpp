@@ -8,6 +8,7 @@
 #include "presentation/timetable_page.h"
 #include "records/city_table.h"
 #include "records/timetable.h"
+#include "requests/search_plan.h"
 
 #include <iostream>
 
@@ -34,11 +35,13 @@ int RunRender(ArgReader& args)
     CFarewiseInfo search("", "", text("depCode", ""), text("arrCode", ""), text("date", ""),
                          "");
     search.m_strFullPrice = text("fullPrice", "0");
-    // Without file names the pages go where a search would put them.
-    const std::string stem = AppDir() + "/data/ticketinfo/" + search.m_strDepCode + "_" + search.m_strArrCode + "_" +
-                             search.m_strDate;
-    search.m_strResultFile = text("resultFile", "");
-    search.m_strAgentFile = text("agentFile", "");
+    // Without file names the pages go where a search would put them. Paths
+    // are taken as they are: they name files, they are not GBK text.
+    const std::string stem = ResultFileStem(search.m_strDepCode, search.m_strArrCode, search.m_strDate);
+    search.m_strResultFile = RawField(record, "resultFile", "", file);
+    search.m_strAgentFile = RawField(record, "agentFile", "", file);
+    if (search.m_strResultFile.empty() || search.m_strAgentFile.empty())
+        PrepareResultDir();
     if (search.m_strResultFile.empty())
         search.m_strResultFile = stem + ".html";
     if (search.m_strAgentFile.empty())
@@ -56,27 +59,28 @@ int RunRender(ArgReader& args)
     BuildCityTable(cities);
     LoadTimetable(timetable);
     if (!RenderAirlinePage(&cities, &timetable, search)) {
-        std::cerr << "farewise-cli: cannot write " << ToUtf8(search.m_strResultFile) << "\n";
+        std::cerr << "farewise-cli: cannot write " << search.m_strResultFile << "\n";
         return 1;
     }
     if (!RenderAgentPage(&cities, &timetable, search)) {
-        std::cerr << "farewise-cli: cannot write " << ToUtf8(search.m_strAgentFile) << "\n";
+        std::cerr << "farewise-cli: cannot write " << search.m_strAgentFile << "\n";
         return 1;
     }
     const std::string compareFile = ComparePagePath(search.m_strResultFile);
     if (!RenderComparePage(&cities, search)) {
-        std::cerr << "farewise-cli: cannot write " << ToUtf8(compareFile) << "\n";
+        std::cerr << "farewise-cli: cannot write " << compareFile << "\n";
         return 1;
     }
     PrintJson({{"minPrice", ToUtf8(search.m_strMinPrice)},
                {"agentMinPrice", ToUtf8(search.m_strAgentMinPrice)},
-               {"compareFile", ToUtf8(compareFile)}});
+               {"compareFile", compareFile}});
     return 0;
 }
 
 int RunTimetable(ArgReader& args)
 {
-    std::string path = args.Value("--out").value_or(TimetablePagePath());
+    const std::optional<std::string> out = args.Value("--out");
+    std::string path = out.value_or(TimetablePagePath());
     auto words = args.Positionals();
     args.Finish();
     if (words.size() != 1)
@@ -90,6 +94,8 @@ int RunTimetable(ArgReader& args)
     TimetableList timetable;
     LoadTimetable(timetable);
     int rows = 0;
+    if (!out)
+        PrepareResultDir();
     if (!RenderTimetablePage(timetable, query, path, &rows)) {
         std::cerr << "farewise-cli: cannot write " << path << "\n";
         return 1;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "key_store.h"
 
+#include "program_paths.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,15 +60,7 @@ size_t FindUnescaped(const std::string& text, char what, size_t from = 0)
 
 std::string CKeyStore::DefaultPath()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && *config)
-        base = config;
-    else if (const char* home = std::getenv("HOME"))
-        base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
-    return base + "/farewise/keys";
+    return ConfigDir() + "/keys";
 }
 
 CKeyStore::CKeyStore(std::string path) : m_strPath(std::move(path))

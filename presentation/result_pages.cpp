@@ -175,7 +175,7 @@ bool WriteResultPage(const std::string& path, std::initializer_list<std::string_
         return false;
     auto fail = [&](int error) {
         ::close(fd);
-        return CFileError("写入文件 " + path + " 时出错: " + std::strerror(error));
+        return CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + std::strerror(error));
     };
     for (std::string_view part : parts) {
         std::string utf8 = Utf8FromGbk(part);
@@ -192,7 +192,7 @@ bool WriteResultPage(const std::string& path, std::initializer_list<std::string_
         }
     }
     if (::close(fd) != 0)
-        throw CFileError("写入文件 " + path + " 时出错: " + std::strerror(errno));
+        throw CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + std::strerror(errno));
     return true;
 }
 

@@ -58,7 +58,7 @@ std::string CheckTimetableQuery(std::string_view text, TimetableQuery& query)
 
 std::string TimetablePagePath()
 {
-    return AppDir() + "/data/ticketinfo/ticketstatic.html";
+    return ResultDir() + "/ticketstatic.html";
 }
 
 bool RenderTimetablePage(const TimetableList& timetable, const TimetableQuery& query, const std::string& path,

@@ -17,7 +17,7 @@ struct TimetableQuery {
 // Returns "" when the query may run, else the message the window shows (GBK).
 std::string CheckTimetableQuery(std::string_view text, TimetableQuery& query);
 
-// The program's own timetable page: AppDir()/data/ticketinfo/ticketstatic.html.
+// The program's own timetable page: ResultDir()/ticketstatic.html.
 std::string TimetablePagePath();
 
 // Writes the matching rows of the timetable as the timetable page at `path`.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search_plan.h"
 
+#include "platform/gbk.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
 #include "url_encode.h"
@@ -211,13 +212,17 @@ std::string SiteHostSettingKey(const std::string& site)
     return "";
 }
 
+std::string ResultFileStem(const std::string& depCode, const std::string& arrCode, const std::string& date)
+{
+    return ResultDir() + "/" + Utf8FromGbk(depCode + "_" + arrCode + "_" + date);
+}
+
 int BuildSearchPlan(CFarewiseInfo& search)
 {
     search.m_listUrls.RemoveAll();
     search.m_strDate2 = search.m_strDate;
     search.m_strAppDir = AppDir();
-    const std::string stem = search.m_strAppDir + "/data/ticketinfo/" + search.m_strDepCode + "_" +
-                             search.m_strArrCode + "_" + search.m_strDate;
+    const std::string stem = ResultFileStem(search.m_strDepCode, search.m_strArrCode, search.m_strDate);
     search.m_strResultFile = stem + ".html";
     search.m_strAgentFile = stem + "_AGENTS.html";
     const bool all = search.m_strSites.find("ALL") != std::string::npos;

@@ -12,10 +12,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace {
+
+// A record's two pages as the window's page knows them. File addresses are
+// plain ASCII: they pass the script call's text unchanged whatever the
+// folder's name, and a ";" or "|" in it cannot split them.
+std::string PageFiles(const CFarewiseInfo& record)
+{
+    return FileUrl(record.m_strResultFile) + ";" + FileUrl(record.m_strAgentFile);
+}
 
 // The pages a Pudong repeat of this request waits through; 0 when the site
 // is not asked again for Pudong (or this already is the repeat).
@@ -125,10 +131,11 @@ void CFarewiseDlg::OnSearch()
         sites = sites.empty() ? "ALL" : sites + "携程&艺龙&";
     }
     m_pPage->CallScript("setviewcompanys", {sites});
-    // The result pages' folder ships with the program, but a fresh program
-    // folder (or one the user cleaned) must not lose a search's pages.
-    std::error_code ignored;
-    std::filesystem::create_directories(AppDir() + "/data/ticketinfo", ignored);
+    // The result pages' folder ships with a portable program, but a fresh
+    // program folder (or one the user cleaned) and the per-user folder of an
+    // installed copy must not lose a search's pages.
+    if (const std::string why = PrepareResultDir(); !why.empty())
+        std::fprintf(stderr, "Warning: %s\n", why.c_str());
     const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
 
     auto add = [&](const std::string& depCity, const std::string& arrCity, const std::string& depCode,
@@ -271,7 +278,7 @@ void CFarewiseDlg::EndSite(CFarewiseInfo& record, const std::string& site, CSite
     if (m_fnSiteFinished)
         m_fnSiteFinished(record, site, outcome);
     m_pPage->CallScript("setsiteoutcome",
-                        {record.m_strResultFile + ";" + record.m_strAgentFile, site, SiteStateName(outcome.m_nState),
+                        {PageFiles(record), site, SiteStateName(outcome.m_nState),
                          std::to_string(outcome.m_nOffers), FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail});
     if (outcome.m_nState != SiteState::Stopped)
         ReportProgress(record);
@@ -297,7 +304,7 @@ void CFarewiseDlg::ReportProgress(CFarewiseInfo& record)
     if (progressText == "100%")
         progressText = "95%";
     progressText += ";" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
-    const std::string files = record.m_strResultFile + ";" + record.m_strAgentFile;
+    const std::string files = PageFiles(record);
     m_pPage->CallScript("setall", {files, progressText, siteStatus});
 }
 
@@ -360,7 +367,7 @@ void CFarewiseDlg::FinishSearch()
     m_bSearching = false;
     std::string files, counts;
     for (const auto& record : m_listStarted) {
-        files += record->m_strResultFile + ";" + record->m_strAgentFile + "|";
+        files += PageFiles(*record) + "|";
         counts += std::to_string(record->m_listTickets.GetCount()) + "|";
     }
     m_pPage->CallScript("setover", {files, counts, ""});

@@ -26,6 +26,9 @@ bool PrepareUpdaterFiles(const std::string& folder);
 // The name the updater is started under (UTF-8, as the file system holds it).
 extern const char kUpdaterFileName[];
 extern const char kCompanionFileName[];
+// What the update check says in an installed copy (UTF-8): the package
+// manager owns its files, so the updater must never write over them.
+extern const char kPackagedUpdateText[];
 
 // Both the automatic and the on-demand check write the found address; one at a time.
 class CUpdateChecker {

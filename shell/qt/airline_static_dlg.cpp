@@ -44,6 +44,6 @@ void CAirlineStaticDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_bNavigated) {
         m_bNavigated = true;
-        m_pView->load(QUrl::fromLocalFile(QStringFromGbk(m_strPagePath)));
+        m_pView->load(QUrl::fromLocalFile(QStringFromPath(m_strPagePath)));
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/update_address.h"
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
+#include "program_icon.h"
 #include "qt_text.h"
 #include "shell/app_startup.h"
 #include "shell/offer_export.h"
@@ -207,6 +208,9 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
       m_pWindowPage(new CWindowPage(desktop, this)), m_pChannel(new QWebChannel(this)),
       m_pBridge(new CPageBridge(this)), m_pDlg(std::make_unique<CFarewiseDlg>(this, &m_clock))
 {
+    // Set on the application, so that the timetable dialog and the message
+    // boxes carry it too.
+    QApplication::setWindowIcon(ProgramIcon(QStringFromPath(PageDir())));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pView);
@@ -327,7 +331,7 @@ void CFarewiseWindow::OnTimer()
 {
     if (!m_bPageStarted) {
         LoadData();
-        const QString page = QStringFromGbk(AppDir()) + QStringLiteral("/data/index.html");
+        const QString page = QStringFromPath(PageDir()) + QStringLiteral("/index.html");
         m_pView->load(QUrl::fromLocalFile(page));
         m_bPageStarted = true;
         StartAutoUpdateCheck();
@@ -537,6 +541,10 @@ void CFarewiseWindow::RefuseUpdateAddress(const std::string& address)
 
 void CFarewiseWindow::OnUpdate()
 {
+    if (IsInstalledCopy()) {
+        m_pDesktop->Message(this, QStringLiteral("提示"), QString::fromUtf8(kPackagedUpdateText), IDesktop::Buttons::Ok);
+        return;
+    }
     const int found = m_updateChecker.CheckForUpdate(Setting("home_site"));
     if (found == 0) {
         m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"),
@@ -552,7 +560,7 @@ void CFarewiseWindow::OnUpdate()
 
 void CFarewiseWindow::StartAutoUpdateCheck()
 {
-    if (m_updateThread.joinable())
+    if (m_updateThread.joinable() || IsInstalledCopy())
         return;
     const std::string folder = AppDir();
     const std::string homeSite = Setting("home_site");
@@ -583,14 +591,14 @@ void CFarewiseWindow::StartAutoUpdateCheck()
 void CFarewiseWindow::LaunchUpdater()
 {
     m_timer.stop();
-    const QString program = QStringFromGbk(AppDir()) + QLatin1Char('/') + QString::fromUtf8(kUpdaterFileName);
+    const QString program = QStringFromPath(AppDir()) + QLatin1Char('/') + QString::fromUtf8(kUpdaterFileName);
     m_pDesktop->StartProgram(program, {QString::fromStdString(m_updateChecker.UpdateUrl())});
     close();
 }
 
 void CFarewiseWindow::OnCompanion()
 {
-    const QString companion = QStringFromGbk(AppDir()) + QLatin1Char('/') + QStringFromGbk(kCompanionFileName);
+    const QString companion = QStringFromPath(AppDir()) + QLatin1Char('/') + QStringFromGbk(kCompanionFileName);
     if (!QFileInfo(companion).isFile()) {
         const QString text = QStringLiteral(
             "这个版本中没有包含\"铁旅宝程序\"。\n\n如果你需要查询火车时刻的话，可访问铁旅宝官网下载查询软件。\n\n"
@@ -617,6 +625,8 @@ void CFarewiseWindow::OnStatic()
     dialog.m_strDepCity = query.m_strDepCity;
     dialog.m_strArrCity = query.m_strArrCity;
     dialog.m_strMode = query.m_strMode;
+    if (const std::string why = PrepareResultDir(); !why.empty())
+        qCWarning(lcWindow) << why.c_str();
     RenderTimetablePage(m_pDlg->m_listTimetable, query, TimetablePagePath());
     dialog.m_strPagePath = TimetablePagePath();
     dialog.exec();

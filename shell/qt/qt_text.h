@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side speaks UTF-16; the program's text is GBK. These two are the only
-// crossing between them.
+// crossing between them. File system paths are not text of the program: they
+// cross as the file system's bytes.
 #pragma once
 #include "platform/gbk.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+
+inline QString QStringFromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 inline QString QStringFromGbk(const std::string& gbk)
 {

@@ -56,6 +56,12 @@ TEST(Cli, PlanJson)
     ASSERT_EQ(run.status, 0) << run.err;
     auto plan = nlohmann::json::parse(run.out);
     EXPECT_EQ(plan["resultFile"], "/srv/fw/data/ticketinfo/PEK_SHA_2009-06-27.html");
+    // A folder name is printed as the file system spells it.
+    run = Cli(u8"--app-dir '/srv/云翼宝 测试/应用' plan --dep-city 北京 --arr-city 上海 --dep-code PEK --arr-code SHA "
+              u8"--date 2009-06-27 --sites 东方航空");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["agentFile"],
+              u8"/srv/云翼宝 测试/应用/data/ticketinfo/PEK_SHA_2009-06-27_AGENTS.html");
     ASSERT_EQ(plan["requests"].size(), 4u);
     EXPECT_EQ(plan["requests"][0]["site"], u8"上海航空");
     EXPECT_EQ(plan["requests"][1]["depCity"], u8"北京");
@@ -93,15 +99,16 @@ TEST(Cli, TimetableQuery)
     EXPECT_EQ(Cli("timetable").status, 2);
 
     // Without --out the page goes to the program's own timetable page.
-    std::string appDir = std::string(::testing::TempDir()) + "cli_timetable";
-    ASSERT_EQ(std::system(("mkdir -p " + appDir + "/data/ticketinfo").c_str()), 0);
-    run = Cli("--app-dir " + appDir + u8" timetable 上海,北京,0");
+    // The program folder is made on demand, under any name.
+    std::string appDir = std::string(::testing::TempDir()) + u8"cli 时刻表";
+    ASSERT_EQ(std::system(("rm -rf '" + appDir + "'").c_str()), 0);
+    run = Cli("--app-dir '" + appDir + u8"' timetable 上海,北京,0");
     ASSERT_EQ(run.status, 0) << run.err;
     auto result = nlohmann::json::parse(run.out);
     EXPECT_EQ(result["page"], appDir + "/data/ticketinfo/ticketstatic.html");
     EXPECT_GT(result["rows"].get<int>(), 0);
     std::string out = appDir + "/other.html";
-    run = Cli(u8"timetable 上海,北京,0 --out " + out);
+    run = Cli(u8"timetable 上海,北京,0 --out '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["page"], out);
     EXPECT_EQ(nlohmann::json::parse(run.out)["rows"], result["rows"]);
@@ -109,8 +116,9 @@ TEST(Cli, TimetableQuery)
 
 TEST(Cli, RenderRecord)
 {
-    std::string dir = std::string(::testing::TempDir()) + "cli_render";
-    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    // Page paths from the record are file names, not text to convert.
+    std::string dir = std::string(::testing::TempDir()) + u8"cli 渲染";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
     nlohmann::json record = {
         {"depCode", "PEK"}, {"arrCode", "SHA"}, {"date", "2009-06-27"}, {"fullPrice", "1130"},
         {"resultFile", dir + "/a.html"}, {"agentFile", dir + "/b.html"},
@@ -124,18 +132,18 @@ TEST(Cli, RenderRecord)
     ASSERT_NE(f, nullptr);
     fputs(record.dump().c_str(), f);
     fclose(f);
-    CliRun run = Cli("render --record " + file);
+    CliRun run = Cli("render --record '" + file + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"minPrice", "680"},
                                                               {"agentMinPrice", "720"},
                                                               {"compareFile", dir + "/a_COMPARE.html"}}));
-    EXPECT_EQ(std::system(("grep -q 'value=\"4\"' " + dir + "/b.html").c_str()), 0);
+    EXPECT_EQ(std::system(("grep -q 'value=\"4\"' '" + dir + "/b.html'").c_str()), 0);
     // Three flights on the comparison page, MU5105 without a price left out.
-    EXPECT_EQ(std::system(("test $(grep -o '<tr data-airline' " + dir + "/a_COMPARE.html | wc -l) = 3").c_str()), 0);
+    EXPECT_EQ(std::system(("test $(grep -o '<tr data-airline' '" + dir + "/a_COMPARE.html' | wc -l) = 3").c_str()), 0);
 
     EXPECT_EQ(Cli("render").status, 2);
-    EXPECT_EQ(Cli("render --record " + dir + "/missing.json").status, 2);
-    EXPECT_EQ(Cli("render --record " + dir).status, 2) << "a folder";
+    EXPECT_EQ(Cli("render --record '" + dir + "/missing.json'").status, 2);
+    EXPECT_EQ(Cli("render --record '" + dir + "'").status, 2) << "a folder";
 }
 
 TEST(Cli, RenderTakesTheLowestOverSoundPricesOnly)

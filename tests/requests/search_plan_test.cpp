@@ -73,6 +73,11 @@ TEST(SearchPlan, ResultFilesBelowAppDir)
     // Building again replaces the plan.
     EXPECT_EQ(BuildSearchPlan(search), 16);
     EXPECT_EQ(search.m_listUrls.GetCount(), 16);
+    // The folder's name stays as the file system spells it (UTF-8); this
+    // file's plain literals are GBK, as the codes and dates are.
+    SetAppDir(u8"/opt/云翼宝 测试");
+    BuildSearchPlan(search);
+    EXPECT_EQ(search.m_strResultFile, u8"/opt/云翼宝 测试/data/ticketinfo/PEK_SHA_2009-06-27.html");
     SetAppDir("");
 }
 

@@ -112,7 +112,8 @@ def check_outcomes_agree(record, label):
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    app = os.path.join(tmp, "app")
+    # A folder named as a user here would name it.
+    app = os.path.join(tmp, "云翼宝 测试")
     reference = None
 
     with Simulator(tmp, "clean", {}) as clean:
@@ -133,6 +134,8 @@ with tempfile.TemporaryDirectory() as tmp:
             states = {site: o["state"] for site, o in reference["siteOutcomes"].items()}
             check(set(states.values()) <= {"offers", "none"}, "clean run: %s" % states)
             check("none" in states.values(), "no site without a flight on the route: %s" % states)
+            check(reference["resultFile"].startswith(os.path.join(app, "data", "ticketinfo") + "/"),
+                  "result page outside the program folder: %s" % reference["resultFile"])
             page = open(reference["resultFile"], encoding="utf-8").read()
             agent_page = open(reference["agentFile"], encoding="utf-8").read()
             compare_page = open(reference["compareFile"], encoding="utf-8").read()

@@ -78,8 +78,11 @@ bool WaitForFile(const std::string& path, int limitSeconds)
 
 TEST(UpdateProgram, DownloadsResumesVerifiesUnpacksAndRestarts)
 {
-    TempDir site, app;
-    // The installed program: the updater and an old Farewise.
+    TempDir site, root;
+    // The installed program: the updater and an old Farewise, in a folder
+    // named as a user here would name it.
+    const std::filesystem::path app = root / u8"云翼宝 测试";
+    std::filesystem::create_directory(app);
     std::filesystem::copy_file(FAREWISE_BIN_DIR "/Update", app / "Update");
     const std::string recorder = "#!/bin/sh\necho \"$0 $#\" > \"$(dirname \"$0\")/started-";
     WriteFile(app / "Farewise", recorder + "old.txt\"\n");
@@ -113,7 +116,7 @@ TEST(UpdateProgram, DownloadsResumesVerifiesUnpacksAndRestarts)
     sim.Stop();
 
     EXPECT_FALSE(std::filesystem::exists(app / "started-old.txt"));
-    EXPECT_EQ(ReadFile(app / "started-new.txt"), app / "Farewise 0\n") << "started without arguments";
+    EXPECT_EQ(ReadFile(app / "started-new.txt"), (app / "Farewise 0\n").string()) << "started without arguments";
     EXPECT_EQ(ReadFile(app / "data/readme.txt"), "updated");
     EXPECT_EQ(ReadFile(app / "update.zip"), ReadFile(site / "farewise.zip"));
     CUpdateSiteCounts counts = UpdateSiteCounts();

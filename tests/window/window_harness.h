@@ -93,26 +93,63 @@ public:
     std::deque<QString> savePaths;
 };
 
-// A program folder of its own: the built page files linked in, the result
-// pages written into a folder of this test.
+// Links the built page files (not the built result pages) into a folder.
+inline void LinkPageFiles(const QString& folder)
+{
+    const QDir data(QStringLiteral(FAREWISE_BIN_DIR "/data"));
+    QDir().mkpath(folder);
+    for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("ticketinfo"))
+            QFile::link(data.filePath(entry), folder + QLatin1Char('/') + entry);
+}
+
+// A program folder of its own, named as a user here would name it (Chinese
+// characters and a space): the built page files linked in, the result pages
+// written into a folder of this test.
 class TestAppDir {
 public:
-    TestAppDir()
+    TestAppDir() : m_root(m_dir.path() + QStringLiteral("/云翼宝 测试"))
     {
-        const QDir data(QStringLiteral(FAREWISE_BIN_DIR "/data"));
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("data/ticketinfo"));
-        for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            if (entry != QLatin1String("ticketinfo"))
-                QFile::link(data.filePath(entry), root.filePath(QStringLiteral("data/") + entry));
+        LinkPageFiles(m_root.filePath(QStringLiteral("data")));
+        m_root.mkpath(QStringLiteral("data/ticketinfo"));
         SetAppDir(Path());
     }
     ~TestAppDir() { SetAppDir(FAREWISE_BIN_DIR); }
-    std::string Path() const { return m_dir.path().toStdString(); }
-    QString File(const QString& name) const { return m_dir.filePath(name); }
+    std::string Path() const { return QFile::encodeName(m_root.path()).toStdString(); }
+    QString File(const QString& name) const { return m_root.filePath(name); }
 
 private:
     QTemporaryDir m_dir;
+    QDir m_root;
+};
+
+// An installed copy: <prefix>/bin standing for the program folder beside
+// <prefix>/share/farewise, and the user's folders inside the test's own.
+class TestInstalledCopy {
+public:
+    TestInstalledCopy() : m_prefix(m_dir.path() + QStringLiteral("/usr"))
+    {
+        LinkPageFiles(m_prefix.filePath(QStringLiteral("share/farewise")));
+        m_prefix.mkpath(QStringLiteral("bin"));
+        m_savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
+        SetAppDir(QFile::encodeName(Bin()).toStdString());
+    }
+    ~TestInstalledCopy()
+    {
+        if (m_savedCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_savedCache);
+    }
+    QString Bin() const { return m_prefix.filePath(QStringLiteral("bin")); }
+    QString Pages() const { return m_prefix.filePath(QStringLiteral("share/farewise")); }
+    QString Cache() const { return m_dir.filePath(QStringLiteral("cache/farewise")); }
+
+private:
+    QTemporaryDir m_dir;
+    QDir m_prefix;
+    QByteArray m_savedCache;
 };
 
 // farewise-sites on ephemeral ports; its settings are made the program's.

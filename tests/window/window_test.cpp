@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include <filesystem>
@@ -187,6 +188,8 @@ TEST_F(WindowTest, SearchClickedInThePageFillsItsTabs)
         "  return f && f.contentDocument ? f.contentDocument.querySelectorAll('tbody tr').length : -1; })()");
     EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the airline frame shows no rows";
     SaveShot(m_window.get(), "window-after-search.png");
+    // Six pages, in the program folder whose name is not ASCII.
+    EXPECT_EQ(QDir(m_app.File(QStringLiteral("data/ticketinfo"))).entryList({QStringLiteral("*.html")}).size(), 6);
     Eval(QStringLiteral("document.getElementById('kindAgent').click(); true"));
     EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the agent frame shows no rows";
     SaveShot(m_window.get(), "window-agent-tab.png");
@@ -690,4 +693,53 @@ TEST_F(UpdateTest, CompanionMissingOrPresent)
     EXPECT_EQ(m_desktop.started[0].first, m_app.File(QStringLiteral("kelvo")));
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(m_desktop.boxes.size(), 1u);
+}
+
+namespace {
+
+class InstalledWindowTest : public WindowTest {
+protected:
+    TestInstalledCopy m_installed;
+};
+
+} // namespace
+
+TEST_F(InstalledWindowTest, PageFromTheSharedFolderAndUpdatesFromThePackageManager)
+{
+    Simulator offering({QStringLiteral("--update-offer")});
+    ASSERT_TRUE(offering.Ready());
+    QFile updater(m_installed.Bin() + QStringLiteral("/Update"));
+    ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
+    updater.close();
+
+    StartWindow();
+    EXPECT_EQ(m_window->View()->url(), QUrl::fromLocalFile(m_installed.Pages() + QStringLiteral("/index.html")));
+    EXPECT_GE(QApplication::windowIcon().availableSizes().size(), 8) << "every drawn size is in the window icon";
+
+    // Neither the automatic check nor a click moves or starts the updater.
+    m_window->OnUpdate();
+    ASSERT_EQ(m_desktop.boxes.size(), 1u);
+    EXPECT_EQ(m_desktop.boxes[0].text, QString::fromUtf8(kPackagedUpdateText));
+    EXPECT_TRUE(m_desktop.started.empty());
+    EXPECT_TRUE(updater.exists());
+    EXPECT_FALSE(QFile::exists(m_installed.Bin() + QStringLiteral("/云翼宝更新程序")));
+
+    // The timetable page goes to the user's cache, beside links to the page files.
+    m_desktop.boxes.clear();
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = m_window->findChild<CAirlineStaticDlg*>();
+        if (dialog && dialog->isVisible() && !closed) {
+            closed = true;
+            dialog->accept();
+        }
+    });
+    poll.start(100);
+    Eval(QStringLiteral("document.getElementById('fromCity').value = '上海';"
+                        "document.getElementById('toCity').value = '北京'; true"));
+    Click("ButtonStatic");
+    EXPECT_TRUE(WaitFor([&] { return closed; }, 30000));
+    EXPECT_TRUE(QFile::exists(m_installed.Cache() + QStringLiteral("/ticketinfo/ticketstatic.html")));
+    EXPECT_TRUE(QFile::exists(m_installed.Cache() + QStringLiteral("/css/ticketstatic.css")));
 }

@@ -3,9 +3,11 @@
 // over its own folder and starts the main program again.
 //   Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE
 #include "platform/settings.h"
+#include "shell/qt/program_icon.h"
 #include "update_dlg.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -68,7 +70,10 @@ int main(int argc, char** argv)
         if (!Settings::Instance().SetAssignment(assignment, &error))
             return UsageError(error);
 
-    QByteArray folder = QCoreApplication::applicationDirPath().toLocal8Bit();
+    // The updater runs only from a portable program folder: its page files
+    // are in data/ beside it.
+    QApplication::setWindowIcon(ProgramIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/data")));
+    QByteArray folder = QFile::encodeName(QCoreApplication::applicationDirPath());
     CUpdateDlg dialog(
         CUpdateFlow::ArgumentFromCommandLine(words), std::string(folder.constData(), folder.size()), unattended);
     dialog.show();

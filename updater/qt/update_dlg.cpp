@@ -2,6 +2,7 @@
 #include "update_dlg.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -120,7 +121,7 @@ void CUpdateDlg::OpenUrl(const std::string& url)
 void CUpdateDlg::StartProgram(const std::string& path)
 {
     // Started as the user, with no arguments, from its own folder.
-    QString program = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+    QString program = QFile::decodeName(QByteArray::fromStdString(path));
     OnGuiThread([program] { QProcess::startDetached(program, {}); }, false);
 }
 

@@ -246,9 +246,6 @@
     $('ButtonSearch').classList.toggle('busy', on);
     $('ButtonStop').disabled = !on;
   }
-  function fileUrl(path) {
-    return 'file://' + path.split('/').map(function (p) { return encodeURIComponent(p); }).join('/');
-  }
   function cityOf(code) { var r = rowFor(code); return r ? r[0] : code; }
   // ".../PEK_SHA_2024-05-01.html" -> "05-01 北京→上海"
   function labelFor(path) {
@@ -288,7 +285,7 @@
   function refresh(r) {
     var i = KINDS.indexOf(kind);
     var filters = pageFilters[kind];
-    r.frames[i].src = fileUrl(r.files[i]) + '?t=' + Date.now() + (filters ? '#filters=' + filters : '');
+    r.frames[i].src = r.files[i] + '?t=' + Date.now() + (filters ? '#filters=' + filters : '');
     r.frames[i].loadedAt = Date.now();
     r.frames[i].filters = filters;
   }
@@ -450,7 +447,8 @@
     paintChips();
   };
 
-  // After every finished site: the record's two pages, "NN%;air;agent;"
+  // After every finished site: the addresses of the record's two pages
+  // ("file:///...;file:///..."), "NN%;air;agent;"
   // and the record's sites as URL-encoded UTF-8 "site,count;" entries.
   window.setall = function (files, progress, sites) {
     var r = recordFor(String(files).split(';'));
