@@ -143,6 +143,7 @@ with tempfile.TemporaryDirectory() as tmp:
                     os.path.join(root, "usr/share/metainfo", app_id + ".metainfo.xml")])
     check(metainfo.returncode == 0, "appstreamcli refused the metainfo")
     make_read_only(os.path.join(root, "usr"))
+    run(["ls", "-ld", os.path.join(root, "usr/bin"), os.path.join(root, "usr/share/farewise")])
 
     home = os.path.join(tmp, "home")
     os.makedirs(os.path.join(home, "runtime"), mode=0o700)
@@ -161,6 +162,7 @@ with tempfile.TemporaryDirectory() as tmp:
     os.makedirs(os.path.join(portable, "data"))
     shutil.copy2(os.path.join(build_dir, "bin", "farewise-cli"), portable)
     make_read_only(portable)
+    run(as_user + ["id"])
     plan = run(as_user + [os.path.join(portable, "farewise-cli"), "plan", "--dep-city", "北京", "--arr-city", "上海",
                           "--dep-code", "PEK", "--arr-code", "SHA", "--date", "2030-01-02", "--sites", "东方航空"],
                env=env)
