@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program_paths.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -159,6 +160,24 @@ std::string PrepareResultDir()
         if (std::string error = LinkPageFolder(parent / name, pages / name); !error.empty())
             return error;
     return "";
+}
+
+std::string PathFromFileUrl(const std::string& url)
+{
+    static const std::string kScheme = "file://";
+    if (url.compare(0, kScheme.size(), kScheme) != 0)
+        return "";
+    std::string path;
+    for (size_t i = kScheme.size(); i < url.size(); ++i) {
+        const auto hex = [&](size_t at) { return std::isxdigit(static_cast<unsigned char>(url[at])) != 0; };
+        if (url[i] == '%' && i + 2 < url.size() && hex(i + 1) && hex(i + 2)) {
+            path.push_back(static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            path.push_back(url[i]);
+        }
+    }
+    return path;
 }
 
 std::string FileUrl(const std::string& path)

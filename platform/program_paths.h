@@ -45,3 +45,5 @@ std::string PrepareResultDir();
 // "file://" and the path with every byte but unreserved characters and "/"
 // percent-encoded: plain ASCII, whatever the folder's name.
 std::string FileUrl(const std::string& path);
+// The path of such an address; "" for anything that is not a file address.
+std::string PathFromFileUrl(const std::string& url);

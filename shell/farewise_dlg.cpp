@@ -134,8 +134,10 @@ void CFarewiseDlg::OnSearch()
     // The result pages' folder ships with a portable program, but a fresh
     // program folder (or one the user cleaned) and the per-user folder of an
     // installed copy must not lose a search's pages.
+    // A folder that cannot be made is said once, as a page that cannot be
+    // written is, instead of every page failing silently.
     if (const std::string why = PrepareResultDir(); !why.empty())
-        std::fprintf(stderr, "Warning: %s\n", why.c_str());
+        ReportPageWarning(GbkFromUtf8(why));
     const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
 
     auto add = [&](const std::string& depCity, const std::string& arrCity, const std::string& depCode,

@@ -638,5 +638,6 @@ void CFarewiseWindow::OnRetry()
     const size_t comma = value.find(',');
     if (comma == std::string::npos)
         return;
-    m_pDlg->RetrySite(value.substr(comma + 1), value.substr(0, comma));
+    // The page names the record by its airline page's address.
+    m_pDlg->RetrySite(PathFromFileUrl(value.substr(comma + 1)), value.substr(0, comma));
 }

@@ -125,9 +125,13 @@ TEST_F(ProgramPathsTest, ResultFolderThatCannotBeMadeIsReported)
     EXPECT_NE(PrepareResultDir().find("cannot create"), std::string::npos);
 }
 
-TEST(FileUrl, EscapesEveryByteButPathCharacters)
+TEST(FileUrl, EscapesEveryByteButPathCharactersAndComesBack)
 {
     EXPECT_EQ(FileUrl("/tmp/a-b_c.d~/PEK_SHA_2009-06-27.html"), "file:///tmp/a-b_c.d~/PEK_SHA_2009-06-27.html");
     EXPECT_EQ(FileUrl(u8"/home/u/云翼宝 测试/x;y|z%#?.html"),
               "file:///home/u/%E4%BA%91%E7%BF%BC%E5%AE%9D%20%E6%B5%8B%E8%AF%95/x%3By%7Cz%25%23%3F.html");
+    for (const std::string path : {"/a/b.html", u8"/home/u/云翼宝 测试/x;y|z%#?.html", "/\xff\x80 odd bytes"})
+        EXPECT_EQ(PathFromFileUrl(FileUrl(path)), path);
+    EXPECT_EQ(PathFromFileUrl("/plain/path.html"), "");
+    EXPECT_EQ(PathFromFileUrl("file:///50%"), "/50%") << "a lone percent sign is kept";
 }

@@ -22,7 +22,8 @@ protected:
     {
         s_pBin = new QTemporaryDir;
         std::error_code ec;
-        std::filesystem::copy(FAREWISE_BIN_DIR, s_pBin->path().toStdString(),
+        // Under a folder name a user here would give it.
+        std::filesystem::copy(FAREWISE_BIN_DIR, QFile::encodeName(Folder()).toStdString(),
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
         ASSERT_FALSE(ec) << ec.message();
     }
@@ -31,7 +32,8 @@ protected:
         delete s_pBin;
         s_pBin = nullptr;
     }
-    static QString Program() { return s_pBin->filePath(QStringLiteral("Farewise")); }
+    static QString Folder() { return s_pBin->filePath(QStringLiteral("云翼宝 测试")); }
+    static QString Program() { return Folder() + QStringLiteral("/Farewise"); }
 
     void SetUp() override
     {
