@@ -183,7 +183,7 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
         dlg->m_fnRenderPages(dlg->m_listCities, dlg->m_listTimetable, *record);
         for (const std::string& file : {record->m_strResultFile, record->m_strAgentFile})
             if (std::error_code error; !std::filesystem::exists(file, error))
-                result.pageErrors.push_back("cannot write the result page " + file);
+                result.pageErrors.push_back("cannot write the result page " + GbkFromUtf8(file)); // messages are GBK
         result.records.push_back(*record);
     }
     result.strHistoryNotice = history.TakeNotice();
