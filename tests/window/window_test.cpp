@@ -188,8 +188,8 @@ TEST_F(WindowTest, SearchClickedInThePageFillsItsTabs)
         "  return f && f.contentDocument ? f.contentDocument.querySelectorAll('tbody tr').length : -1; })()");
     EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the airline frame shows no rows";
     SaveShot(m_window.get(), "window-after-search.png");
-    // Six pages, in the program folder whose name is not ASCII.
-    EXPECT_EQ(QDir(m_app.File(QStringLiteral("data/ticketinfo"))).entryList({QStringLiteral("*.html")}).size(), 6);
+    // Three pages for each of three dates, in the program folder whose name is not ASCII.
+    EXPECT_EQ(QDir(m_app.File(QStringLiteral("data/ticketinfo"))).entryList({QStringLiteral("*.html")}).size(), 9);
     Eval(QStringLiteral("document.getElementById('kindAgent').click(); true"));
     EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the agent frame shows no rows";
     SaveShot(m_window.get(), "window-agent-tab.png");
