@@ -6,6 +6,7 @@
 
 // False when the setting history.enabled is "0".
 bool HistoryEnabled();
-// The setting history.path, else $XDG_DATA_HOME/farewise/history.sqlite
+// The setting history.path, else history.sqlite in the user's data folder:
+// $XDG_DATA_HOME/farewise/history.sqlite
 // ($HOME/.local/share when XDG_DATA_HOME is unset or not absolute). UTF-8.
 std::string HistoryDatabasePath();

@@ -459,9 +459,11 @@ void CFarewiseWindow::ShowHistoryNotice()
 
 void CFarewiseWindow::OnExportOffers(const QString& resultFile)
 {
+    // The page names the record by its airline page's address.
+    const std::string pagePath = PathFromFileUrl(resultFile.toStdString());
     const CFarewiseInfo* record = nullptr;
     for (const auto& r : m_pDlg->StartedSearches())
-        if (QStringFromGbk(r->m_strResultFile) == resultFile)
+        if (r->m_strResultFile == pagePath)
             record = r.get();
     if (!record) {
         m_pDesktop->Message(this, QStringLiteral("提示"),
