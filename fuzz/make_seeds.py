@@ -88,8 +88,9 @@ def main():
                 seed("fuzz_render_record", name + ".json", json.dumps(record, ensure_ascii=False, indent=1))
 
     seed("fuzz_zip_extract", "update.zip", update_archive())
+    # Byte 0: the reader's ring size; byte 1: how much it is asked for at a time.
     for i, head in enumerate(HTTP_HEADS):
-        seed("fuzz_http_response", f"head{i}", head)
+        seed("fuzz_http_response", f"head{i}", bytes([16 + i, 7 * i]) + (head + "\r\n" + "PK\3\4" * 8).encode())
     seed("fuzz_settings_file", "settings", SETTINGS)
 
 
