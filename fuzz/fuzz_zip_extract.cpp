@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An update archive unpacked as the updater unpacks it, into a folder inside a
-// fence: nothing may appear beside that folder, and no link inside it.
+// An update archive applied as the updater applies it, to a program folder
+// inside a fence: whole or not at all, nothing left beside the folder (the
+// staging folder included), and no link inside it.
 #include "fuzz_scratch.h"
-#include "updater/zip_extract.h"
+#include "updater/update_apply.h"
 
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -16,24 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::error_code error;
     fs::remove_all(fence, error);
     fs::create_directories(folder, error);
+    const std::string kept = "the installed program\n";
+    std::ofstream(folder / "Farewise", std::ios::binary) << kept;
 
-    if (ZipArchive* zip = ZipOpen(archive.string())) {
-        ZipSetBaseDir(zip, folder.string());
-        ZipEntry count;
-        if (ZipGetItem(zip, -1, &count) == kZipOk) {
-            for (int i = 0; i < count.index; ++i) {
-                ZipEntry entry;
-                if (ZipGetItem(zip, i, &entry) == kZipOk)
-                    ZipExtractItem(zip, i, entry.name);
-            }
-        }
-        ZipClose(zip);
-    }
+    const ApplyResult result = ApplyArchive(archive.string(), folder.string());
 
     for (const fs::directory_entry& entry : fs::directory_iterator(fence))
-        FUZZ_CHECK(entry.path() == folder, "the archive wrote " + entry.path().string() + " outside its folder");
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        FUZZ_CHECK(!entry.is_symlink(), "the archive made a link: " + entry.path().string());
+        FUZZ_CHECK(entry.path() == folder, "the update left " + entry.path().string() + " beside the program folder");
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        FUZZ_CHECK(!entry.is_symlink(), "the update made a link: " + entry.path().string());
+        ++files;
+    }
+    if (!result.Ok()) {
+        std::ifstream in(folder / "Farewise", std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        FUZZ_CHECK(files == 1 && now == kept, "a failed update changed the program folder");
+    }
     fs::remove_all(fence, error);
     return 0;
 }
