@@ -10,6 +10,16 @@ if(FAREWISE_SANITIZE)
   target_compile_options(farewise_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(farewise_common INTERFACE -fsanitize=address,undefined)
 endif()
+if(FAREWISE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "FAREWISE_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every finding stops the run, so that it leaves a reproducer behind.
+  target_compile_options(farewise_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_definitions(farewise_common INTERFACE _GLIBCXX_ASSERTIONS)
+  target_link_options(farewise_common INTERFACE -fsanitize=address,undefined)
+endif()
 if(FAREWISE_CLANG_TIDY)
   set(CMAKE_CXX_CLANG_TIDY clang-tidy)
 endif()
@@ -17,8 +27,14 @@ endif()
 # Text inside the program is GBK, as on the systems the program was made for:
 # a literal such as "春秋航空" is already the bytes the rules compare with.
 add_library(farewise_gbk INTERFACE)
-target_compile_options(farewise_gbk INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+if(FAREWISE_FUZZ)
+  # clang has no GBK execution character set: fuzz/ compiles copies of the
+  # sources whose literals are GBK already (raw literals hold the bytes as such).
+  target_compile_options(farewise_gbk INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-invalid-source-encoding>)
+else()
+  target_compile_options(farewise_gbk INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+endif()
 target_link_libraries(farewise_gbk INTERFACE farewise_common)
 
 # Qt targets: no implicit conversions from narrow text, which is GBK elsewhere.
