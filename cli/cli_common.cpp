@@ -65,6 +65,15 @@ std::vector<std::string> ArgReader::Positionals()
     return words;
 }
 
+std::optional<std::string> ArgReader::TakeSubcommand()
+{
+    if (m_args.empty() || m_args.front().rfind("-", 0) == 0)
+        return std::nullopt;
+    std::string word = m_args.front();
+    m_args.erase(m_args.begin());
+    return word;
+}
+
 void ArgReader::Finish()
 {
     if (!m_args.empty())

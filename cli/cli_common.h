@@ -28,6 +28,8 @@ public:
     std::optional<std::string> Value(const std::string& name);
     std::string Required(const std::string& name);
     bool Flag(const std::string& name);
+    // The first word when it is no option (a subcommand's own subcommand), taken.
+    std::optional<std::string> TakeSubcommand();
     // Positional words, in order (everything not taken by Value or Flag).
     std::vector<std::string> Positionals();
     // Raises a usage error for anything left over.
