@@ -90,6 +90,32 @@ std::string ToGbk(const std::string& utf8)
     return GbkFromUtf8(utf8);
 }
 
+// The value of one form field given as an option: a comma would shift every
+// field after it.
+static std::string FieldOption(const std::string& name, const std::string& value)
+{
+    if (value.find(',') != std::string::npos)
+        throw UsageError("option " + name + " cannot hold a comma");
+    return ToGbk(value);
+}
+
+SearchForm TripFromOptions(ArgReader& args)
+{
+    auto required = [&args](const char* name) { return FieldOption(name, args.Required(name)); };
+    SearchForm form;
+    form.strDepCity = required("--dep-city");
+    form.strArrCity = required("--arr-city");
+    form.strDepCode = required("--dep-code");
+    form.strArrCode = required("--arr-code");
+    form.strDate = required("--date");
+    if (auto back = args.Value("--return-date")) {
+        form.bReturn = true;
+        form.strReturnDate = FieldOption("--return-date", *back);
+    }
+    form.strSites = FieldOption("--sites", args.Value("--sites").value_or(""));
+    return form;
+}
+
 nlohmann::json OfferJson(const CTicketInfo& o)
 {
     return nlohmann::json{

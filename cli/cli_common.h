@@ -4,6 +4,7 @@
 // text is GBK).
 #pragma once
 #include "records/records.h"
+#include "shell/search_form.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +42,10 @@ private:
 
 std::string ToUtf8(const std::string& gbk);
 std::string ToGbk(const std::string& utf8);
+
+// The trip of --dep-city, --arr-city, --dep-code, --arr-code, --date and the
+// optional --return-date and --sites (GBK), as `search` and `watch add` read them.
+SearchForm TripFromOptions(ArgReader& args);
 
 nlohmann::json OfferJson(const CTicketInfo& offer);
 // A string field of a JSON object in GBK; a missing or null field gives the
