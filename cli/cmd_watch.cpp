@@ -14,6 +14,10 @@ struct WatchCommand {
 };
 
 const WatchCommand kWatchCommands[] = {
+    {"add", RunWatchAdd},
+    {"list", RunWatchList},
+    {"remove", RunWatchRemove},
+    {"run", RunWatchRun},
     {"install-timer", RunWatchInstallTimer},
     {"remove-timer", RunWatchRemoveTimer},
 };
@@ -24,7 +28,7 @@ int RunWatch(ArgReader& args)
 {
     const std::optional<std::string> name = args.TakeSubcommand();
     if (!name)
-        throw UsageError("watch wants a command: install-timer or remove-timer");
+        throw UsageError("watch wants a command: add, list, remove, run, install-timer or remove-timer");
     for (const WatchCommand& c : kWatchCommands)
         if (*name == c.name)
             return c.run(args);
