@@ -3,7 +3,8 @@
 # A watched trip from end to end on the booking-site simulator: add a watch,
 # run it (the baseline: quiet), lower the prices of the site that had the
 # lowest one, run again (exactly one new low, on stdout and on the desktop),
-# run once more (nothing). The history's clock moves seven hours between runs,
+# run once more (nothing). One site answers slowly, so a run lasts a few
+# seconds. The history's clock moves seven hours between runs,
 # so each run finds the watch due; a second run started meanwhile is refused.
 # The desktop is a private session bus with a fake notification service.
 import datetime
@@ -41,7 +42,8 @@ with tempfile.TemporaryDirectory() as tmp:
     try:
         manifest = os.path.join(tmp, "manifest.json")
         processes.append(subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0",
-                                           "--manifest", manifest], stdout=subprocess.DEVNULL))
+                                           "--manifest", manifest, "--latency", "中国国航=4000"],
+                                          stdout=subprocess.DEVNULL))
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
                                 "--address=unix:path=" + os.path.join(tmp, "bus")],
                                stdout=subprocess.PIPE, text=True)
@@ -95,12 +97,19 @@ with tempfile.TemporaryDirectory() as tmp:
         check(answer == {"site": baseline["site"], "delta": -100}, "price shift answer: %s" % answer)
 
         second = cli("watch", "run", hours=7, background=True)
-        # Once the first run holds the lock, a second one is refused at once.
-        time.sleep(3)
+        # It names a watch once it holds the lock; one slow site keeps it
+        # searching while a second run is started, which is refused at once.
+        started = []
+        for line in second.stderr:
+            started.append(line)
+            if line.startswith("watch %d:" % watch_id):
+                break
+        check(started and started[-1].startswith("watch"), "the second run started: %s" % started)
         concurrent = cli("watch", "run", hours=7)
         check(concurrent.returncode == 1 and concurrent.stdout == "" and "another watch run" in concurrent.stderr,
               "a concurrent run is refused: %d %r %r" % (concurrent.returncode, concurrent.stdout, concurrent.stderr))
         out, err = second.communicate(timeout=400)
+        err = "".join(started) + err
         check(second.returncode == 0, "second run: %s" % err[-2000:])
         lows = [json.loads(line) for line in out.splitlines() if line.strip()]
         print("second run:", out.strip())
