@@ -122,8 +122,10 @@ bool CWatchPanel::OpenStore()
         return false;
     std::string notice;
     const bool opened = m_history.Open(HistoryDatabasePath(), m_clock.Now(), &notice);
+    // A damaged file is moved aside by whichever opens it first: say so in
+    // the window's box, as the window's own searches would.
     if (!notice.empty())
-        m_strMessage = QStringFromGbk(notice);
+        m_fnMessage(notice);
     if (!opened)
         return false;
     m_pStore = std::make_unique<CWatchStore>(m_history.Db());
