@@ -65,6 +65,15 @@ std::vector<std::string> ArgReader::Positionals()
     return words;
 }
 
+std::optional<std::string> ArgReader::TakeSubcommand()
+{
+    if (m_args.empty() || m_args.front().rfind("-", 0) == 0)
+        return std::nullopt;
+    std::string word = m_args.front();
+    m_args.erase(m_args.begin());
+    return word;
+}
+
 void ArgReader::Finish()
 {
     if (!m_args.empty())
@@ -79,6 +88,32 @@ std::string ToUtf8(const std::string& gbk)
 std::string ToGbk(const std::string& utf8)
 {
     return GbkFromUtf8(utf8);
+}
+
+// The value of one form field given as an option: a comma would shift every
+// field after it.
+static std::string FieldOption(const std::string& name, const std::string& value)
+{
+    if (value.find(',') != std::string::npos)
+        throw UsageError("option " + name + " cannot hold a comma");
+    return ToGbk(value);
+}
+
+SearchForm TripFromOptions(ArgReader& args)
+{
+    auto required = [&args](const char* name) { return FieldOption(name, args.Required(name)); };
+    SearchForm form;
+    form.strDepCity = required("--dep-city");
+    form.strArrCity = required("--arr-city");
+    form.strDepCode = required("--dep-code");
+    form.strArrCode = required("--arr-code");
+    form.strDate = required("--date");
+    if (auto back = args.Value("--return-date")) {
+        form.bReturn = true;
+        form.strReturnDate = FieldOption("--return-date", *back);
+    }
+    form.strSites = FieldOption("--sites", args.Value("--sites").value_or(""));
+    return form;
 }
 
 nlohmann::json OfferJson(const CTicketInfo& o)

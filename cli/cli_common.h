@@ -4,6 +4,7 @@
 // text is GBK).
 #pragma once
 #include "records/records.h"
+#include "shell/search_form.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,8 @@ public:
     std::optional<std::string> Value(const std::string& name);
     std::string Required(const std::string& name);
     bool Flag(const std::string& name);
+    // The first word when it is no option (a subcommand's own subcommand), taken.
+    std::optional<std::string> TakeSubcommand();
     // Positional words, in order (everything not taken by Value or Flag).
     std::vector<std::string> Positionals();
     // Raises a usage error for anything left over.
@@ -39,6 +42,10 @@ private:
 
 std::string ToUtf8(const std::string& gbk);
 std::string ToGbk(const std::string& utf8);
+
+// The trip of --dep-city, --arr-city, --dep-code, --arr-code, --date and the
+// optional --return-date and --sites (GBK), as `search` and `watch add` read them.
+SearchForm TripFromOptions(ArgReader& args);
 
 nlohmann::json OfferJson(const CTicketInfo& offer);
 // A string field of a JSON object in GBK; a missing or null field gives the

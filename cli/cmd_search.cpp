@@ -18,33 +18,13 @@ namespace cli {
 
 namespace {
 
-// The value of one form field given as an option: a comma would shift every
-// field after it.
-std::string FieldOption(const std::string& name, const std::string& value)
-{
-    if (value.find(',') != std::string::npos)
-        throw UsageError("option " + name + " cannot hold a comma");
-    return ToGbk(value);
-}
-
 std::string FormFromOptions(ArgReader& args)
 {
     if (auto form = args.Value("--form"))
         return ToGbk(*form);
-    auto required = [&args](const char* name) { return FieldOption(name, args.Required(name)); };
-    SearchForm form;
-    form.strDepCity = required("--dep-city");
-    form.strArrCity = required("--arr-city");
-    form.strDepCode = required("--dep-code");
-    form.strArrCode = required("--arr-code");
-    form.strDate = required("--date");
-    if (auto back = args.Value("--return-date")) {
-        form.bReturn = true;
-        form.strReturnDate = FieldOption("--return-date", *back);
-    }
+    SearchForm form = TripFromOptions(args);
     form.bThreeDay = args.Flag("--three-day");
     form.bFiveDay = args.Flag("--five-day");
-    form.strSites = FieldOption("--sites", args.Value("--sites").value_or(""));
     return FormatSearchForm(form);
 }
 

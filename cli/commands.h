@@ -12,4 +12,5 @@ int RunRender(ArgReader& args);
 int RunParse(ArgReader& args);
 int RunSearch(ArgReader& args);
 int RunHistory(ArgReader& args);
+int RunWatch(ArgReader& args);
 } // namespace cli

@@ -28,6 +28,10 @@ const CommandEntry kCommands[] = {
      "        [--return-date DATE] [--three-day] [--five-day] [--sites SITES]) [--timeout SECONDS]\n"
      "        [--format json|table|csv]"},
     {"history", RunHistory, "history [--dep-code CODE --arr-code CODE] [--date DATE] [--offers] [--format json|table|csv]"},
+    {"watch", RunWatch,
+     "watch add --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
+     "        [--return-date DATE] [--sites SITES] [--below PRICE]\n"
+     "  watch list | remove ID | run [--all] | install-timer | remove-timer"},
 };
 
 void PrintHelp()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history_schema.h"
 
+#include "watches.h"
+
 #include <iterator>
 
 namespace {
@@ -56,6 +58,8 @@ CREATE INDEX offers_by_answer ON offers (answer_id);
 ALTER TABLE answers ADD COLUMN seconds REAL NOT NULL DEFAULT 0;
 ALTER TABLE answers ADD COLUMN detail TEXT NOT NULL DEFAULT '';
 )SQL",
+    // 3: the watched trips.
+    kWatchesSchemaStep,
 };
 
 } // namespace

@@ -34,6 +34,8 @@ std::map<std::string, std::string> Defaults()
     // The price history: on unless "0"; an empty path means the per-user data folder.
     values["history.enabled"] = "1";
     values["history.path"] = "";
+    // Minutes between two runs of a watch.
+    values["watch.interval_minutes"] = "360";
     // Public half of the Ed25519 key that signs update archives (libsodium,
     // detached signatures); the private half never enters the repository.
     values["update.public_key"] = "f25aa22b045cc60691e749fe64c45d601918c2b673d42e72d464624b26edc242";

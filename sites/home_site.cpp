@@ -2,6 +2,7 @@
 #include "home_site.h"
 
 #include "home_update.h"
+#include "price_shift.h"
 
 #include "platform/settings.h"
 #include "platform/text_ops.h"
@@ -104,6 +105,7 @@ const HomeSitePart kHomeSiteParts[] = {
     InstallNeutralPages,
     InstallBookingRedirect,
     InstallUpdateSite,
+    InstallPriceShiftControl,
 };
 
 } // namespace

@@ -32,8 +32,10 @@ constexpr int kMaxLatencyMs = 600000;
 // Printed to a terminal, so UTF-8 like every other output of the program.
 const char kUsage[] =
     u8"usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
-    u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE]\n"
-    u8"SITE is a site key (春秋航空 ... 艺龙), home or all.\n";
+    u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE] [--price-shift SITE=DELTA]\n"
+    u8"SITE is a site key (春秋航空 ... 艺龙), home or all (home sells no fares to shift).\n"
+    u8"DELTA is whole yuan added to every fare of the site, negative to lower them; while running,\n"
+    u8"POST /control/price-shift?site=SITE&delta=N on the home site sets it again.\n";
 
 bool ReadNumber(const std::string& text, long low, long high, long* value)
 {
@@ -138,7 +140,8 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
             continue;
         }
         static const char* const kWithValue[] = {"--base-port", "--manifest", "--latency", "--hang",
-                                                 "--reset",     "--status",   "--garbage", "--huge"};
+                                                 "--reset",     "--status",   "--garbage", "--huge",
+                                                 "--price-shift"};
         bool known = false;
         for (const char* name : kWithValue)
             known = known || option == name;
@@ -171,6 +174,25 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
         }
         std::string site = value;
         long number = 0;
+        if (option == "--price-shift") {
+            const size_t eq = value.rfind('=');
+            int delta = 0;
+            site = value.substr(0, eq == std::string::npos ? 0 : eq);
+            if (eq == std::string::npos || !ParsePriceShift(std::string_view(value).substr(eq + 1), &delta)) {
+                *error = "--price-shift wants SITE=DELTA with DELTA whole yuan up to " +
+                         std::to_string(kMaxPriceShift) + " either way, got '" + value + "'";
+                return false;
+            }
+            const std::vector<std::string> keys = SiteKeysOf(site);
+            if (keys.empty() || site == kHomeSiteKey) {
+                *error = "unknown site '" + site + "' for --price-shift (a site key or all)";
+                return false;
+            }
+            for (const std::string& key : keys)
+                if (key != kHomeSiteKey)
+                    options->m_mapPriceShifts[key] = delta;
+            continue;
+        }
         if (option == "--latency" || option == "--status") {
             const size_t eq = value.rfind('=');
             const bool latency = option == "--latency";
@@ -410,6 +432,8 @@ bool CSiteSimulator::Start(std::string* error)
     if (!m_pOffers)
         m_pOffers = std::make_unique<COfferGenerator>();
     m_stop.Clear(); // a simulator started again after Stop delays and hangs again
+    for (const auto& [site, delta] : m_options.m_mapPriceShifts)
+        m_priceShifts.Set(site, delta);
 
     m_listEndpoints.clear();
     auto add = [this](const std::string& key, SiteInstallFunction install) {
@@ -458,6 +482,7 @@ bool CSiteSimulator::Start(std::string* error)
         c.m_strHost = std::string(kLoopback) + ":" + std::to_string(c.m_nPort);
         c.m_strHomeSite = homeSite;
         c.m_pOffers = m_pOffers.get();
+        c.m_pPriceShifts = &m_priceShifts;
         c.m_mapSiteHosts = hosts;
         c.m_bHuge = endpoint->faults.m_bHuge;
         c.m_fnStopping = [this] { return m_stop.IsRaised(); };

@@ -34,6 +34,8 @@ struct CSimulatorOptions {
     std::string m_strManifest;
     // By site key (GBK) or kHomeSiteKey.
     std::map<std::string, CSiteFaults> m_mapFaults;
+    // Yuan added to every fare of a site, by site key (GBK).
+    std::map<std::string, int> m_mapPriceShifts;
 };
 
 // Reads the command line (UTF-8, the program name left out). False with a
@@ -82,7 +84,10 @@ public:
     // {"settings": {...}, "sites": {SITE: PORT, ...}, "home": PORT}, UTF-8.
     std::string ManifestJson() const;
 
+    // The offers before any price shift.
     const COfferGenerator& Offers() const { return *m_pOffers; }
+    // What a site's fares are shifted by now.
+    int PriceShift(const std::string& site) const { return m_priceShifts.Get(site); }
 
 private:
     struct Endpoint;
@@ -92,6 +97,7 @@ private:
 
     CSimulatorOptions m_options;
     std::unique_ptr<COfferGenerator> m_pOffers;
+    CPriceShifts m_priceShifts;
     std::vector<std::unique_ptr<Endpoint>> m_listEndpoints; // home first, then plan order
     CStopSignal m_stop;
     bool m_bStarted = false;

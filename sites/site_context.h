@@ -6,6 +6,7 @@
 // site's own code never deals with injected faults.
 #pragma once
 #include "offer_generator.h"
+#include "price_shift.h"
 
 #include <httplib.h>
 
@@ -21,6 +22,8 @@ public:
     std::string m_strHost;     // "127.0.0.1:PORT", as the host settings hold it
     std::string m_strHomeSite; // "http://127.0.0.1:PORT" of the home site
     const COfferGenerator* m_pOffers = nullptr;
+    // Shared by every site; the home site's control address sets them.
+    CPriceShifts* m_pPriceShifts = nullptr;
     // Host ("127.0.0.1:PORT") of every booking site by site key, for pages
     // that link to a sister site.
     std::map<std::string, std::string> m_mapSiteHosts;
@@ -29,7 +32,8 @@ public:
     // True once the simulator is stopping; a long answer ends early then.
     std::function<bool()> m_fnStopping;
 
-    const COfferGenerator& Offers() const { return *m_pOffers; }
+    // The generator's offers as this site sells them, with its price shift.
+    CSiteOffers Offers() const { return CSiteOffers(*m_pOffers, m_pPriceShifts ? m_pPriceShifts->Get(m_strSite) : 0); }
     // "http://" + host + pathAndQuery of this site.
     std::string Address(std::string_view pathAndQuery) const;
 

@@ -2,6 +2,7 @@
 #include "farewise_window.h"
 
 #include "airline_static_dlg.h"
+#include "watch_panel.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
 #include "platform/update_address.h"
@@ -59,6 +60,9 @@ const char kBridgeScript[] = R"JS(
     bridge = channel.objects.farewise;
     var waiting = queue; queue = [];
     waiting.forEach(function (call) { call(bridge); });
+    // The program's other scripts of this page share the one channel.
+    window.farewiseChannelObjects = channel.objects;
+    document.dispatchEvent(new CustomEvent('farewise-channel-ready'));
   });
   function value(id) {
     var e = document.getElementById(id);
@@ -236,6 +240,9 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     m_pDlg->SetHistory(&m_history);
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
     InstallBridge();
+    m_pWatches = new CWatchPanel(
+        this, [this] { return m_pDlg->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); }, this);
+    m_pWatches->Install(m_pChannel, m_pWindowPage);
     qApp->installEventFilter(this);
     SetPageWarningHandler([this](const std::string& text) {
         // Pages are written on the window's thread only.
@@ -248,6 +255,7 @@ CFarewiseWindow::~CFarewiseWindow()
     qApp->removeEventFilter(this);
     SetPageWarningHandler(nullptr);
     m_timer.stop();
+    delete m_pWatches;
     m_pDlg->OnClose();
     for (auto& b : m_browsers)
         b->SetWorker(nullptr);
@@ -335,6 +343,7 @@ void CFarewiseWindow::OnTimer()
         m_pView->load(QUrl::fromLocalFile(page));
         m_bPageStarted = true;
         StartAutoUpdateCheck();
+        m_pWatches->Start();
     }
     m_pDlg->OnTimerTick();
 }
@@ -493,8 +502,11 @@ void CFarewiseWindow::OnExportOffers(const QString& resultFile)
 void CFarewiseWindow::OnClick(const QString& id)
 {
     qCInfo(lcWindow) << "click" << id;
-    if (id == QLatin1String("ButtonSearch"))
+    if (id == QLatin1String("ButtonSearch")) {
+        // A background watch run makes way for the user's own search.
+        m_pWatches->OnUserSearch();
         m_pDlg->OnSearch();
+    }
     else if (id == QLatin1String("ButtonStop"))
         m_pDlg->OnStop();
     else if (id == QLatin1String("ButtonStatic"))

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+class CWatchPanel;
 class CWorkerBrowser;
 class QLocalServer;
 class QWebChannel;
@@ -113,6 +114,7 @@ public:
 
     CFarewiseDlg& Dlg() { return *m_pDlg; }
     CSearchHistory& History() { return m_history; }
+    CWatchPanel& Watches() { return *m_pWatches; }
     CWebPage& WebPage() { return m_page; }
     QWebEngineView* View() { return m_pView; }
     bool PageStarted() const { return m_bPageStarted; }
@@ -168,4 +170,6 @@ private:
     CUpdateChecker m_updateChecker;
     std::thread m_updateThread;
     QLocalServer* m_pInstanceServer = nullptr;
+    // The watched trips of the page and their background runs.
+    CWatchPanel* m_pWatches = nullptr;
 };

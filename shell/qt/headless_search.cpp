@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless_search.h"
 
+#include "dbus_notifier.h"
 #include "qt_text.h"
-#include "thread_pool_runner.h"
 #include "presentation/result_pages.h"
+#include "search_engine.h"
 #include "shell/farewise_dlg.h"
 #include "worker_browser.h"
 
@@ -102,55 +103,65 @@ bool EngineAvailable(std::string& why)
 
 } // namespace
 
-HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
+struct CHeadlessEngineScope::Impl {
+    std::unique_ptr<QApplication> app;
+    std::string strWhy;
+};
+
+CHeadlessEngineScope::CHeadlessEngineScope() : m_p(std::make_unique<Impl>())
 {
-    HeadlessSearchResult result;
+    if (QCoreApplication::instance())
+        return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareWebEngineEnvironment();
-    std::string why;
-    if (!EngineAvailable(why)) {
-        result.outcome = HeadlessSearchResult::Outcome::EngineUnavailable;
-        result.strMessage = why;
-        return result;
-    }
+    if (!EngineAvailable(m_p->strWhy))
+        return;
     RegisterWorkerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "farewise-cli";
     static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    m_p->app = std::make_unique<QApplication>(argc, argv);
+}
+
+CHeadlessEngineScope::~CHeadlessEngineScope() = default;
+
+bool CHeadlessEngineScope::Available(std::string* why) const
+{
+    if (m_p->strWhy.empty())
+        return true;
+    *why = m_p->strWhy;
+    return false;
+}
+
+std::unique_ptr<IWatchNotifier> CreateDesktopNotifier()
+{
+    return std::make_unique<CDBusWatchNotifier>();
+}
+
+HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
+{
+    HeadlessSearchResult result;
+    std::unique_ptr<CHeadlessEngineScope> ownEngine;
+    if (!QCoreApplication::instance())
+        ownEngine = std::make_unique<CHeadlessEngineScope>();
+    if (ownEngine && !ownEngine->Available(&result.strMessage)) {
+        result.outcome = HeadlessSearchResult::Outcome::EngineUnavailable;
+        return result;
+    }
 
     QEventLoop loop;
     CHeadlessPage page(options.strForm, options.onProgress, &loop);
     SystemClock clock;
-    CThreadPoolRunner runner(&app);
+    // Owns the workers' profile: it goes with the engine it served.
     QObject owner;
-    QWebEngineProfile* profile = WorkerProfile(&owner);
+    CSearchEngine engine(&page, &clock, &owner);
+    CFarewiseDlg* dlg = &engine.Dlg();
 
-    std::vector<std::unique_ptr<CWorkerBrowser>> browsers;
-    std::vector<std::unique_ptr<CHtmlCtrl>> workers;
-    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> raw{};
-    for (int i = 0; i < CFarewiseDlg::kWorkers; ++i) {
-        browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
-        workers.push_back(std::make_unique<CHtmlCtrl>(browsers.back().get(), &clock));
-        browsers.back()->SetWorker(workers.back().get());
-        workers.back()->m_pRunner = &runner;
-        raw[static_cast<size_t>(i)] = workers.back().get();
-    }
-    CHistoryClock historyClock;
-    CSearchHistory history(&historyClock);
-    auto dlg = std::make_unique<CFarewiseDlg>(&page, &clock);
-    dlg->AttachWorkers(raw);
-    dlg->SetHistory(&history);
-    dlg->LoadData();
     dlg->m_fnSiteFinished = options.onSiteFinished;
     SetPageWarningHandler([&result](const std::string& text) { result.pageErrors.push_back(text); });
 
-    QTimer tick;
-    tick.setInterval(5000);
-    QObject::connect(&tick, &QTimer::timeout, [&] { dlg->OnTimerTick(); });
-    tick.start();
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
@@ -186,16 +197,7 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
                 result.pageErrors.push_back("cannot write the result page " + GbkFromUtf8(file)); // messages are GBK
         result.records.push_back(*record);
     }
-    result.strHistoryNotice = history.TakeNotice();
-    dlg->OnClose();
+    result.strHistoryNotice = engine.History().TakeNotice();
     SetPageWarningHandler(nullptr);
-    for (auto& b : browsers)
-        b->SetWorker(nullptr);
-    // Let direct downloads still under way finish before their workers go.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    dlg.reset();
-    workers.clear();
-    browsers.clear();
     return result;
 }

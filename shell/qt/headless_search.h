@@ -4,8 +4,10 @@
 // GBK text) can call it.
 #pragma once
 #include "records/records.h"
+#include "shell/watch_notifier.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,3 +40,23 @@ struct HeadlessSearchResult {
 };
 
 HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options);
+
+// Keeps one browser engine (the application object and the engine's process
+// settings) for several searches in a row, as a watch run makes them. Without
+// one, each RunHeadlessSearch starts and ends an engine of its own.
+class CHeadlessEngineScope {
+public:
+    CHeadlessEngineScope();
+    ~CHeadlessEngineScope();
+    CHeadlessEngineScope(const CHeadlessEngineScope&) = delete;
+    CHeadlessEngineScope& operator=(const CHeadlessEngineScope&) = delete;
+    // False (with why) when the engine cannot start on this machine.
+    bool Available(std::string* why) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_p;
+};
+
+// Desktop notifications on the session bus; needs a live engine scope.
+std::unique_ptr<IWatchNotifier> CreateDesktopNotifier();

@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "requests/search_plan.h"
 #include "sites/home_site.h"
+#include "sites/price_shift.h"
 #include "sites/simulator.h"
 #include "sites/site_table.h"
 
@@ -105,10 +106,12 @@ TEST_F(SimulatorTest, ManifestNamesEverySiteAndEveryHostSetting)
     EXPECT_EQ(settings.at("home_site_domain"), "127.0.0.1");
     EXPECT_EQ(settings.at("companion_site").get<std::string>().rfind("http://" + host + "/", 0), 0u);
     EXPECT_NE(settings.at("neutral_site"), settings.at("neutral_site_retry"));
-    // Every setting but the update key and the price history's is a host
-    // setting, and each is a known key.
+    // Every setting but the update key, the price history's and the
+    // watches' is a host setting, and each is a known key.
     for (const std::string& key : Settings::Keys())
-        EXPECT_EQ(settings.contains(key), key != "update.public_key" && key.rfind("history.", 0) != 0) << key;
+        EXPECT_EQ(settings.contains(key), key != "update.public_key" && key.rfind("history.", 0) != 0 &&
+                                              key.rfind("watch.", 0) != 0)
+            << key;
     for (const auto& item : settings.items())
         EXPECT_TRUE(Settings::IsKnownKey(item.key())) << item.key();
 }
@@ -246,6 +249,69 @@ TEST_F(SimulatorTest, BookingRedirectSendsTheTravellerToTheSimulatedSite)
     EXPECT_EQ(unknown->status, 404);
 }
 
+TEST_F(SimulatorTest, PriceShiftControlSetsOneSiteWhileRunning)
+{
+    auto client = ClientOf(kHomeSiteKey);
+    const std::string path = kPriceShiftControlPath;
+    // 中国国航 in UTF-8, percent-encoded as a test client sends it.
+    const std::string airchina = "%E4%B8%AD%E5%9B%BD%E5%9B%BD%E8%88%AA";
+    auto res = client.Post(path + "?site=" + airchina + "&delta=-150", "", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(res->body), (nlohmann::json{{"site", u8"中国国航"}, {"delta", -150}}));
+    EXPECT_EQ(s_simulator->PriceShift("中国国航"), -150);
+    EXPECT_EQ(s_simulator->PriceShift("四川航空"), 0) << "the other sites keep their prices";
+
+    struct BadCase {
+        const char* query;
+        const char* why;
+    };
+    for (const BadCase& c : {BadCase{"?site=nowhere&delta=5", "unknown site"},
+                             BadCase{"?site=home&delta=5", "the home site sells nothing"},
+                             BadCase{"?delta=5", "no site"},
+                             BadCase{"?site=all&delta=5yuan", "delta no number"},
+                             BadCase{"?site=all&delta=1000000", "delta too large"},
+                             BadCase{"?site=all", "no delta"}}) {
+        auto bad = client.Post(path + c.query, "", "text/plain");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400) << c.why;
+        EXPECT_TRUE(nlohmann::json::parse(bad->body).contains("error")) << c.why;
+    }
+    EXPECT_EQ(s_simulator->PriceShift("中国国航"), -150) << "a refused request changes nothing";
+    auto get = client.Get(path + "?site=all&delta=5");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 404) << "only a POST changes prices";
+
+    ASSERT_TRUE(client.Post(path + "?site=" + airchina + "&delta=0", "", "text/plain"));
+    EXPECT_EQ(s_simulator->PriceShift("中国国航"), 0);
+}
+
+TEST(SiteOffers, ShiftEveryFareOfEveryFlightAndNeverBelowTheFloor)
+{
+    COfferGenerator generator;
+    COfferQuery query;
+    query.m_strDepCode = "PEK";
+    query.m_strArrCode = "SHA";
+    query.m_strDate = "2009-06-27";
+    const auto plain = generator.FindFlights(query);
+    ASSERT_FALSE(plain.empty());
+    const auto dearer = CSiteOffers(generator, 30).FindFlights(query);
+    const auto free = CSiteOffers(generator, -kMaxPriceShift).FindFlights(query);
+    ASSERT_EQ(dearer.size(), plain.size());
+    for (size_t f = 0; f < plain.size(); ++f) {
+        ASSERT_EQ(dearer[f].m_listFares.size(), plain[f].m_listFares.size());
+        EXPECT_EQ(dearer[f].m_nFullPrice, plain[f].m_nFullPrice) << "the fare table stays";
+        for (size_t n = 0; n < plain[f].m_listFares.size(); ++n) {
+            EXPECT_EQ(dearer[f].m_listFares[n].m_nPrice, plain[f].m_listFares[n].m_nPrice + 30);
+            EXPECT_EQ(free[f].m_listFares[n].m_nPrice, kLowestShiftedFare);
+        }
+    }
+    const auto agent = CSiteOffers(generator, -20).FindAgentFlights(query, "携程");
+    const auto agentPlain = generator.FindAgentFlights(query, "携程");
+    ASSERT_FALSE(agent.empty());
+    EXPECT_EQ(agent.front().Cheapest().m_nPrice, agentPlain.front().Cheapest().m_nPrice - 20);
+}
+
 TEST(SimulatorPorts, BasePortGivesHomeThePortAndEachSiteItsPlace)
 {
     // A base in a range the system does not hand out for outgoing connections;
@@ -351,7 +417,8 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     bool help = false;
     std::string error;
     ASSERT_TRUE(ParseSimulatorArguments({"--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502",
-                                         "--huge", "all", "--manifest", "/tmp/m.json"},
+                                         "--huge", "all", "--manifest", "/tmp/m.json", "--price-shift", u8"艺龙=-200",
+                                         "--price-shift", u8"携程=+35"},
                                         &options, &help, &error))
         << error;
     EXPECT_EQ(options.m_nBasePort, 18900);
@@ -361,12 +428,15 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     EXPECT_EQ(options.m_mapFaults.size(), SitePlanOrder().size() + 1);
     EXPECT_TRUE(options.m_mapFaults["艺龙"].m_bHuge);
     EXPECT_FALSE(options.m_mapFaults["艺龙"].m_bHang);
+    EXPECT_EQ(options.m_mapPriceShifts, (std::map<std::string, int>{{"艺龙", -200}, {"携程", 35}}));
 
     const std::vector<std::vector<std::string>> bad = {
         {"--nonsense"},        {"--hang"},           {"--hang", "nowhere"},     {"--hang", "携程"} /* not UTF-8 */,
         {"--latency", "home"}, {"--latency", "home=x"}, {"--status", "home=99"}, {"--status", "home=600"},
         {"--base-port", "80"}, {"--base-port", "65530"}, {"--base-port", "-1"},  {"--manifest", ""},
         {"extra"},
+        {"--price-shift", "home=5"}, {"--price-shift", u8"艺龙"}, {"--price-shift", u8"艺龙=cheap"},
+        {"--price-shift", u8"艺龙=-9999999"}, {"--price-shift", "=5"},
     };
     for (const auto& args : bad) {
         CSimulatorOptions o;

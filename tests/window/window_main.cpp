@@ -68,13 +68,16 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // Searches are stored in a price history of the tests' own, never the user's.
+    // The window keeps the price history and its watches in the user's data
+    // folder and tells the desktop of new lows: point both somewhere of the
+    // tests' own, never at the real user's.
     char dataHome[] = "/tmp/farewise-window-data-XXXXXX";
     if (!::mkdtemp(dataHome)) {
         std::fprintf(stderr, "window tests: no temporary folder\n");
         return 1;
     }
     ::setenv("XDG_DATA_HOME", dataHome, 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + dataHome + "/no-bus").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     PrepareWebEngineEnvironment();
     RegisterWorkerSchemes();

@@ -198,11 +198,13 @@
     $('TicketInputInfo').value = fields.map(function (f) { return String(f).replace(/,/g, ''); }).join(',') + ',';
     expectedRecords = 1 + (round ? 1 : 0) + Number(days);
   }
-  $('ButtonSearch').addEventListener('click', function () {
+  function readForm() {
     // A half-typed city is completed the way its field would on leaving it.
     [from, to].forEach(function (f) { var row = resolveCity(f.get()); if (row) f.set(row); });
     fillTicketInput();
-  });
+    return $('TicketInputInfo').value;
+  }
+  $('ButtonSearch').addEventListener('click', readForm);
   $('ButtonStatic').addEventListener('click', function () {
     $('StaticInputInfo').value = [from.get(), to.get(), $('staticMode').value].join(',');
   });
@@ -495,4 +497,35 @@
     $('progressText').textContent = '已停止';
   });
   paintChips();
+
+  // ---- For the page's other scripts (watches.js) ------------------------
+  function setDate(input, picker, date) { if (picker) picker.setDate(date); else $(input).value = date; }
+  window.farewiseForm = {
+    // The form as the program reads it, completed as a search click does.
+    read: readForm,
+    // The trip the form holds, as text for a person.
+    trip: function () {
+      readForm();
+      var round = $('roundTrip').checked;
+      return { text: from.get() + ' → ' + to.get() + '  ' + $('depDate').value + (round ? ' 返 ' + $('retDate').value : '') };
+    },
+    // Puts a trip ({depCode, arrCode, date, returnDate, sites}) into the form and searches it.
+    search: function (trip) {
+      from.set(rowFor(trip.depCode));
+      to.set(rowFor(trip.arrCode));
+      setDate('depDate', depPicker, trip.date);
+      var round = !!trip.returnDate;
+      if ($('roundTrip').checked !== round) $('roundTrip').click();
+      if (round) setDate('retDate', retPicker, trip.returnDate);
+      document.querySelector('input[name=extraDays][value="0"]').checked = true;
+      var sites = String(trip.sites || ''), mode = sites === '' ? 'auto' : sites === 'ALL' ? 'all' : 'pick';
+      document.querySelector('input[name=siteMode][value=' + mode + ']').click();
+      if (mode === 'pick')
+        Array.prototype.forEach.call(picker.querySelectorAll('input'), function (b) {
+          var on = sites.split('&').indexOf(b.value) >= 0;
+          if (b.checked !== on) b.click();
+        });
+      $('ButtonSearch').click();
+    }
+  };
 })();

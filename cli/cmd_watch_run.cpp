@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// watch run: search every due watch, one after another, and report new lows.
+#include "cmd_watch.h"
+#include "watch_context.h"
+
+#include "shell/qt/headless_search.h"
+#include "shell/run_lock.h"
+
+#include <iostream>
+
+namespace cli {
+
+int RunWatchRun(ArgReader& args)
+{
+    const bool all = args.Flag("--all");
+    args.Finish();
+    CWatchCommandContext context;
+
+    CRunLock lock;
+    bool busy = false;
+    std::string error;
+    if (!lock.TryLock(WatchRunLockPath(context.HistoryPath()), &busy, &error)) {
+        if (busy)
+            std::cerr << "farewise-cli: another watch run is under way; this one ends without searching\n";
+        else
+            std::cerr << "farewise-cli: cannot take the watch-run lock: " << error << "\n";
+        return 1;
+    }
+
+    CJsonLineNotifier lines(std::cout);
+    CWatchNotifiers notifiers;
+    notifiers.Add(&lines);
+    CWatchRunner runner(context.Store(), context.Clock(), WatchIntervalMinutes());
+    const std::vector<CWatchInfo> due = runner.DueWatches(all);
+    if (due.empty()) {
+        std::cerr << "no watch is due\n";
+        return 0;
+    }
+
+    // One browser engine for every search of this run.
+    CHeadlessEngineScope engine;
+    if (!engine.Available(&error)) {
+        std::cerr << "farewise-cli: " << error << "\n";
+        return 3;
+    }
+    std::unique_ptr<IWatchNotifier> desktop = CreateDesktopNotifier();
+    notifiers.Add(desktop.get());
+
+    int searched = 0;
+    for (const CWatchInfo& watch : due) {
+        std::cerr << "watch " << watch.m_nId << ": " << ToUtf8(watch.m_strDepCity) << " -> "
+                  << ToUtf8(watch.m_strArrCity) << " " << ToUtf8(watch.m_strDate) << std::endl;
+        HeadlessSearchOptions options;
+        options.strForm = WatchSearchForm(watch);
+        options.onProgress = [](const std::string& line) { std::cerr << "  " << ToUtf8(line) << std::endl; };
+        const HeadlessSearchResult result = RunHeadlessSearch(options);
+        if (!result.strHistoryNotice.empty())
+            std::cerr << "farewise-cli: " << ToUtf8(result.strHistoryNotice) << "\n";
+        if (result.outcome == HeadlessSearchResult::Outcome::Refused) {
+            // Say it and go on: one watch the form checks now refuse (a date
+            // past today's limits) does not hold up the others.
+            std::cerr << "watch " << watch.m_nId << ": " << ToUtf8(result.strMessage) << "\n";
+            continue;
+        }
+        if (result.outcome == HeadlessSearchResult::Outcome::EngineUnavailable) {
+            std::cerr << "farewise-cli: " << result.strMessage << "\n";
+            return 3;
+        }
+        runner.Complete(watch.m_nId, result.records, notifiers);
+        ++searched;
+    }
+    std::cerr << "searched " << searched << " of " << due.size() << " due watches\n";
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A search engine of its own: the window logic over seven worker browsers of
+// the workers' profile, for a page that is not the window's (the command
+// line's searches, the window's background watch runs). Needs a running
+// QApplication.
+#pragma once
+#include "shell/farewise_dlg.h"
+#include "shell/search_history.h"
+#include "thread_pool_runner.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class CWorkerBrowser;
+
+class CSearchEngine final {
+public:
+    // `profileOwner` owns the workers' profile when this creates it first.
+    CSearchEngine(IPageHost* page, const IClock* clock, QObject* profileOwner);
+    // Stops what still runs and waits for direct downloads under way.
+    ~CSearchEngine();
+    CSearchEngine(const CSearchEngine&) = delete;
+    CSearchEngine& operator=(const CSearchEngine&) = delete;
+
+    CFarewiseDlg& Dlg() { return *m_pDlg; }
+    // Where the searches of this engine are kept, like every search.
+    CSearchHistory& History() { return m_history; }
+
+private:
+    QObject m_context;
+    CHistoryClock m_historyClock;
+    CSearchHistory m_history{&m_historyClock};
+    CThreadPoolRunner m_runner{&m_context};
+    std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
+    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
+    std::unique_ptr<CFarewiseDlg> m_pDlg;
+    QTimer m_tick;
+};

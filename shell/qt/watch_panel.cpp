@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "watch_panel.h"
+
+#include "qt_text.h"
+#include "shell/search_form.h"
+#include "shell/watch_json.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+Q_LOGGING_CATEGORY(lcWatch, "farewise.watch", QtWarningMsg)
+
+namespace {
+
+// Links the panel to the page: the page's "farewise-watch" events become
+// requests, and every change of the list is handed to showwatches(). The
+// window's bridge script announces the channel once it is up.
+const char kPanelScript[] = R"JS(
+(function () {
+  if (window.__farewiseWatches) return;
+  window.__farewiseWatches = true;
+  function link(objects) {
+    var panel = objects && objects.watches;
+    if (!panel) return;
+    panel.changed.connect(function (json) { if (window.showwatches) window.showwatches(json); });
+    document.addEventListener('farewise-watch', function (ev) { panel.request(JSON.stringify(ev.detail || {})); });
+    panel.request(JSON.stringify({ action: 'list' }));
+  }
+  if (window.farewiseChannelObjects) link(window.farewiseChannelObjects);
+  else document.addEventListener('farewise-channel-ready', function () { link(window.farewiseChannelObjects); });
+})();
+)JS";
+
+// This file is not compiled for GBK: the program's texts are converted, ours are UTF-16.
+QString RouteText(const std::string& depCity, const std::string& arrCity, const std::string& date)
+{
+    return QStringFromGbk(depCity) + QStringLiteral(" → ") + QStringFromGbk(arrCity) + QLatin1Char(' ') +
+           QStringFromGbk(date);
+}
+
+QString RouteText(const CWatchInfo& w)
+{
+    return RouteText(w.m_strDepCity, w.m_strArrCity, w.m_strDate);
+}
+
+} // namespace
+
+// The page of a background run: it holds the watch's form and reports the
+// end of the search; nothing of the run reaches the window's page.
+class CWatchPanel::CRunPage final : public IPageHost {
+public:
+    CRunPage(std::string form, std::function<void()> over) : m_strForm(std::move(form)), m_fnOver(std::move(over)) {}
+    std::string GetElementValue(const std::string& id) override { return id == "TicketInputInfo" ? m_strForm : ""; }
+    void CallScript(const std::string& function, const std::vector<std::string>&) override
+    {
+        if (function == "setover")
+            m_fnOver();
+    }
+    void ShowMessage(const std::string& text) override { m_strRefusal = text; }
+    std::string m_strRefusal;
+
+private:
+    std::string m_strForm;
+    std::function<void()> m_fnOver;
+};
+
+struct CWatchPanel::CRun {
+    std::deque<int64_t> queue;
+    int64_t nWatchId = 0;
+    std::unique_ptr<CRunPage> page;
+    std::unique_ptr<CSearchEngine> engine;
+};
+
+CWatchPanel::CWatchPanel(QObject* profileOwner, std::function<bool()> userSearching,
+                         std::function<void(const std::string&)> message, QObject* parent)
+    : QObject(parent), m_pProfileOwner(profileOwner), m_fnUserSearching(std::move(userSearching)),
+      m_fnMessage(std::move(message))
+{
+    m_timer.setInterval(kCheckMs);
+    connect(&m_timer, &QTimer::timeout, this, &CWatchPanel::CheckDue);
+}
+
+CWatchPanel::~CWatchPanel()
+{
+    m_timer.stop();
+    EndRun(false);
+}
+
+int64_t CWatchPanel::RunningWatch() const
+{
+    return m_pRun ? m_pRun->nWatchId : 0;
+}
+
+void CWatchPanel::Install(QWebChannel* channel, QWebEnginePage* page)
+{
+    channel->registerObject(QStringLiteral("watches"), this);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("farewise-watches"));
+    script.setSourceCode(QString::fromUtf8(kPanelScript));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+}
+
+void CWatchPanel::Start()
+{
+    m_timer.start();
+    QTimer::singleShot(5000, this, &CWatchPanel::CheckDue);
+}
+
+bool CWatchPanel::OpenStore()
+{
+    if (m_pStore)
+        return true;
+    if (!HistoryEnabled())
+        return false;
+    std::string notice;
+    const bool opened = m_history.Open(HistoryDatabasePath(), m_clock.Now(), &notice);
+    // A damaged file is moved aside by whichever opens it first: say so in
+    // the window's box, as the window's own searches would.
+    if (!notice.empty())
+        m_fnMessage(notice);
+    if (!opened)
+        return false;
+    m_pStore = std::make_unique<CWatchStore>(m_history.Db());
+    m_pRunner = std::make_unique<CWatchRunner>(*m_pStore, m_clock, WatchIntervalMinutes());
+    return true;
+}
+
+QString CWatchPanel::ListJson()
+{
+    nlohmann::json watches = nlohmann::json::array();
+    if (OpenStore())
+        for (const CWatchInfo& w : m_pStore->List())
+            watches.push_back(WatchJson(w, *m_pRunner, m_clock));
+    else
+        m_strMessage = QStringLiteral("价格记录已关闭或无法打开，关注的航线保存在其中。");
+    const nlohmann::json list = {{"watches", watches},
+                                 {"running", RunningWatch() ? nlohmann::json(RunningWatch()) : nlohmann::json()},
+                                 {"message", m_strMessage.toStdString()}};
+    return QString::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void CWatchPanel::Publish()
+{
+    emit changed(ListJson());
+}
+
+void CWatchPanel::request(const QString& json)
+{
+    const QJsonObject r = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString action = r.value(QStringLiteral("action")).toString();
+    const auto id = static_cast<int64_t>(r.value(QStringLiteral("id")).toDouble());
+    if (action == QLatin1String("add")) {
+        const QJsonValue below = r.value(QStringLiteral("below"));
+        Add(r.value(QStringLiteral("form")).toString(),
+            below.isDouble() && below.toDouble() >= 1 ? std::optional<long>(static_cast<long>(below.toDouble()))
+                                                      : std::nullopt);
+    } else if (action == QLatin1String("run") && id > 0) {
+        if (m_fnUserSearching())
+            m_strMessage = QStringLiteral("请等您的搜索结束后再查询关注的航线。");
+        else if (!StartRun({id}))
+            m_strMessage = QStringLiteral("关注的航线正在查询中，请稍候。");
+    } else if (action == QLatin1String("remove") && id > 0 && OpenStore()) {
+        m_pStore->Remove(id);
+    }
+    Publish();
+}
+
+void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
+{
+    if (!OpenStore()) {
+        m_fnMessage(GbkFromQString(QStringLiteral("价格记录已关闭或无法打开，无法保存关注的航线。")));
+        return;
+    }
+    SearchForm checked;
+    const std::string refusal = CheckSearchForm(GbkFromQString(form), m_clock.Today(), checked);
+    if (!refusal.empty()) {
+        m_fnMessage(refusal);
+        return;
+    }
+    const CWatchInfo watch = WatchFromForm(checked, below, m_clock.Now());
+    m_pStore->Add(watch);
+    m_strMessage = QStringLiteral("已关注 ") + RouteText(watch);
+    // Its baseline soon, rather than at the next look for due watches.
+    QTimer::singleShot(2000, this, &CWatchPanel::CheckDue);
+}
+
+void CWatchPanel::CheckDue()
+{
+    if (m_pRun || m_fnUserSearching() || !OpenStore())
+        return;
+    std::deque<int64_t> ids;
+    for (const CWatchInfo& w : m_pRunner->DueWatches(false))
+        ids.push_back(w.m_nId);
+    if (!ids.empty())
+        StartRun(std::move(ids));
+}
+
+bool CWatchPanel::StartRun(std::deque<int64_t> ids)
+{
+    if (m_pRun || !OpenStore())
+        return false;
+    bool busy = false;
+    std::string error;
+    // The timer's run from the command line may hold the same watches now.
+    if (!m_lock.TryLock(WatchRunLockPath(HistoryDatabasePath()), &busy, &error)) {
+        qCInfo(lcWatch) << "no background run:" << (busy ? "another run holds the lock" : error.c_str());
+        return false;
+    }
+    m_pRun = std::make_unique<CRun>();
+    m_pRun->queue = std::move(ids);
+    StartNext();
+    return true;
+}
+
+void CWatchPanel::StartNext()
+{
+    while (m_pRun && !m_pRun->queue.empty()) {
+        const int64_t id = m_pRun->queue.front();
+        m_pRun->queue.pop_front();
+        const std::optional<CWatchInfo> watch = m_pStore->Find(id);
+        if (!watch || IsWatchExpired(*watch, m_clock.Today()))
+            continue;
+        m_pRun->nWatchId = id;
+        // setover comes from inside the engine's own call chain: the engine
+        // is only let go once that chain has returned.
+        m_pRun->page = std::make_unique<CRunPage>(WatchSearchForm(*watch), [this] {
+            QMetaObject::invokeMethod(this, &CWatchPanel::OnSearchOver, Qt::QueuedConnection);
+        });
+        m_pRun->engine = std::make_unique<CSearchEngine>(m_pRun->page.get(), &m_clock, m_pProfileOwner);
+        m_pRun->engine->Dlg().OnSearch();
+        if (m_pRun->page->m_strRefusal.empty()) {
+            Publish();
+            return;
+        }
+        m_strMessage = RouteText(*watch) + QStringLiteral("：") + QStringFromGbk(m_pRun->page->m_strRefusal);
+        m_pRun->engine.reset();
+    }
+    EndRun(true);
+}
+
+void CWatchPanel::OnSearchOver()
+{
+    if (!m_pRun || !m_pRun->engine)
+        return;
+    std::vector<CFarewiseInfo> records;
+    for (const auto& record : m_pRun->engine->Dlg().StartedSearches())
+        records.push_back(*record);
+    const int64_t id = m_pRun->nWatchId;
+    const std::optional<CWatchAlert> alert = m_pRunner->Complete(id, records, m_notifier);
+    if (alert)
+        m_strMessage = RouteText(alert->m_strDepCity, alert->m_strArrCity, alert->m_strDate) + QLatin1Char(' ') +
+                       QStringFromGbk(WatchAlertText(*alert)).section(QLatin1Char('\n'), 0, 0);
+    m_pRun->engine.reset();
+    m_pRun->page.reset();
+    emit runFinished(id);
+    StartNext();
+}
+
+void CWatchPanel::OnUserSearch()
+{
+    if (!m_pRun)
+        return;
+    // The user's search goes first; the interrupted watch stays due.
+    m_strMessage = QStringLiteral("为您的搜索让路，关注的航线稍后再查。");
+    EndRun(false);
+}
+
+void CWatchPanel::EndRun(bool completed)
+{
+    if (!m_pRun)
+        return;
+    if (m_pRun->engine && !completed)
+        m_pRun->engine->Dlg().OnStop();
+    m_pRun.reset();
+    m_lock.Unlock();
+    Publish();
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A lock that one process at a time holds, so two watch runs (the timer's and
+// the window's, or two started by hand) never search the same watch twice.
+// It is an flock on a file beside the data it guards: the system drops it when
+// the holder ends, however it ends, so a crash never leaves a stale lock.
+#pragma once
+#include <string>
+
+class CRunLock {
+public:
+    CRunLock() = default;
+    ~CRunLock();
+    CRunLock(const CRunLock&) = delete;
+    CRunLock& operator=(const CRunLock&) = delete;
+
+    // Takes the lock without waiting. False when another holder has it
+    // (`*busy` set) or the file cannot be opened (`*error` says why).
+    bool TryLock(const std::string& path, bool* busy, std::string* error);
+    void Unlock();
+    bool IsHeld() const { return m_nFd >= 0; }
+
+private:
+    int m_nFd = -1;
+};

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "watch_timer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+extern const unsigned char* const farewise_watch_service_data;
+extern const std::size_t farewise_watch_service_size;
+extern const unsigned char* const farewise_watch_timer_data;
+extern const std::size_t farewise_watch_timer_size;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char kWantsDir[] = "timers.target.wants";
+
+std::string Embedded(const unsigned char* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+void ReplaceLine(std::string& text, const std::string& marker, const std::string& value)
+{
+    const size_t at = text.find(marker);
+    if (at != std::string::npos)
+        text.replace(at, marker.size(), value);
+}
+
+bool WriteAtomically(const fs::path& path, const std::string& text, std::string* error)
+{
+    const fs::path temp = path.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            *error = temp.string() + ": cannot write";
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        *error = path.string() + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string SystemdQuoted(const std::string& word, bool inCommandLine)
+{
+    std::string out = "\"";
+    for (char c : word) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '%': out += "%%"; break;
+        case '$': out += inCommandLine ? "$$" : "$"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+CWatchTimerUnits BuildWatchTimerUnits(const std::string& cliPath, const std::string& settingsFile)
+{
+    CWatchTimerUnits units{Embedded(farewise_watch_service_data, farewise_watch_service_size),
+                           Embedded(farewise_watch_timer_data, farewise_watch_timer_size)};
+    // The runs read the settings the installing shell had; without them the
+    // compiled defaults hold.
+    ReplaceLine(units.m_strService, "@ENVIRONMENT@",
+                settingsFile.empty() ? std::string()
+                                     : "Environment=" + SystemdQuoted("FAREWISE_SETTINGS=" + settingsFile, false));
+    ReplaceLine(units.m_strService, "@CLI@", SystemdQuoted(cliPath, true));
+    return units;
+}
+
+std::vector<std::string> InstallWatchTimer(const std::string& unitDir, const CWatchTimerUnits& units,
+                                           std::string* error)
+{
+    const fs::path dir(unitDir);
+    std::error_code ec;
+    fs::create_directories(dir / kWantsDir, ec);
+    if (ec) {
+        *error = (dir / kWantsDir).string() + ": " + ec.message();
+        return {};
+    }
+    const fs::path service = dir / kWatchServiceUnit;
+    const fs::path timer = dir / kWatchTimerUnit;
+    const fs::path wants = dir / kWantsDir / kWatchTimerUnit;
+    if (!WriteAtomically(service, units.m_strService, error) || !WriteAtomically(timer, units.m_strTimer, error))
+        return {};
+    // The same relative link `systemctl enable` makes.
+    fs::remove(wants, ec);
+    fs::create_symlink(fs::path("..") / kWatchTimerUnit, wants, ec);
+    if (ec) {
+        *error = wants.string() + ": " + ec.message();
+        return {};
+    }
+    return {service.string(), timer.string(), wants.string()};
+}
+
+bool RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed, std::string* error)
+{
+    const fs::path dir(unitDir);
+    for (const fs::path& path : {dir / kWantsDir / kWatchTimerUnit, dir / kWatchTimerUnit, dir / kWatchServiceUnit}) {
+        std::error_code ec;
+        if (fs::remove(path, ec)) {
+            removed->push_back(path.string());
+        } else if (ec) {
+            *error = path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
