@@ -39,6 +39,13 @@ protected:
     {
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_config.filePath(QStringLiteral("data")));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_config.filePath(QStringLiteral("cache")));
+        // The single-instance socket lives in the temporary folder; a private
+        // one keeps window tests running beside this one from answering for it.
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_runtime.path().toUtf8());
+        m_env.insert(QStringLiteral("TMPDIR"), m_runtime.path());
         // No update check may reach anything real.
         QFile settings(m_config.filePath(QStringLiteral("settings")));
         settings.open(QIODevice::WriteOnly);
@@ -46,6 +53,13 @@ protected:
         settings.close();
         m_env.insert(QStringLiteral("FAREWISE_SETTINGS"), settings.fileName());
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("farewise.window.info=true"));
+    }
+    void TearDown() override
+    {
+        if (m_oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTmp);
     }
     void Start(QProcess& p, const QStringList& args)
     {
@@ -63,6 +77,8 @@ protected:
 
     static QTemporaryDir* s_pBin;
     QTemporaryDir m_config;
+    QTemporaryDir m_runtime;
+    QByteArray m_oldTmp;
     QProcessEnvironment m_env;
 };
 QTemporaryDir* ProgramTest::s_pBin = nullptr;
