@@ -15,24 +15,12 @@ import sys
 import tempfile
 import time
 
+from simulator_launch import start_simulator
+
 bin_dir = sys.argv[1]
 runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 3
 SITE = "东方航空"
 
-
-def start_simulator(tmp, extra):
-    manifest = os.path.join(tmp, "manifest-%d.json" % time.monotonic_ns())
-    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--manifest", manifest] + extra,
-                           stdout=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists(manifest):
-            break
-        time.sleep(0.1)
-    settings = json.load(open(manifest, encoding="utf-8"))["settings"]
-    path = manifest + ".settings"
-    with open(path, "w", encoding="utf-8") as f:
-        f.writelines("%s=%s\n" % kv for kv in settings.items())
-    return sim, path
 
 
 def one_search(tmp, settings):
@@ -50,7 +38,7 @@ def one_search(tmp, settings):
 with tempfile.TemporaryDirectory() as tmp:
     seconds = {}
     for label, extra in (("plain", []), ("huge", ["--huge", SITE])):
-        sim, settings = start_simulator(tmp, extra)
+        sim, settings = start_simulator(bin_dir, tmp, extra)
         try:
             samples = [one_search(tmp, settings) for _ in range(runs)]
         finally:

@@ -22,6 +22,8 @@ import tempfile
 import threading
 import time
 
+from simulator_launch import start_simulator
+
 bin_dir = sys.argv[1]
 runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 3
 
@@ -53,20 +55,6 @@ def tree_memory_kib(pid):
         stack.extend(children.get(p, []))
     return rss, pss
 
-
-def start_simulator(tmp, extra):
-    manifest = os.path.join(tmp, "manifest-%d.json" % time.monotonic_ns())
-    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--manifest", manifest] + extra,
-                           stdout=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists(manifest):
-            break
-        time.sleep(0.1)
-    settings = json.load(open(manifest, encoding="utf-8"))["settings"]
-    path = manifest + ".settings"
-    with open(path, "w", encoding="utf-8") as f:
-        f.writelines("%s=%s\n" % kv for kv in settings.items())
-    return sim, path
 
 
 def one_search(tmp, settings, env_extra=None, sites="ALL"):
@@ -129,7 +117,7 @@ SIXTEEN = "".join(site + "&" for site in SITES)
 SERIAL = {"FAREWISE_BENCH_SERIAL_REPEATS": "1"}
 
 with tempfile.TemporaryDirectory() as tmp:
-    sim, settings = start_simulator(tmp, ["--latency", "all=500"])
+    sim, settings = start_simulator(bin_dir, tmp, ["--latency", "all=500"])
     try:
         # Each site alone: its chain as it runs now, and its work in series.
         chain, work = {}, {}
@@ -157,7 +145,7 @@ with tempfile.TemporaryDirectory() as tmp:
         sim.wait()
 
     # Without added latency: what the program itself costs.
-    sim, settings = start_simulator(tmp, [])
+    sim, settings = start_simulator(bin_dir, tmp, [])
     try:
         samples = [one_search(tmp, settings, sites=SIXTEEN) for _ in range(runs)]
     finally:
@@ -172,7 +160,7 @@ with tempfile.TemporaryDirectory() as tmp:
         sys.exit(0)
     # The resource filter: the sites' pages carry pictures and style sheets,
     # each answer delayed like the pages themselves (500 ms).
-    sim, settings = start_simulator(tmp, ["--latency", "all=500"])
+    sim, settings = start_simulator(bin_dir, tmp, ["--latency", "all=500"])
     try:
         for label, env in (("filter on ", {}), ("filter off", {"FAREWISE_BENCH_NO_FILTER": "1"})):
             samples = [one_search(tmp, settings, env) for _ in range(runs)]
