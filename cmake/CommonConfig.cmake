@@ -21,7 +21,9 @@ if(FAREWISE_FUZZ)
   target_link_options(farewise_common INTERFACE -fsanitize=address,undefined)
 endif()
 if(FAREWISE_CLANG_TIDY)
-  set(CMAKE_CXX_CLANG_TIDY clang-tidy)
+  # The checks are in .clang-tidy. clang knows no GBK execution character set;
+  # the analysis never emits code, so it may read the literals as UTF-8.
+  set(CMAKE_CXX_CLANG_TIDY clang-tidy --extra-arg=-fexec-charset=UTF-8)
 endif()
 
 # Text inside the program is GBK, as on the systems the program was made for:
