@@ -261,6 +261,8 @@ CFarewiseWindow::~CFarewiseWindow()
         b->SetWorker(nullptr);
     // Direct downloads still under way hold their workers.
     QThreadPool::globalInstance()->waitForDone();
+    // An update check still waiting for the home site ends at once.
+    m_updateChecker.Abandon();
     if (m_updateThread.joinable())
         m_updateThread.join();
     m_pDlg.reset();
@@ -559,8 +561,7 @@ void CFarewiseWindow::OnUpdate()
         m_pDesktop->Message(this, QStringLiteral("提示"), QString::fromUtf8(kPackagedUpdateText), IDesktop::Buttons::Ok);
         return;
     }
-    const int found = m_updateChecker.CheckForUpdate(Setting("home_site"));
-    if (found == 0) {
+    if (m_updateChecker.CheckForUpdate(Setting("home_site")) == UpdateCheck::kNothingOffered) {
         m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"),
                             IDesktop::Buttons::Ok);
         return;
@@ -581,10 +582,10 @@ void CFarewiseWindow::StartAutoUpdateCheck()
     QPointer<CFarewiseWindow> self(this);
     m_updateThread = std::thread([this, self, folder, homeSite] {
         PrepareUpdaterFiles(folder);
-        const int found = m_updateChecker.CheckForUpdate(homeSite);
+        const bool found = m_updateChecker.CheckForUpdate(homeSite) == UpdateCheck::kNewVersionOffered;
         const std::string address = m_updateChecker.UpdateUrl();
-        const bool offered = found == 1 && CheckOfferedAddress(address) == UpdateAddress::kUsable;
-        const bool refused = found == 1 && !offered;
+        const bool offered = found && CheckOfferedAddress(address) == UpdateAddress::kUsable;
+        const bool refused = found && !offered;
         // The question belongs to the window's thread; the window outlives
         // this thread (its destructor joins it), but may be closing.
         QMetaObject::invokeMethod(

@@ -117,15 +117,15 @@ TEST(UpdateCheck, AgainstAServer)
     const std::string home = "http://127.0.0.1:" + std::to_string(port);
 
     CUpdateChecker checker;
-    EXPECT_EQ(checker.CheckForUpdate(home), 1);
+    EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNewVersionOffered);
     EXPECT_EQ(checker.UpdateUrl(), "http://127.0.0.1/update/update.zip");
     EXPECT_EQ(query, "frws frws-v2.00b");
     reply = "up=false\n";
-    EXPECT_EQ(checker.CheckForUpdate(home), 0);
+    EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNothingOffered);
     EXPECT_EQ(checker.UpdateUrl(), "");
     server.stop();
     thread.join();
-    EXPECT_EQ(checker.CheckForUpdate(home), 0); // unreachable: no offer
+    EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNothingOffered); // unreachable: no offer
 }
 
 TEST(UpdateCheck, UpdaterFilesMoveIntoPlace)

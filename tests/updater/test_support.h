@@ -127,6 +127,9 @@ public:
         ::close(m_listen);
     }
     int Port() const { return m_port; }
+    // After each reply the connection stays open until the client closes it
+    // (or the server ends): a transfer that stalls mid-body.
+    void HoldOpen() { m_bHold = true; }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     std::vector<std::string> Requests()
     {
@@ -166,6 +169,11 @@ private:
                     break;
                 sent += static_cast<size_t>(n);
             }
+            while (m_bHold && !m_stop) {
+                pollfd held { c, POLLIN, 0 };
+                if (::poll(&held, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0)
+                    break;
+            }
             ::shutdown(c, SHUT_WR);
             ::close(c);
         }
@@ -175,6 +183,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_bHold { false };
     std::mutex m_lock;
     std::vector<std::string> m_requests;
     std::thread m_thread;
