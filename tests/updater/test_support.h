@@ -131,6 +131,8 @@ public:
     // (or the server ends): a transfer that stalls mid-body.
     void HoldOpen() { m_bHold = true; }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Connections the client closed while the server held them open.
+    int ClosedByClient() const { return m_nClosedByClient; }
     std::vector<std::string> Requests()
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -171,8 +173,10 @@ private:
             }
             while (m_bHold && !m_stop) {
                 pollfd held { c, POLLIN, 0 };
-                if (::poll(&held, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0)
+                if (::poll(&held, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0) {
+                    ++m_nClosedByClient;
                     break;
+                }
             }
             ::shutdown(c, SHUT_WR);
             ::close(c);
@@ -184,6 +188,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_bHold { false };
+    std::atomic<int> m_nClosedByClient { 0 };
     std::mutex m_lock;
     std::vector<std::string> m_requests;
     std::thread m_thread;
