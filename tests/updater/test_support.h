@@ -205,6 +205,14 @@ inline std::string Reply(
     return r + "Connection: close\r\n\r\n" + body;
 }
 
+// A file's reply to HEAD (the head alone), and to GET its first `cut` bytes:
+// with HoldOpen, a download that stalls mid-body.
+inline std::string StallingReply(const std::string& request, const std::string& body, size_t cut)
+{
+    std::string reply = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n", body);
+    return request.compare(0, 4, "HEAD") == 0 ? reply.substr(0, reply.size() - body.size()) : reply.substr(0, cut);
+}
+
 // An entry of an archive written by ZipWrite.
 struct ZipSpec {
     ZipSpec(std::string n = "", std::string d = "")

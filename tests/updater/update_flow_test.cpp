@@ -460,11 +460,7 @@ TEST(UpdateFlowStop, StoppedMidDownloadTheThreadEndsQuietly)
 {
     TempDir app;
     const std::string body = PatternBytes(400000);
-    RawHttpServer server([&](const std::string& request, int) {
-        std::string reply = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n", body);
-        return request.compare(0, 4, "HEAD") == 0 ? reply.substr(0, reply.size() - body.size())
-                                                   : reply.substr(0, 50000);
-    });
+    RawHttpServer server([&](const std::string& request, int) { return StallingReply(request, body, 50000); });
     server.HoldOpen();
     Settings::Instance().Set("home_site_domain", "127.0.0.1");
     ThreadedUi ui;
