@@ -369,13 +369,14 @@ TEST(HttpDownload, FailedAnswers)
         { "HTTP/1.1\r\nContent-Length: 2\r\n\r\nno", DownloadError::kRefusedAnswer }, // status line without a code
         { Reply("302 Found", "", ""), DownloadError::kRefusedAnswer }, // redirect without a location
     };
-    for (const auto& [reply, error] : replies) {
+    for (const auto& c : replies) {
+        const std::string& reply = c.first;
         TempDir dir;
-        RawHttpServer server([&](const std::string&, int) { return reply; });
+        RawHttpServer server([&reply](const std::string&, int) { return reply; });
         CHttpDownload d;
         DownloadResult result = d.Download(server.Base() + "/f", dir / "f");
         EXPECT_EQ(result.Outcome(), DownloadOutcome::kFailed) << reply;
-        EXPECT_EQ(result.Error(), error) << reply;
+        EXPECT_EQ(result.Error(), c.second) << reply;
         EXPECT_FALSE(std::filesystem::exists(dir / "f"));
     }
     CHttpDownload d;
