@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -126,6 +129,42 @@ TEST(UpdateCheck, AgainstAServer)
     server.stop();
     thread.join();
     EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNothingOffered); // unreachable: no offer
+}
+
+// A window closing while the home site keeps its answer waiting abandons the
+// check: the query ends long before its own time limit, with nothing offered.
+TEST(UpdateCheck, AnAbandonedQueryEndsWhileTheServerWaits)
+{
+    httplib::Server server;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false, released = false;
+    server.Get("/update/", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock<std::mutex> guard(lock);
+        asked = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(120), [&] { return released; });
+        res.set_content("up=true\r\nupurl=http://127.0.0.1/update/update.zip;\r\n", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    std::atomic<bool> abandon{false};
+    UpdateOffer offer;
+    std::thread query([&] { offer = QueryUpdate("http://127.0.0.1:" + std::to_string(port), 600000, &abandon); });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return asked; });
+    }
+    abandon = true;
+    query.join();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    server.stop();
+    serving.join();
+    EXPECT_FALSE(offer.bNewVersion);
 }
 
 TEST(UpdateCheck, UpdaterFilesMoveIntoPlace)
