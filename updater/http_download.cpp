@@ -492,7 +492,8 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         // A full disk does not empty itself between attempts.
         if (::close(fd) != 0 || writeFailed)
             return Fail(DownloadError::kFileError);
-        if (m_bStopped)
+        // A file that arrived whole is kept as it is, stopped or not.
+        if (m_bStopped && !complete)
             return Fail(DownloadError::kStopped);
         Disconnect();
         if (complete) {
