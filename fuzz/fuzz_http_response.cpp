@@ -13,7 +13,7 @@
 namespace {
 
 // A connection that delivers `bytes` and then ends.
-SockReader* ReaderOver(std::string_view bytes, int ringSize)
+std::unique_ptr<SockReader> ReaderOver(std::string_view bytes, int ringSize)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -37,17 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int askFor = data[1] % 80; // 0 asks for one byte at a time
     const std::string_view response = AsText(data + 2, size - 2);
 
-    SockReader* reader = ReaderOver(response, ringSize);
+    std::unique_ptr<SockReader> reader = ReaderOver(response, ringSize);
     std::string received;
     char block[128];
     for (;;) {
         if (askFor == 0) {
-            int c = ReaderGetByte(reader, 1000);
+            int c = ReaderGetByte(reader.get(), 1000);
             if (c == 256)
                 break;
             received += static_cast<char>(c);
         } else {
-            int n = ReaderRead(reader, block, askFor, 1000);
+            int n = ReaderRead(reader.get(), block, askFor, 1000);
             FUZZ_CHECK(n >= 0 && n <= askFor, "the reader gave more than it was asked for");
             if (n == 0)
                 break;
@@ -55,16 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FUZZ_CHECK(received == response, "the reader changed the bytes of the response");
-    ReaderFree(reader, true);
+    ReaderFree(std::move(reader), true);
 
     // The head line by line, with a buffer short enough to cut long lines.
     reader = ReaderOver(response, ringSize);
     char line[32];
     int state = 0;
-    while (ReaderReadLine(reader, line, sizeof line, &state, 1000) == 0)
+    while (ReaderReadLine(reader.get(), line, sizeof line, &state, 1000) == 0)
         FUZZ_CHECK(state == 0 || state == 1, "an unknown line state");
     FUZZ_CHECK(state == -1, "the end of the response without the end state");
-    ReaderFree(reader, true);
+    ReaderFree(std::move(reader), true);
 
     CHttpDownload download;
     // QueryInfo fails at once on the reserved port 0, leaving the address set.
@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t length = 0;
     int status = 0;
     time_t modified = 0;
-    const int result = download.ParseResponse(std::string(response), &length, &status, &modified);
-    FUZZ_CHECK(result >= 0 && result <= 3, "an unknown answer from ParseResponse");
+    download.ParseResponse(std::string(response), &length, &status, &modified);
     time_t date = 0;
     CHttpDownload::ParseHttpDate(std::string(response), &date);
     return 0;

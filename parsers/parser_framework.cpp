@@ -1,7 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parser_framework.h"
 
+#include "platform/gbk.h"
 #include "platform/text_ops.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// One whole line per failure, so that parsers failing on several threads at
+// once never mix their lines; stderr, because stdout carries the command
+// line's results.
+void LogParserFailure(const std::string& siteKey, const std::string& what)
+{
+    const std::string line = "Warning: the " + Utf8FromGbk(siteKey) + " parser stopped: " + Utf8FromGbk(what) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+} // namespace
 
 void ParseSiteResultWith(CParserWorker& worker, const std::vector<SiteParserRow>& table)
 {
@@ -25,8 +42,11 @@ void RunParser(CParserWorker& worker, const std::string& siteKey, const std::fun
     try {
         worker.m_pSearch->CountSiteOffers(siteKey, 0);
         body();
+    } catch (const std::exception& e) {
+        // A failing page ends the run; what was appended stays.
+        LogParserFailure(siteKey, e.what());
     } catch (...) {
-        // A failing page ends the run quietly; what was appended stays.
+        LogParserFailure(siteKey, "an exception that is no std::exception");
     }
 }
 

@@ -27,8 +27,8 @@ void ParseSiteResultWith(CParserWorker& worker, const std::vector<SiteParserRow>
 
 // The life of one parser run: the site counts as answered (count 0) first,
 // then `body` runs inside a handler that catches every exception, so a failing
-// parser ends quietly with the offers it appended so far. Does nothing when the
-// worker has no search record.
+// parser ends with the offers it appended so far; the site and the exception's
+// message go to stderr. Does nothing when the worker has no search record.
 void RunParser(CParserWorker& worker, const std::string& siteKey, const std::function<void()>& body);
 
 // A fresh offer stamped from the worker's request: company = the request's

@@ -49,7 +49,8 @@ bool CHtmlCtrl::IsDirectSite(const std::string& site)
     return site == "南方航空" || site == "天津航空" || site == "金鹿航空" || site == "西部航空";
 }
 
-void CHtmlCtrl::NavigateTo(const std::string& address, int flags, const std::string& headers, const std::string& body)
+void CHtmlCtrl::NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
+                           const std::string& body)
 {
     if (m_pBrowser)
         m_pBrowser->Navigate(address, flags, headers, body);
@@ -72,12 +73,12 @@ void CHtmlCtrl::StartRequest(const std::string& neutralAddress)
     m_requestEnd = CSiteOutcome();
     if (m_request.m_strPostData.empty()) {
         --m_request.m_nRetries;
-        NavigateTo(m_request.m_strUrl, 0, "", "");
+        NavigateTo(m_request.m_strUrl, NavigateFlags::kNone, "", "");
     } else if (IsDirectSite(m_request.m_strSite)) {
-        NavigateTo(neutralAddress, 0, "", "");
+        NavigateTo(neutralAddress, NavigateFlags::kNone, "", "");
     } else {
         --m_request.m_nRetries;
-        NavigateTo(m_request.m_strUrl, 2, m_request.m_strHeaders, m_request.m_strPostData);
+        NavigateTo(m_request.m_strUrl, NavigateFlags::kNoHistory, m_request.m_strHeaders, m_request.m_strPostData);
     }
 }
 
@@ -90,7 +91,9 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
     if (!m_bBusy)
         return;
 
-    const bool errorPage = page.bErrorPage || txt::Find(page.strUrl, "res://") >= 0;
+    // A crashed page counts as an error page: the retry limits below bound
+    // what follows, so a crash never hangs a request.
+    const bool errorPage = page.load != PageLoad::kLoaded;
     if (errorPage && IsDirectSite(m_request.m_strSite) && !m_request.m_strPostData.empty()) {
         // The neutral page of a direct site failed: load it again without using
         // up the request's retries, but not for ever.
@@ -132,7 +135,6 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
 
     m_pDocument = page.pDocument;
     m_parsedPage = page;
-    m_parsedPage.bErrorPage = errorPage;
     m_parsedPage.pDocument.reset();
     m_nOffersBefore = m_pSearch ? m_pSearch->m_listTickets.GetCount() : 0;
     m_nUnreadableBefore = UnreadablePrices(m_pSearch);
@@ -212,7 +214,7 @@ void CHtmlCtrl::NotifyOwnerDone()
     // The parser has run: what it found, and what the page or download was.
     RequestEvidence evidence;
     evidence.nOffers = m_pSearch ? static_cast<int>(m_pSearch->m_listTickets.GetCount() - m_nOffersBefore) : 0;
-    evidence.bErrorPage = m_parsedPage.bErrorPage;
+    evidence.bErrorPage = m_parsedPage.load != PageLoad::kLoaded;
     evidence.strPageError = m_parsedPage.strErrorDetail;
     evidence.bPageUnreadable = m_parsedPage.bUnreadable;
     evidence.nFetches = m_nFetches;

@@ -22,14 +22,20 @@ public:
     virtual void OnWorkerDone(CHtmlCtrl* worker) = 0;
 };
 
+// How the browser ended a page load.
+enum class PageLoad {
+    kLoaded,
+    kFailed,  // the browser could not load the address and shows its own error page
+    kCrashed, // the page's renderer ended before the page could be read
+};
+
 // What a completed page looked like to the browser.
 struct LoadedPage {
     bool bComplete = true;
     bool bHasDocument = true;
     std::string strTitle; // GBK
     std::string strUrl;   // GBK
-    // The browser could not load the address and shows its own error page.
-    bool bErrorPage = false;
+    PageLoad load = PageLoad::kLoaded;
     // Why, for a person: "HTTP 500", "connection reset" (see LoadErrorDetail).
     std::string strErrorDetail;
     // The page is no text a site sends (see LooksUnreadable).
@@ -47,7 +53,8 @@ public:
     void OnCheckTimeout();
     // True when the navigation is to be cancelled ("app:" links).
     bool OnBeforeNavigate2(const std::string& address);
-    void NavigateTo(const std::string& address, int flags, const std::string& headers, const std::string& body);
+    void NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
+                    const std::string& body);
     void Stop();
 
     std::shared_ptr<HtmlDocument> GetHtmlDocument() override { return m_pDocument; }

@@ -45,11 +45,15 @@ public:
     virtual void Run(std::function<void()> work, std::function<void()> thenOnWindowThread) = 0;
 };
 
+// Whether a navigation leaves an entry in the browser's history.
+enum class NavigateFlags { kNone, kNoHistory };
+
 // A browser that a worker drives.
 class IBrowserBackend {
 public:
     virtual ~IBrowserBackend() = default;
-    // flags: 2 = no history entry. An empty body means a GET.
-    virtual void Navigate(const std::string& url, int flags, const std::string& headers, const std::string& body) = 0;
+    // An empty body means a GET.
+    virtual void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
+                          const std::string& body) = 0;
     virtual void Stop() = 0;
 };

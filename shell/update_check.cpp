@@ -38,10 +38,18 @@ size_t Collect(char* data, size_t size, size_t count, void* target)
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
+
+// Called at least about once a second while the transfer runs; non-zero ends it.
+int CheckAbandoned(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(abandon)->load() ? 1 : 0;
+}
 } // namespace
 
-UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs)
+UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs, const std::atomic<bool>* abandon)
 {
+    if (abandon != nullptr && *abandon)
+        return {};
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();
@@ -58,6 +66,11 @@ UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    if (abandon != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbandoned);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandon));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -98,17 +111,17 @@ bool PrepareUpdaterFiles(const std::string& folder)
     return ok;
 }
 
-int CUpdateChecker::CheckForUpdate(const std::string& homeSite)
+UpdateCheck CUpdateChecker::CheckForUpdate(const std::string& homeSite)
 {
     std::lock_guard<std::mutex> checking(m_checking);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_strUpdateUrl.clear();
     }
-    UpdateOffer offer = QueryUpdate(homeSite);
+    UpdateOffer offer = QueryUpdate(homeSite, 15000, &m_bAbandoned);
     std::lock_guard<std::mutex> guard(m_lock);
     m_strUpdateUrl = offer.bNewVersion ? offer.strUrl : "";
-    return offer.bNewVersion ? 1 : 0;
+    return offer.bNewVersion ? UpdateCheck::kNewVersionOffered : UpdateCheck::kNothingOffered;
 }
 
 std::string CUpdateChecker::UpdateUrl() const

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,7 +69,7 @@ void CHttpDownload::SetNotify(ProgressSink sink, bool enable)
     m_notify = m_bNotify ? std::move(sink) : nullptr;
 }
 
-void CHttpDownload::Notify(int type)
+void CHttpDownload::Notify(ProgressType type)
 {
     if (!m_bNotify)
         return;
@@ -134,35 +133,36 @@ bool CHttpDownload::ParseHttpDate(const std::string& text, time_t* result)
     return true;
 }
 
-int CHttpDownload::ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified)
+ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified)
 {
     *modified = std::time(nullptr);
     std::string lower = LowerAscii(block);
     size_t eol = lower.find('\n');
     if (eol == std::string::npos)
-        return 3;
+        return ResponseStart::kRefused;
     std::string line = txt::Trim(std::string_view(lower).substr(0, eol));
     size_t first = line.find(' ');
     size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
     if (second == std::string::npos)
-        return 3;
+        return ResponseStart::kRefused;
     *status = static_cast<int>(txt::Atol(line.substr(first + 1, second - first - 1)));
 
     if (*status >= 300 && *status <= 399) {
         std::string location;
         if (!HeaderValue(lower, "location:", &location))
-            return 3;
+            return ResponseStart::kRefused;
         m_strReferer = m_strUrl;
         if (location.find("http://") != std::string::npos) {
             m_strUrl = location;
-            return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? 2 : 3;
+            return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? ResponseStart::kRedirected
+                                                                          : ResponseStart::kRefused;
         }
         for (char& c : location)
             if (c == '\\')
                 c = '/';
         if (!location.empty() && location[0] == '/') {
             m_strObject = location;
-            return 2;
+            return ResponseStart::kRedirected;
         }
         int ups = 0;
         for (size_t at; (at = location.find("../")) != std::string::npos; ++ups)
@@ -174,45 +174,74 @@ int CHttpDownload::ParseResponse(const std::string& block, int64_t* length, int*
                 base.erase(slash);
         }
         m_strUrl = base + "/" + location;
-        return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? 2 : 3;
+        return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? ResponseStart::kRedirected
+                                                                      : ResponseStart::kRefused;
     }
     if (*status >= 500)
-        return 1;
+        return ResponseStart::kNetworkFailure;
     if (*status >= 400)
-        return 3;
+        return ResponseStart::kRefused;
 
     std::string value;
     if (!HeaderValue(lower, "content-length:", &value))
-        return 3;
+        return ResponseStart::kRefused;
     *length = std::strtoll(value.c_str(), nullptr, 10);
     if (HeaderValue(lower, "last-modified:", &value)) {
         time_t t = 0;
         if (ParseHttpDate(value, &t))
             *modified = t;
     }
-    return 0;
+    return ResponseStart::kBodyFollows;
 }
 
 bool CHttpDownload::Connect()
 {
     Disconnect();
-    m_socket = SockCreate(AF_INET, SOCK_STREAM, 0);
-    if (m_socket == kInvalidSock)
+    SockHandle sock = SockCreate(AF_INET, SOCK_STREAM, 0);
+    if (sock == kInvalidSock)
         return false;
+    {
+        // A Stop either sees this socket or is seen here, never neither.
+        std::lock_guard<std::mutex> guard(m_stopLock);
+        if (m_bStopped) {
+            SockClose(sock, true);
+            return false;
+        }
+        m_socket = sock;
+    }
     m_pReader = ReaderCreate(m_socket, kReaderSize);
     return m_pReader != nullptr;
 }
 
 void CHttpDownload::Disconnect()
 {
-    if (m_pReader != nullptr) {
-        ReaderFree(m_pReader, false);
-        m_pReader = nullptr;
-    }
+    m_pReader.reset();
+    std::lock_guard<std::mutex> guard(m_stopLock);
     if (m_socket != kInvalidSock) {
         SockClose(m_socket, true);
         m_socket = kInvalidSock;
     }
+}
+
+void CHttpDownload::Stop()
+{
+    std::lock_guard<std::mutex> guard(m_stopLock);
+    m_bStopped = true;
+    // Wakes a connect, send or receive waiting on the socket; closing it is
+    // left to the thread that uses it.
+    if (m_socket != kInvalidSock)
+        ::shutdown(m_socket, SHUT_RDWR);
+    m_stopped.notify_all();
+}
+
+void CHttpDownload::PauseBeforeRetry(int ms)
+{
+    if (m_pause) {
+        m_pause(ms);
+        return;
+    }
+    std::unique_lock<std::mutex> guard(m_stopLock);
+    m_stopped.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_bStopped.load(); });
 }
 
 std::string CHttpDownload::Validator() const
@@ -232,21 +261,21 @@ void CHttpDownload::DropTemporaryFile()
     ::unlink(ValidatorFile().c_str());
 }
 
-int CHttpDownload::RequestFailure(int sendResult) const
+DownloadError CHttpDownload::RequestFailure(ResponseStart sendResult) const
 {
-    if (sendResult == 1)
-        return kNetworkFailure;
-    return m_nStatus == 404 || m_nStatus == 410 ? kNotFound : kRefusedAnswer;
+    if (sendResult == ResponseStart::kNetworkFailure)
+        return DownloadError::kNetwork;
+    return m_nStatus == 404 || m_nStatus == 410 ? DownloadError::kNotFound : DownloadError::kRefusedAnswer;
 }
 
-int CHttpDownload::Fail(int failure)
+DownloadResult CHttpDownload::Fail(DownloadError failure)
 {
     Disconnect();
-    m_nFailure = failure;
-    return kFailed;
+    m_nFailure = m_bStopped ? DownloadError::kStopped : failure;
+    return m_nFailure;
 }
 
-int CHttpDownload::SendRequest(bool head)
+ResponseStart CHttpDownload::SendRequest(bool head)
 {
     const char* method = head ? "HEAD " : "GET ";
     int redirects = 0;
@@ -256,9 +285,10 @@ int CHttpDownload::SendRequest(bool head)
         m_nStatus = 0;
         m_strResponseHeaders.clear();
         if (!Connect())
-            return 3;
-        if (SockConnect(m_socket, m_strHost.c_str(), m_nPort, m_nConnectTimeout, true) != 0)
-            return 1;
+            return ResponseStart::kRefused;
+        // A name lookup is not woken by Stop: it is looked at once the connect returns.
+        if (SockConnect(m_socket, m_strHost.c_str(), m_nPort, m_nConnectTimeout, true) != 0 || m_bStopped)
+            return ResponseStart::kNetworkFailure;
 
         std::string request = method + m_strObject + " HTTP/1.1\r\n";
         request += "Host: " + m_strHost + "\r\n";
@@ -291,7 +321,7 @@ int CHttpDownload::SendRequest(bool head)
         if (SockSendAll(m_socket, request.data(), length, m_nSendTimeout) != length) {
             if (SockLastError() == ETIMEDOUT)
                 continue;
-            return 1;
+            return ResponseStart::kNetworkFailure;
         }
 
         // A piece of an over-long line is not the empty line that ends the block.
@@ -300,8 +330,8 @@ int CHttpDownload::SendRequest(bool head)
         bool continued = false;
         for (;;) {
             int state = 0;
-            if (ReaderReadLine(m_pReader, line, sizeof line, &state, m_nRecvTimeout) != 0)
-                return 1;
+            if (ReaderReadLine(m_pReader.get(), line, sizeof line, &state, m_nRecvTimeout) != 0)
+                return ResponseStart::kNetworkFailure;
             if (state == 0 && line[0] == '\0' && !continued)
                 break;
             block += line;
@@ -313,7 +343,7 @@ int CHttpDownload::SendRequest(bool head)
 
         int64_t bodyLength = 0;
         switch (ParseResponse(block, &bodyLength, &m_nStatus, &m_tModified)) {
-        case 0:
+        case ResponseStart::kBodyFollows:
             m_nLength = bodyLength;
             if (!ranged) {
                 m_bResume = false;
@@ -336,35 +366,36 @@ int CHttpDownload::SendRequest(bool head)
                 m_nDone = 0;
                 m_nTotal = bodyLength;
             }
-            return 0;
-        case 1:
-            return 1;
-        case 2:
+            return ResponseStart::kBodyFollows;
+        case ResponseStart::kNetworkFailure:
+            return ResponseStart::kNetworkFailure;
+        case ResponseStart::kRedirected:
             if (++redirects > kMaxRedirects)
-                return 3;
+                return ResponseStart::kRefused;
             continue;
-        default:
-            return 3;
+        case ResponseStart::kRefused:
+            return ResponseStart::kRefused;
         }
+        return ResponseStart::kRefused;
     }
 }
 
 bool CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t* modified)
 {
-    m_nFailure = kNoFailure;
+    m_nFailure = DownloadError::kNone;
     if (!SetUrl(address)) {
-        m_nFailure = kRefusedAnswer;
+        m_nFailure = DownloadError::kRefusedAnswer;
         return false;
     }
     m_strTempFile = "|";
-    int result = SendRequest(true);
-    Disconnect();
-    if (result != 0) {
-        m_nFailure = RequestFailure(result);
+    ResponseStart result = SendRequest(true);
+    if (result != ResponseStart::kBodyFollows) {
+        Fail(RequestFailure(result));
         return false;
     }
+    Disconnect();
     if (m_nMaxSize > 0 && m_nLength > m_nMaxSize) {
-        m_nFailure = kTooLarge;
+        m_nFailure = DownloadError::kTooLarge;
         return false;
     }
     if (size)
@@ -374,14 +405,14 @@ bool CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t*
     return true;
 }
 
-int CHttpDownload::Download(const std::string& address, const std::string& file)
+DownloadResult CHttpDownload::Download(const std::string& address, const std::string& file)
 {
-    m_nFailure = kNoFailure;
+    m_nFailure = DownloadError::kNone;
     if (!SetUrl(address))
-        return Fail(kRefusedAnswer);
+        return Fail(DownloadError::kRefusedAnswer);
     m_strFile = txt::Trim(file);
     if (m_strFile.empty())
-        return Fail(kFileError);
+        return Fail(DownloadError::kFileError);
     m_strTempFile = m_strFile + ".down";
     m_nReceived = m_nDone = m_nTotal = m_nLength = 0;
     bool startDue = true;
@@ -395,19 +426,19 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
     int stalled = 0;
 
     for (;;) {
-        if (int r = SendRequest(false); r != 0)
+        if (ResponseStart r = SendRequest(false); r != ResponseStart::kBodyFollows)
             return Fail(RequestFailure(r));
         if (m_nLength == 0)
-            return Fail(kRefusedAnswer);
+            return Fail(DownloadError::kRefusedAnswer);
         if (m_nMaxSize > 0 && m_nTotal > m_nMaxSize) {
             DropTemporaryFile();
-            return Fail(kTooLarge);
+            return Fail(DownloadError::kTooLarge);
         }
         struct stat st { };
         if (::stat(m_strFile.c_str(), &st) == 0 && std::llabs(static_cast<long long>(st.st_mtime - m_tModified)) <= 2
             && st.st_size == m_nTotal) {
             Disconnect();
-            return kCurrent;
+            return DownloadOutcome::kAlreadyCurrent;
         }
         // A server that ignored Range sends the file from its start: the old
         // content goes, or stale bytes would stay behind a shorter new end.
@@ -415,7 +446,7 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
         if (fd < 0 || (m_bResume && ::lseek(fd, 0, SEEK_END) < 0)) {
             if (fd >= 0)
                 ::close(fd);
-            return Fail(kFileError);
+            return Fail(DownloadError::kFileError);
         }
         if (!m_bResume) {
             // What a later resume must match; without one there is no resume.
@@ -424,16 +455,16 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
                 ::unlink(ValidatorFile().c_str());
             else if (!(std::ofstream(ValidatorFile(), std::ios::trunc) << validator << "\n")) {
                 ::close(fd);
-                return Fail(kFileError);
+                return Fail(DownloadError::kFileError);
             }
         }
         size_t cut = m_strObject.find_last_of("/\\");
         m_strFileName
             = (cut == std::string::npos || m_strObject.size() == 1) ? m_strObject : m_strObject.substr(cut + 1);
         if (startDue && m_bNotify) {
-            Notify(2);
-            Notify(1);
-            Notify(3);
+            Notify(ProgressType::kFileStarted);
+            Notify(ProgressType::kTotalKnown);
+            Notify(ProgressType::kBytesWritten);
             startDue = false;
         }
 
@@ -443,7 +474,7 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
         for (;;) {
             int64_t left = m_nLength - m_nReceived;
             int want = left < kBlockSize ? static_cast<int>(left) : kBlockSize;
-            int n = ReaderRead(m_pReader, buffer, want, m_nRecvTimeout);
+            int n = ReaderRead(m_pReader.get(), buffer, want, m_nRecvTimeout);
             if (n <= 0)
                 break;
             if (!WriteAll(fd, buffer, n)) {
@@ -452,7 +483,7 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
             }
             m_nReceived += n;
             m_nDone += n;
-            Notify(3);
+            Notify(ProgressType::kBytesWritten);
             if (m_nReceived >= m_nLength) {
                 complete = true;
                 break;
@@ -460,7 +491,10 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
         }
         // A full disk does not empty itself between attempts.
         if (::close(fd) != 0 || writeFailed)
-            return Fail(kFileError);
+            return Fail(DownloadError::kFileError);
+        // A file that arrived whole is kept as it is, stopped or not.
+        if (m_bStopped && !complete)
+            return Fail(DownloadError::kStopped);
         Disconnect();
         if (complete) {
             std::rename(m_strTempFile.c_str(), m_strFile.c_str());
@@ -470,7 +504,7 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
             times[1].tv_sec = m_tModified;
             times[1].tv_nsec = 0;
             ::utimensat(AT_FDCWD, m_strFile.c_str(), times, 0);
-            return kDownloaded;
+            return DownloadOutcome::kDownloaded;
         }
         if (m_nDone > largest) {
             largest = m_nDone;
@@ -478,11 +512,7 @@ int CHttpDownload::Download(const std::string& address, const std::string& file)
             continue;
         }
         if (++stalled >= kMaxStalledAttempts)
-            return Fail(kStalled);
-        int pause = kFirstPauseMs << (stalled - 1);
-        if (m_pause)
-            m_pause(pause);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            return Fail(DownloadError::kStalled);
+        PauseBeforeRetry(kFirstPauseMs << (stalled - 1));
     }
 }

@@ -8,35 +8,79 @@
 #pragma once
 #include "sock_layer.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
-// One progress report: type 2, 1 and 3 once when a body starts, then 3 after
-// every block written.
+// What a progress report says; the numbers are the ones the reports have
+// always carried. A body's start sends kFileStarted, kTotalKnown and
+// kBytesWritten once, then kBytesWritten follows every block written.
+enum class ProgressType { kTotalKnown = 1, kFileStarted = 2, kBytesWritten = 3 };
+
 struct DownloadProgress {
-    int type = 0;
+    ProgressType type = ProgressType::kBytesWritten;
     int64_t total = 0;
     int64_t done = 0;
     std::string name;
 };
 using ProgressSink = std::function<void(const DownloadProgress&)>;
 
+// Why a download or a query failed.
+enum class DownloadError {
+    kNone,
+    kNetwork, // connection, send or receive failure, or a 5xx answer
+    kRefusedAnswer, // a 4xx answer other than "not found", no length, a bad redirect
+    kNotFound, // 404 or 410
+    kTooLarge, // the file is bigger than the size limit
+    kStalled, // attempt after attempt ended without the file growing
+    kFileError, // the local file could not be written
+    kStopped, // Stop() was called; a partial file stays for the next attempt
+};
+
+// How a download ended.
+enum class DownloadOutcome {
+    kDownloaded,
+    kAlreadyCurrent, // the local copy has the server's size and date: nothing fetched
+    kFailed,
+};
+
+// What Download gives back: true when the file is there, else Error() says why.
+class DownloadResult {
+public:
+    DownloadResult(DownloadOutcome outcome)
+        : m_outcome(outcome)
+    {
+    }
+    DownloadResult(DownloadError error)
+        : m_outcome(DownloadOutcome::kFailed)
+        , m_error(error)
+    {
+    }
+    explicit operator bool() const { return m_outcome != DownloadOutcome::kFailed; }
+    DownloadOutcome Outcome() const { return m_outcome; }
+    DownloadError Error() const { return m_error; }
+
+private:
+    DownloadOutcome m_outcome;
+    DownloadError m_error = DownloadError::kNone;
+};
+
+// What the head of a response means for the request that got it.
+enum class ResponseStart {
+    kBodyFollows,
+    kNetworkFailure, // no answer at all (connection, send, receive), or a 5xx answer
+    kRedirected, // the address was changed: ask again
+    kRefused, // an answer the client cannot use
+};
+
 class CHttpDownload {
 public:
-    enum Result { kDownloaded = 0, kCurrent = 1, kFailed = 3 };
-    // Why the last call failed.
-    enum Failure {
-        kNoFailure,
-        kNetworkFailure, // connection, send or receive failure, or a 5xx answer
-        kRefusedAnswer, // a 4xx answer other than "not found", no length, a bad redirect
-        kNotFound, // 404 or 410
-        kTooLarge, // the file is bigger than the size limit
-        kStalled, // attempt after attempt ended without the file growing
-        kFileError, // the local file could not be written
-    };
     // Bounds the client keeps so that a misbehaving server cannot hold it for ever.
     static constexpr int kMaxRedirects = 10;
     // Attempts in a row that end without the temporary file growing past its
@@ -58,14 +102,16 @@ public:
     void SetNotify(ProgressSink sink, bool enable);
     // A HEAD request: the file's size and Last-Modified time.
     bool QueryInfo(const std::string& address, int64_t* size, time_t* modified);
-    // kDownloaded, kCurrent (nothing fetched) or kFailed.
-    int Download(const std::string& address, const std::string& file);
+    DownloadResult Download(const std::string& address, const std::string& file);
+    // From any thread: ends the transfer under way (and every later one) at
+    // once, leaving the partial file for the next attempt to resume.
+    void Stop();
 
     // Files larger than this are refused before a byte is written (0: no limit).
     void SetMaxSize(int64_t bytes) { m_nMaxSize = bytes; }
     // How the client waits between attempts; tests record instead of sleeping.
     void SetPause(std::function<void(int ms)> pause) { m_pause = std::move(pause); }
-    int LastFailure() const { return m_nFailure; }
+    DownloadError LastFailure() const { return m_nFailure; }
 
     void SetTimeouts(int connectMs, int recvMs, int sendMs)
     {
@@ -79,8 +125,8 @@ public:
     // The RFC 1123 form ("wed, 15 jul 2009 12:34:56 gmt", lower case) as local
     // time; false without a comma.
     static bool ParseHttpDate(const std::string& text, time_t* result);
-    // 0 a body follows, 1 server failure, 2 redirect (address updated), 3 refused.
-    int ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified);
+    // The status line and headers of a response; a redirect updates the address.
+    ResponseStart ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified);
 
     const std::string& Url() const { return m_strUrl; }
     const std::string& Host() const { return m_strHost; }
@@ -95,19 +141,21 @@ public:
 
 private:
     bool SetUrl(const std::string& address);
-    int SendRequest(bool head);
+    // kBodyFollows, kNetworkFailure or kRefused; redirects are followed.
+    ResponseStart SendRequest(bool head);
     // The strong ETag, else the Last-Modified text of the current response: what
     // a later If-Range must match. "" when the response has neither.
     std::string Validator() const;
     std::string ValidatorFile() const { return m_strTempFile + ".if-range"; }
     void DropTemporaryFile();
-    // The failure for SendRequest's result 1 or 3.
-    int RequestFailure(int sendResult) const;
-    // Disconnects and records the failure; kFailed.
-    int Fail(int failure);
+    DownloadError RequestFailure(ResponseStart sendResult) const;
+    // Disconnects and records the failure (kStopped once stopped).
+    DownloadResult Fail(DownloadError failure);
     bool Connect();
     void Disconnect();
-    void Notify(int type);
+    // The pause between attempts, cut short by Stop.
+    void PauseBeforeRetry(int ms);
+    void Notify(ProgressType type);
 
     std::string m_strUrl;
     std::string m_strFile;
@@ -127,13 +175,17 @@ private:
     int64_t m_nDone = 0;
     int64_t m_nTotal = 0;
     int64_t m_nMaxSize = 0;
-    int m_nFailure = kNoFailure;
+    DownloadError m_nFailure = DownloadError::kNone;
     int m_nStatus = 0;
     std::function<void(int ms)> m_pause;
     std::string m_strResponseHeaders;
     time_t m_tModified = 0;
     bool m_bNotify = false;
     ProgressSink m_notify;
+    // Guards m_socket against Stop, which shuts it down from another thread.
+    std::mutex m_stopLock;
+    std::condition_variable m_stopped;
+    std::atomic<bool> m_bStopped { false };
     SockHandle m_socket = kInvalidSock;
-    SockReader* m_pReader = nullptr;
+    std::unique_ptr<SockReader> m_pReader;
 };

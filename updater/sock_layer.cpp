@@ -230,20 +230,16 @@ int SockRecv(SockHandle sock, char* buffer, int length, int timeoutMs)
     }
 }
 
-SockReader* ReaderCreate(SockHandle sock, int size)
+std::unique_ptr<SockReader> ReaderCreate(SockHandle sock, int size)
 {
     if (sock < 0 || size <= 0) {
         t_lastError = EINVAL;
         return nullptr;
     }
-    auto* reader = new (std::nothrow) SockReader;
-    if (reader == nullptr) {
-        t_lastError = ENOMEM;
-        return nullptr;
-    }
-    reader->data = new (std::nothrow) char[static_cast<size_t>(size)];
-    if (reader->data == nullptr) {
-        delete reader;
+    std::unique_ptr<SockReader> reader(new (std::nothrow) SockReader);
+    if (reader)
+        reader->data.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
+    if (!reader || !reader->data) {
         t_lastError = ENOMEM;
         return nullptr;
     }
@@ -252,14 +248,10 @@ SockReader* ReaderCreate(SockHandle sock, int size)
     return reader;
 }
 
-void ReaderFree(SockReader* reader, bool closeSocket)
+void ReaderFree(std::unique_ptr<SockReader> reader, bool closeSocket)
 {
-    if (reader == nullptr)
-        return;
-    if (closeSocket)
+    if (reader && closeSocket)
         SockClose(reader->socket, false);
-    delete[] reader->data;
-    delete reader;
 }
 
 namespace {
@@ -270,7 +262,7 @@ bool Refill(SockReader* r, int timeoutMs)
     if (r->count > 0)
         return true;
     r->readPos = r->writePos = 0;
-    int n = SockRecv(r->socket, r->data, r->size, timeoutMs);
+    int n = SockRecv(r->socket, r->data.get(), r->size, timeoutMs);
     if (n <= 0)
         return false;
     r->writePos = n % r->size;
@@ -339,7 +331,7 @@ int ReaderRead(SockReader* reader, char* buffer, int length, int timeoutMs)
             run = reader->count;
         if (run > length - copied)
             run = length - copied;
-        std::memcpy(buffer + copied, reader->data + reader->readPos, static_cast<size_t>(run));
+        std::memcpy(buffer + copied, reader->data.get() + reader->readPos, static_cast<size_t>(run));
         copied += run;
         reader->count -= run;
         reader->readPos = (reader->readPos + run) % reader->size;

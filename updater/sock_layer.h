@@ -4,6 +4,7 @@
 // per-thread last error (an errno value; ETIMEDOUT for a time-out).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 using SockHandle = int;
 constexpr SockHandle kInvalidSock = -1;
@@ -32,17 +33,20 @@ int SockSendAll(SockHandle sock, const char* data, int length, int timeoutMs);
 int SockRecv(SockHandle sock, char* buffer, int length, int timeoutMs);
 
 // A ring buffer over one connection that hands out bytes, lines and blocks.
+// The reader does not own its socket; ReaderFree closes it when asked.
 struct SockReader {
     SockHandle socket = kInvalidSock;
     int size = 0;
-    char* data = nullptr;
+    std::unique_ptr<char[]> data;
     int count = 0;
     int readPos = 0;
     int writePos = 0;
 };
 
-SockReader* ReaderCreate(SockHandle sock, int size);
-void ReaderFree(SockReader* reader, bool closeSocket);
+// Null (last error set) for no socket, a size of 0 or no memory.
+std::unique_ptr<SockReader> ReaderCreate(SockHandle sock, int size);
+// Frees the reader; closes its socket gracefully when asked.
+void ReaderFree(std::unique_ptr<SockReader> reader, bool closeSocket);
 // 0..255, or 256 at end of data or on failure.
 int ReaderGetByte(SockReader* reader, int timeoutMs);
 // Reads up to a line feed into buffer (NUL-terminated, without the LF and a CR

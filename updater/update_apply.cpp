@@ -44,7 +44,7 @@ UpdateFailure OpenFailure(const std::string& archive)
 ApplyResult Plan(ZipArchive* zip, std::vector<PlannedEntry>* plan)
 {
     ZipEntry count;
-    if (ZipGetItem(zip, -1, &count) != kZipOk)
+    if (ZipGetItem(zip, -1, &count) != ZipResult::kOk)
         return Failed(UpdateFailure::kTruncated);
     if (count.index <= 0)
         return Failed(UpdateFailure::kEmpty);
@@ -53,7 +53,7 @@ ApplyResult Plan(ZipArchive* zip, std::vector<PlannedEntry>* plan)
     std::map<std::string, bool> named; // the entries' own paths
     for (int i = 0; i < count.index; ++i) {
         ZipEntry e;
-        if (ZipGetItem(zip, i, &e) != kZipOk)
+        if (ZipGetItem(zip, i, &e) != ZipResult::kOk)
             return Failed(UpdateFailure::kDamagedEntry, "#" + std::to_string(i + 1));
         PlannedEntry p;
         p.index = i;
@@ -201,32 +201,32 @@ private:
     std::vector<std::string> m_listMadeFolders;
 };
 
-UpdateFailure FromZipResult(int result)
+UpdateFailure FromZipResult(ZipResult result)
 {
     switch (result) {
-    case kZipOk:
+    case ZipResult::kOk:
         return UpdateFailure::kNone;
-    case kZipRefused:
+    case ZipResult::kRefused:
         return UpdateFailure::kUnsafeEntry;
-    case kZipTooLarge:
+    case ZipResult::kTooLarge:
         return UpdateFailure::kTooLarge;
-    case kZipWriteError:
+    case ZipResult::kWriteError:
         return UpdateFailure::kWriteFailed;
-    default:
-        return UpdateFailure::kDamagedEntry;
+    case ZipResult::kBadArgs:
+    case ZipResult::kCorrupt:
+        break;
     }
+    return UpdateFailure::kDamagedEntry;
 }
 
-ApplyResult OpenAndPlan(const std::string& archive, ZipArchive** zip, std::vector<PlannedEntry>* plan)
+ApplyResult OpenAndPlan(const std::string& archive, ZipArchivePtr* zip, std::vector<PlannedEntry>* plan)
 {
     *zip = ZipOpen(archive);
     if (*zip == nullptr)
         return Failed(OpenFailure(archive));
-    ApplyResult r = Plan(*zip, plan);
-    if (!r.Ok()) {
-        ZipClose(*zip);
-        *zip = nullptr;
-    }
+    ApplyResult r = Plan(zip->get(), plan);
+    if (!r.Ok())
+        zip->reset();
     return r;
 }
 
@@ -261,28 +261,23 @@ ApplyResult StageAndMove(
 
 ApplyResult CheckArchive(const std::string& archive)
 {
-    ZipArchive* zip = nullptr;
+    ZipArchivePtr zip;
     std::vector<PlannedEntry> plan;
-    ApplyResult r = OpenAndPlan(archive, &zip, &plan);
-    if (zip)
-        ZipClose(zip);
-    return r;
+    return OpenAndPlan(archive, &zip, &plan);
 }
 
 ApplyResult ApplyArchive(const std::string& archive, const std::string& folder)
 {
-    ZipArchive* zip = nullptr;
+    ZipArchivePtr zip;
     std::vector<PlannedEntry> plan;
     ApplyResult r = OpenAndPlan(archive, &zip, &plan);
     if (!r.Ok())
         return r;
     std::string staging = MakeStagingFolder(folder);
-    if (staging.empty()) {
-        ZipClose(zip);
+    if (staging.empty())
         return Failed(UpdateFailure::kWriteFailed, folder);
-    }
-    r = StageAndMove(zip, plan, staging, folder);
-    ZipClose(zip);
+    r = StageAndMove(zip.get(), plan, staging, folder);
+    zip.reset();
     std::error_code ec;
     std::filesystem::remove_all(staging, ec);
     return r;

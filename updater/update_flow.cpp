@@ -66,20 +66,24 @@ const char* Reason(UpdateFailure failure)
 
 std::string DownloadPage() { return Setting("home_site") + "/update/download.php"; }
 
-UpdateFailure FromDownload(int failure)
+UpdateFailure FromDownload(DownloadError failure)
 {
     switch (failure) {
-    case CHttpDownload::kNotFound:
+    case DownloadError::kNotFound:
         return UpdateFailure::kMissing;
-    case CHttpDownload::kTooLarge:
+    case DownloadError::kTooLarge:
         return UpdateFailure::kTooLarge;
-    case CHttpDownload::kStalled:
+    case DownloadError::kStalled:
         return UpdateFailure::kStalled;
-    case CHttpDownload::kFileError:
+    case DownloadError::kFileError:
         return UpdateFailure::kWriteFailed;
-    default:
-        return UpdateFailure::kNetwork;
+    case DownloadError::kNone:
+    case DownloadError::kNetwork:
+    case DownloadError::kRefusedAnswer:
+    case DownloadError::kStopped:
+        break;
     }
+    return UpdateFailure::kNetwork;
 }
 
 } // namespace
@@ -155,17 +159,29 @@ void CUpdateFlow::DownloadThread()
         return;
     }
     if (!VerifyArchive(m_strSource, archive)) {
-        if (m_failure == UpdateFailure::kNone) {
+        // Stopped while the signature was fetched: no verdict on the archive.
+        if (m_failure == UpdateFailure::kNone && !m_bStopped) {
             DeleteDownload(archive);
             Fail(UpdateFailure::kSignature);
         }
         return;
     }
-    ExtractAndRestart(archive, true);
+    if (!m_bStopped)
+        ExtractAndRestart(archive, true);
+}
+
+void CUpdateFlow::Stop()
+{
+    m_bStopped = true;
+    m_download.Stop();
+    m_signatureDownload.Stop();
 }
 
 void CUpdateFlow::Fail(UpdateFailure failure, const std::string& detail)
 {
+    // A window that stopped the flow is closing: nobody is left to answer.
+    if (m_bStopped)
+        return;
     m_failure = failure;
     m_strFailureMessage = FailureText(failure, detail);
     if (m_ui.AskOkCancel(m_strFailureMessage, Utf8FromGbk(kCaption)))
@@ -187,7 +203,7 @@ bool CUpdateFlow::DownloadFile(const std::string& address, const std::string& pa
     time_t modified = 0;
     if (!m_download.QueryInfo(address, &size, &modified))
         return false;
-    if (m_download.Download(address, path) == CHttpDownload::kFailed)
+    if (!m_download.Download(address, path))
         return false;
     m_ui.SetProgress(100);
     return true;
@@ -196,11 +212,10 @@ bool CUpdateFlow::DownloadFile(const std::string& address, const std::string& pa
 bool CUpdateFlow::VerifyArchive(const std::string& address, const std::string& path)
 {
     std::string sigPath = path + ".sig";
-    CHttpDownload fetch;
-    fetch.SetMaxSize(4096);
-    int fetched = fetch.Download(txt::Trim(address) + ".sig", sigPath);
+    m_signatureDownload.SetMaxSize(4096);
+    DownloadResult fetched = m_signatureDownload.Download(txt::Trim(address) + ".sig", sigPath);
     // A signature that cannot be fetched for a network fault is not yet a bad one.
-    if (fetched == CHttpDownload::kFailed && fetch.LastFailure() == CHttpDownload::kNetworkFailure) {
+    if (fetched.Error() == DownloadError::kNetwork) {
         Fail(UpdateFailure::kNetwork);
         return false;
     }
@@ -209,7 +224,7 @@ bool CUpdateFlow::VerifyArchive(const std::string& address, const std::string& p
     text << in.rdbuf();
     in.close();
     std::remove(sigPath.c_str());
-    return fetched != CHttpDownload::kFailed && VerifyFileSignature(path, text.str(), Setting("update.public_key"));
+    return fetched && VerifyFileSignature(path, text.str(), Setting("update.public_key"));
 }
 
 void CUpdateFlow::ExtractAndRestart(const std::string& path, bool downloaded)
@@ -227,7 +242,7 @@ void CUpdateFlow::ExtractAndRestart(const std::string& path, bool downloaded)
 
 void CUpdateFlow::OnProgress(const DownloadProgress* progress)
 {
-    if (progress == nullptr)
+    if (progress == nullptr || m_bStopped)
         return;
     char text[128];
     std::snprintf(text, sizeof text, "已经下载%lld字节/共%lld字节", static_cast<long long>(progress->done),

@@ -7,6 +7,7 @@
 #include "http_download.h"
 #include "update_failure.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     Next Start(const std::string& argument);
     // On a thread of its own: download, check, unpack and restart, or say it failed.
     void DownloadThread();
+    // From any thread: ends the download under way at once (its partial file
+    // stays for the next attempt), and from then on the flow asks and tells
+    // the window nothing more, so that a closing window can wait for the
+    // download thread without waiting on itself.
+    void Stop();
     bool DownloadFile(const std::string& address, const std::string& path);
     // The archive's signature, fetched from address + ".sig", against `update.public_key`.
     bool VerifyArchive(const std::string& address, const std::string& path);
@@ -79,6 +85,8 @@ private:
 
     CUpdateUi& m_ui;
     CHttpDownload m_download;
+    CHttpDownload m_signatureDownload;
+    std::atomic<bool> m_bStopped { false };
     bool m_bStart = false;
     std::string m_strSource;
     std::string m_strFolder;

@@ -151,12 +151,12 @@ std::string ZipContainedPath(const std::string& name)
     return path;
 }
 
-ZipArchive* ZipOpen(const std::string& path)
+ZipArchivePtr ZipOpen(const std::string& path)
 {
     unzFile file = unzOpen64(path.c_str());
     if (file == nullptr)
         return nullptr;
-    auto* zip = new ZipArchive;
+    ZipArchivePtr zip(new ZipArchive);
     zip->file = file;
     char cwd[4096];
     zip->base = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "./";
@@ -165,44 +165,44 @@ ZipArchive* ZipOpen(const std::string& path)
     return zip;
 }
 
-int ZipSetBaseDir(ZipArchive* zip, const std::string& folder)
+ZipResult ZipSetBaseDir(ZipArchive* zip, const std::string& folder)
 {
     if (zip == nullptr || folder.empty())
-        return kZipBadArgs;
+        return ZipResult::kBadArgs;
     zip->base = folder;
     if (folder.back() != '/' && folder.back() != '\\')
         zip->base += '/';
-    return kZipOk;
+    return ZipResult::kOk;
 }
 
-int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
+ZipResult ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
 {
     if (zip == nullptr || entry == nullptr)
-        return kZipBadArgs;
+        return ZipResult::kBadArgs;
     unz_global_info64 global {};
     if (unzGetGlobalInfo64(zip->file, &global) != UNZ_OK)
-        return kZipCorrupt;
+        return ZipResult::kCorrupt;
     if (index == -1) {
         *entry = ZipEntry {};
         entry->index = static_cast<int>(global.number_entry);
-        return kZipOk;
+        return ZipResult::kOk;
     }
     if (index < 0 || static_cast<uint64_t>(index) >= global.number_entry)
-        return kZipBadArgs;
+        return ZipResult::kBadArgs;
     if (zip->haveCached && zip->cached.index == index) {
         *entry = zip->cached;
-        return kZipOk;
+        return ZipResult::kOk;
     }
     if (zip->open >= 0) {
         unzCloseCurrentFile(zip->file);
         zip->open = -1;
     }
     if (!GoTo(zip, index))
-        return kZipCorrupt;
+        return ZipResult::kCorrupt;
     unz_file_info64 info {};
     char rawName[4096];
     if (unzGetCurrentFileInfo64(zip->file, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return kZipCorrupt;
+        return ZipResult::kCorrupt;
 
     ZipEntry e;
     e.index = index;
@@ -245,7 +245,7 @@ int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
     e.atime = e.ctime = e.mtime = std::mktime(&tm);
 
     if (unzOpenCurrentFile(zip->file) != UNZ_OK)
-        return kZipCorrupt;
+        return ZipResult::kCorrupt;
     unsigned char extra[65536];
     int extraLength = unzGetLocalExtrafield(zip->file, extra, sizeof extra);
     unzCloseCurrentFile(zip->file);
@@ -255,61 +255,61 @@ int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
     zip->cached = e;
     zip->haveCached = true;
     *entry = e;
-    return kZipOk;
+    return ZipResult::kOk;
 }
 
-int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
+ZipResult ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
 {
     if (zip == nullptr)
-        return kZipBadArgs;
+        return ZipResult::kBadArgs;
     ZipEntry e;
-    int r = ZipGetItem(zip, index, &e);
-    if (r != kZipOk)
+    ZipResult r = ZipGetItem(zip, index, &e);
+    if (r != ZipResult::kOk)
         return r;
     std::string relative = ZipContainedPath(name);
     if (relative.empty())
-        return kZipRefused;
+        return ZipResult::kRefused;
     std::string path = zip->base + relative;
     bool folder = (e.attr & kAttrDirectory) || relative.back() == '/';
     if (folder)
-        return MakeFolders(path) ? kZipOk : kZipWriteError;
+        return MakeFolders(path) ? ZipResult::kOk : ZipResult::kWriteError;
     if (e.symlink)
-        return kZipRefused;
+        return ZipResult::kRefused;
 
     size_t cut = path.rfind('/');
     if (!MakeFolders(path.substr(0, cut)))
-        return kZipWriteError;
+        return ZipResult::kWriteError;
     // A read-only file stays as it is, even for root, who could write it.
     struct stat st { };
     if (::lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
-        return kZipWriteError;
+        return ZipResult::kWriteError;
 
     // The new content goes to a sibling first, so a damaged entry never replaces
     // a good file with a broken one.
     std::string temp = path.substr(0, cut + 1) + "." + path.substr(cut + 1) + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return kZipWriteError;
+        return ZipResult::kWriteError;
     if (!GoTo(zip, index) || unzOpenCurrentFile(zip->file) != UNZ_OK) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return kZipCorrupt;
+        return ZipResult::kCorrupt;
     }
     zip->open = index;
-    int result = kZipOk;
+    ZipResult result = ZipResult::kOk;
     int64_t written = 0;
     for (;;) {
         int n = unzReadCurrentFile(zip->file, zip->buffer.data(), static_cast<unsigned>(zip->buffer.size()));
         if (n == 0)
             break;
         if (n < 0) {
-            result = kZipCorrupt;
+            result = ZipResult::kCorrupt;
             break;
         }
         // The declared size is what the limits were checked against.
         written += n;
         if (written > e.unc_size) {
-            result = kZipTooLarge;
+            result = ZipResult::kTooLarge;
             break;
         }
         const char* p = zip->buffer.data();
@@ -318,39 +318,54 @@ int ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                result = kZipWriteError;
+                result = ZipResult::kWriteError;
                 break;
             }
             p += w;
             n -= static_cast<int>(w);
         }
-        if (result != kZipOk)
+        if (result != ZipResult::kOk)
             break;
     }
-    if (unzCloseCurrentFile(zip->file) == UNZ_CRCERROR && result == kZipOk)
-        result = kZipCorrupt;
+    if (unzCloseCurrentFile(zip->file) == UNZ_CRCERROR && result == ZipResult::kOk)
+        result = ZipResult::kCorrupt;
     zip->open = -1;
-    if (result == kZipOk) {
+    if (result == ZipResult::kOk) {
         timespec times[2] = { { e.atime, 0 }, { e.mtime, 0 } };
         if (::fchmod(fd, e.mode & ~zip->umask) != 0 || ::futimens(fd, times) != 0)
-            result = kZipWriteError;
+            result = ZipResult::kWriteError;
     }
-    if (::close(fd) != 0 && result == kZipOk)
-        result = kZipWriteError;
-    if (result == kZipOk && ::rename(temp.c_str(), path.c_str()) != 0)
-        result = kZipWriteError;
-    if (result != kZipOk)
+    if (::close(fd) != 0 && result == ZipResult::kOk)
+        result = ZipResult::kWriteError;
+    if (result == ZipResult::kOk && ::rename(temp.c_str(), path.c_str()) != 0)
+        result = ZipResult::kWriteError;
+    if (result != ZipResult::kOk)
         ::unlink(temp.c_str());
     return result;
 }
 
-int ZipClose(ZipArchive* zip)
+namespace {
+
+ZipResult CloseArchive(ZipArchive* zip)
 {
-    if (zip == nullptr)
-        return kZipBadArgs;
     if (zip->open >= 0)
         unzCloseCurrentFile(zip->file);
-    int r = unzClose(zip->file) == UNZ_OK ? kZipOk : kZipCorrupt;
+    ZipResult r = unzClose(zip->file) == UNZ_OK ? ZipResult::kOk : ZipResult::kCorrupt;
     delete zip;
     return r;
+}
+
+} // namespace
+
+void ZipArchiveCloser::operator()(ZipArchive* zip) const
+{
+    if (zip != nullptr)
+        CloseArchive(zip);
+}
+
+ZipResult ZipClose(ZipArchivePtr zip)
+{
+    if (zip == nullptr)
+        return ZipResult::kBadArgs;
+    return CloseArchive(zip.release());
 }

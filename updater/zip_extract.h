@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 constexpr uint32_t kAttrReadOnly = 0x01;
@@ -13,16 +14,15 @@ constexpr uint32_t kAttrSystem = 0x04;
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrArchive = 0x20;
 
-enum ZipResult {
-    kZipOk = 0,
-    kZipBadArgs = 1,
-    kZipNoFile = 2,
-    kZipWriteError = 3,
-    kZipCorrupt = 4,
+enum class ZipResult {
+    kOk,
+    kBadArgs,
+    kWriteError,
+    kCorrupt,
     // A name that would leave the base folder, or a symbolic link.
-    kZipRefused = 5,
+    kRefused,
     // The entry's data grew past the size its header declares.
-    kZipTooLarge = 6,
+    kTooLarge,
 };
 
 struct ZipEntry {
@@ -36,14 +36,21 @@ struct ZipEntry {
 };
 
 struct ZipArchive;
+// Closes an archive that was not closed with ZipClose.
+struct ZipArchiveCloser {
+    void operator()(ZipArchive* zip) const;
+};
+using ZipArchivePtr = std::unique_ptr<ZipArchive, ZipArchiveCloser>;
 
-// Read-only; the base folder starts as the current directory.
-ZipArchive* ZipOpen(const std::string& path);
-int ZipSetBaseDir(ZipArchive* zip, const std::string& folder);
-int ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry);
+// Read-only; the base folder starts as the current directory. Null when the
+// file is no archive minizip can open.
+ZipArchivePtr ZipOpen(const std::string& path);
+ZipResult ZipSetBaseDir(ZipArchive* zip, const std::string& folder);
+ZipResult ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry);
 // Writes entry `index` as base folder + name ("\\" and "/" both separate folders).
-int ZipExtractItem(ZipArchive* zip, int index, const std::string& name);
-int ZipClose(ZipArchive* zip);
+ZipResult ZipExtractItem(ZipArchive* zip, int index, const std::string& name);
+// Closes the archive, saying whether minizip closed it cleanly.
+ZipResult ZipClose(ZipArchivePtr zip);
 
 // An archive's entry name with drive letters, leading separators and ".."
 // climbs taken off.

@@ -14,9 +14,9 @@ int main(int argc, char** argv)
     }
     auto start = std::chrono::steady_clock::now();
     CHttpDownload download;
-    int result = download.Download(argv[1], argv[2]);
+    DownloadResult result = download.Download(argv[1], argv[2]);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (result == CHttpDownload::kFailed) {
+    if (!result) {
         std::fprintf(stderr, "fetch_file: download failed\n");
         return 1;
     }

@@ -39,87 +39,17 @@
 
 Q_LOGGING_CATEGORY(lcWindow, "farewise.window", QtWarningMsg)
 
+// resources/window/bridge.js and splash.html, compiled in.
+extern const unsigned char* const farewise_bridge_script_data;
+extern const std::size_t farewise_bridge_script_size;
+extern const unsigned char* const farewise_splash_page_data;
+extern const std::size_t farewise_splash_page_size;
+
 namespace {
 
 const char* const kPageIds[] = {"ButtonOK",     "ButtonCancel", "ButtonSearch", "ButtonStop",
                                 "ButtonSKB",    "ButtonUpdate", "ButtonBBS",    "ButtonStatic",
                                 "ButtonRetry"};
-
-// Wires the page's clicks and focus to the program. It runs in every load of
-// the window's page, after the page's own scripts have been parsed; the page
-// itself knows nothing of it. Clicks are caught on the document, after the
-// button's own handlers have filled the hidden fields.
-const char kBridgeScript[] = R"JS(
-(function () {
-  if (window.__farewiseBridge || typeof qt === 'undefined' || !qt.webChannelTransport) return;
-  window.__farewiseBridge = true;
-  var ids = %1;
-  var bridge = null, queue = [];
-  function send(call) { if (bridge) call(bridge); else queue.push(call); }
-  new QWebChannel(qt.webChannelTransport, function (channel) {
-    bridge = channel.objects.farewise;
-    var waiting = queue; queue = [];
-    waiting.forEach(function (call) { call(bridge); });
-    // The program's other scripts of this page share the one channel.
-    window.farewiseChannelObjects = channel.objects;
-    document.dispatchEvent(new CustomEvent('farewise-channel-ready'));
-  });
-  function value(id) {
-    var e = document.getElementById(id);
-    return e && e.value != null ? String(e.value) : '';
-  }
-  document.addEventListener('click', function (ev) {
-    for (var el = ev.target; el && el !== document; el = el.parentNode) {
-      if (el.id && ids.indexOf(el.id) >= 0) {
-        var id = el.id, ticket = value('TicketInputInfo'), timetable = value('StaticInputInfo');
-        var retry = value('RetryInputInfo');
-        send(function (b) { b.click(id, ticket, timetable, retry); });
-        return;
-      }
-    }
-  }, false);
-  function reportFocus() {
-    var e = document.activeElement;
-    var id = e && e !== document.body && e.id ? String(e.id) : '';
-    send(function (b) { b.focusChanged(id); });
-  }
-  // The price history and the export, for the page's own scripts; answers
-  // arrive in the callback.
-  window.farewiseHistory = {
-    calendar: function (dep, arr, from, to, done) { send(function (b) { b.priceCalendar(dep, arr, from, to, done); }); },
-    graph: function (dep, arr, date, done) { send(function (b) { b.priceGraph(dep, arr, date, done); }); },
-    exportOffers: function (file) { send(function (b) { b.exportOffers(file); }); }
-  };
-  document.dispatchEvent(new Event('farewise:history-ready'));
-  document.addEventListener('focusin', reportFocus, true);
-  document.addEventListener('focusout', function () { setTimeout(reportFocus, 0); }, true);
-})();
-)JS";
-
-// The splash: our own picture, drawn as SVG, above the start-up line.
-const char kSplashPage[] = R"HTML(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><style>
-html,body{margin:0;height:100%;overflow:hidden;font-family:"WenQuanYi Micro Hei","Noto Sans CJK SC",sans-serif}
-body{display:flex;flex-direction:column;align-items:center;justify-content:center;
- background:linear-gradient(160deg,#0b5cad 0%,#1e88e5 55%,#64b5f6 100%);color:#fff}
-svg{width:180px;height:120px;filter:drop-shadow(0 6px 10px rgba(0,0,0,.25))}
-p{margin:18px 0 0;font-size:15px;letter-spacing:2px}
-</style></head><body>
-<svg viewBox="0 0 180 120" aria-hidden="true">
- <ellipse cx="62" cy="86" rx="44" ry="18" fill="#fff" opacity=".85"/>
- <ellipse cx="92" cy="80" rx="34" ry="22" fill="#fff" opacity=".9"/>
- <ellipse cx="122" cy="88" rx="36" ry="16" fill="#fff" opacity=".8"/>
- <g transform="translate(96 44) rotate(-18)">
-  <path d="M-58 0 Q-58 -7 -46 -7 L44 -7 Q62 -7 68 0 Q62 7 44 7 L-46 7 Q-58 7 -58 0Z" fill="#fff"/>
-  <path d="M-6 -6 L-26 -40 L-12 -40 L22 -6Z" fill="#ffca28"/>
-  <path d="M-6 6 L-26 40 L-12 40 L22 6Z" fill="#ffb300"/>
-  <path d="M-50 -6 L-60 -24 L-50 -24 L-36 -6Z" fill="#ffca28"/>
-  <circle cx="50" cy="-1" r="3" fill="#1565c0"/><circle cx="40" cy="-1" r="3" fill="#1565c0"/>
-  <circle cx="30" cy="-1" r="3" fill="#1565c0"/><circle cx="20" cy="-1" r="3" fill="#1565c0"/>
- </g>
-</svg>
-<p>云翼宝信息初始化.....</p>
-</body></html>)HTML";
 
 QString BridgeScriptSource()
 {
@@ -133,7 +63,8 @@ QString BridgeScriptSource()
     for (const char* id : kPageIds)
         ids << QStringLiteral("'%1'").arg(QLatin1String(id));
     return source + QStringLiteral("\n") +
-           QString::fromUtf8(kBridgeScript).arg(QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
+           EmbeddedText(farewise_bridge_script_data, farewise_bridge_script_size)
+               .arg(QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
 }
 
 } // namespace
@@ -261,6 +192,8 @@ CFarewiseWindow::~CFarewiseWindow()
         b->SetWorker(nullptr);
     // Direct downloads still under way hold their workers.
     QThreadPool::globalInstance()->waitForDone();
+    // An update check still waiting for the home site ends at once.
+    m_updateChecker.Abandon();
     if (m_updateThread.joinable())
         m_updateThread.join();
     m_pDlg.reset();
@@ -303,7 +236,8 @@ void CFarewiseWindow::InstallBridge()
 
 void CFarewiseWindow::ShowSplash()
 {
-    m_pView->setHtml(QString::fromUtf8(kSplashPage), QUrl(QStringLiteral("about:blank")));
+    m_pView->setHtml(EmbeddedText(farewise_splash_page_data, farewise_splash_page_size),
+                     QUrl(QStringLiteral("about:blank")));
     resize(430, 245);
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     move(area.center() - QPoint(215, 122));
@@ -559,8 +493,7 @@ void CFarewiseWindow::OnUpdate()
         m_pDesktop->Message(this, QStringLiteral("提示"), QString::fromUtf8(kPackagedUpdateText), IDesktop::Buttons::Ok);
         return;
     }
-    const int found = m_updateChecker.CheckForUpdate(Setting("home_site"));
-    if (found == 0) {
+    if (m_updateChecker.CheckForUpdate(Setting("home_site")) == UpdateCheck::kNothingOffered) {
         m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"),
                             IDesktop::Buttons::Ok);
         return;
@@ -581,10 +514,10 @@ void CFarewiseWindow::StartAutoUpdateCheck()
     QPointer<CFarewiseWindow> self(this);
     m_updateThread = std::thread([this, self, folder, homeSite] {
         PrepareUpdaterFiles(folder);
-        const int found = m_updateChecker.CheckForUpdate(homeSite);
+        const bool found = m_updateChecker.CheckForUpdate(homeSite) == UpdateCheck::kNewVersionOffered;
         const std::string address = m_updateChecker.UpdateUrl();
-        const bool offered = found == 1 && CheckOfferedAddress(address) == UpdateAddress::kUsable;
-        const bool refused = found == 1 && !offered;
+        const bool offered = found && CheckOfferedAddress(address) == UpdateAddress::kUsable;
+        const bool refused = found && !offered;
         // The question belongs to the window's thread; the window outlives
         // this thread (its destructor joins it), but may be closing.
         QMetaObject::invokeMethod(

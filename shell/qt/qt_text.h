@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cstddef>
+
 inline QString QStringFromPath(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -22,4 +24,10 @@ inline QString QStringFromGbk(const std::string& gbk)
 inline std::string GbkFromQString(const QString& text)
 {
     return GbkFromUtf8(text.toStdString());
+}
+
+// A UTF-8 file compiled in by farewise_embed_file (the window's scripts and splash).
+inline QString EmbeddedText(const unsigned char* data, std::size_t size)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }

@@ -15,26 +15,11 @@
 
 Q_LOGGING_CATEGORY(lcWatch, "farewise.watch", QtWarningMsg)
 
-namespace {
+// resources/window/watch_panel.js, compiled in.
+extern const unsigned char* const farewise_watch_panel_script_data;
+extern const std::size_t farewise_watch_panel_script_size;
 
-// Links the panel to the page: the page's "farewise-watch" events become
-// requests, and every change of the list is handed to showwatches(). The
-// window's bridge script announces the channel once it is up.
-const char kPanelScript[] = R"JS(
-(function () {
-  if (window.__farewiseWatches) return;
-  window.__farewiseWatches = true;
-  function link(objects) {
-    var panel = objects && objects.watches;
-    if (!panel) return;
-    panel.changed.connect(function (json) { if (window.showwatches) window.showwatches(json); });
-    document.addEventListener('farewise-watch', function (ev) { panel.request(JSON.stringify(ev.detail || {})); });
-    panel.request(JSON.stringify({ action: 'list' }));
-  }
-  if (window.farewiseChannelObjects) link(window.farewiseChannelObjects);
-  else document.addEventListener('farewise-channel-ready', function () { link(window.farewiseChannelObjects); });
-})();
-)JS";
+namespace {
 
 // This file is not compiled for GBK: the program's texts are converted, ours are UTF-16.
 QString RouteText(const std::string& depCity, const std::string& arrCity, const std::string& date)
@@ -101,7 +86,7 @@ void CWatchPanel::Install(QWebChannel* channel, QWebEnginePage* page)
     channel->registerObject(QStringLiteral("watches"), this);
     QWebEngineScript script;
     script.setName(QStringLiteral("farewise-watches"));
-    script.setSourceCode(QString::fromUtf8(kPanelScript));
+    script.setSourceCode(EmbeddedText(farewise_watch_panel_script_data, farewise_watch_panel_script_size));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);

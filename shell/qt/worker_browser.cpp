@@ -131,7 +131,9 @@ CWorkerBrowser::~CWorkerBrowser()
     ++m_nLoad;
 }
 
-void CWorkerBrowser::Navigate(const std::string& url, int, const std::string& headers, const std::string& body)
+// A hidden page's history is never shown, so the flags change nothing here.
+void CWorkerBrowser::Navigate(const std::string& url, NavigateFlags, const std::string& headers,
+                              const std::string& body)
 {
     ++m_nLoad;
     // Addresses carry percent-encoded GBK bytes: keep them exactly as they are.
@@ -184,7 +186,7 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
         LoadedPage page;
         page.strTitle = GbkFromQString(title);
         page.strUrl = url.toStdString();
-        page.bErrorPage = !ok;
+        page.load = ok ? PageLoad::kLoaded : PageLoad::kFailed;
         page.strErrorDetail = errorDetail;
         const std::string utf8 = html.toStdString();
         page.bUnreadable = LooksUnreadable(utf8);
@@ -195,15 +197,14 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
 
 void CWorkerBrowser::OnRenderProcessTerminated()
 {
-    // A crashed page counts as an error page: the worker's own retry limits
-    // bound what follows, so a crash never hangs a request.
+    // Deferred: the worker may load again at once, and the engine is still
+    // inside its report of the crash.
     const quint64 load = m_nLoad;
     QTimer::singleShot(0, this, [this, load] {
         if (load != m_nLoad || m_pWorker == nullptr)
             return;
         LoadedPage page;
-        page.strUrl = "res://crashed";
-        page.bErrorPage = true;
+        page.load = PageLoad::kCrashed;
         page.strErrorDetail = "browser page crashed";
         m_pWorker->OnDocumentComplete(page);
     });

@@ -52,7 +52,8 @@ public:
     ~CWorkerBrowser() override;
 
     void SetWorker(CHtmlCtrl* worker) { m_pWorker = worker; }
-    void Navigate(const std::string& url, int flags, const std::string& headers, const std::string& body) override;
+    void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
+                  const std::string& body) override;
     void Stop() override;
     CWorkerRequestInterceptor* Interceptor() { return m_pInterceptor; }
 

@@ -119,11 +119,17 @@ TEST_F(Dispatch, AnEmptyAddressRunsNoParser)
 
 TEST_F(Dispatch, AnExceptionEndsTheRunAndKeepsEarlierOffers)
 {
-    for (SiteParser parser : { ThrowingParser, ThrowingAnythingParser }) {
+    const std::pair<SiteParser, std::string> parsers[] = {
+        { ThrowingParser, u8"Warning: the 春秋航空 parser stopped: the page changed\n" },
+        { ThrowingAnythingParser, u8"Warning: the 春秋航空 parser stopped: an exception that is no std::exception\n" },
+    };
+    for (const auto& [parser, logged] : parsers) {
         CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
         m_worker.m_pSearch = &search;
         m_worker.m_nDoneNotices = 0;
+        ::testing::internal::CaptureStderr();
         ParseSiteResultWith(m_worker, { { kSpring, parser } });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), logged);
         ASSERT_EQ(search.m_listTickets.GetCount(), 1);
         EXPECT_EQ(search.m_listTickets.GetAt(0)->m_strFlightNo, "9C8801");
         EXPECT_EQ(search.SiteCount(kSpring), 1);

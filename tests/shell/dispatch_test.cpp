@@ -16,14 +16,15 @@ namespace {
 
 struct Navigation {
     std::string url;
-    int flags;
+    NavigateFlags flags;
     std::string headers;
     std::string body;
 };
 
 class FakeBrowser : public IBrowserBackend {
 public:
-    void Navigate(const std::string& url, int flags, const std::string& headers, const std::string& body) override
+    void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
+                  const std::string& body) override
     {
         navigations.push_back({url, flags, headers, body});
     }
@@ -109,8 +110,8 @@ protected:
     {
         LoadedPage page;
         page.strTitle = title;
-        page.strUrl = error ? "res://error" : "http://site/";
-        page.bErrorPage = error;
+        page.strUrl = "http://site/";
+        page.load = error ? PageLoad::kFailed : PageLoad::kLoaded;
         page.strErrorDetail = why;
         workers[i]->OnDocumentComplete(page);
     }
@@ -278,6 +279,21 @@ TEST_F(Dispatch, ErrorPagesRetryThenParse)
     const auto& args = page.calls.at(page.calls.size() - 3).second;
     EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
               (std::vector<std::string>{"春秋航空", "failed", "0", "0.0", "HTTP 500"}));
+}
+
+TEST_F(Dispatch, ACrashedPageIsRetriedLikeAnErrorPage)
+{
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
+    dlg.OnSearch();
+    LoadedPage crashed;
+    crashed.load = PageLoad::kCrashed;
+    crashed.strErrorDetail = "browser page crashed";
+    workers[0]->OnDocumentComplete(crashed);
+    EXPECT_EQ(browsers[0].navigations.size(), 2u);
+    workers[0]->OnDocumentComplete(crashed);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Failed);
+    EXPECT_EQ(OutcomeOf("春秋航空").m_strDetail, "browser page crashed");
 }
 
 TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)

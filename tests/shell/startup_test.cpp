@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -117,15 +120,51 @@ TEST(UpdateCheck, AgainstAServer)
     const std::string home = "http://127.0.0.1:" + std::to_string(port);
 
     CUpdateChecker checker;
-    EXPECT_EQ(checker.CheckForUpdate(home), 1);
+    EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNewVersionOffered);
     EXPECT_EQ(checker.UpdateUrl(), "http://127.0.0.1/update/update.zip");
     EXPECT_EQ(query, "frws frws-v2.00b");
     reply = "up=false\n";
-    EXPECT_EQ(checker.CheckForUpdate(home), 0);
+    EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNothingOffered);
     EXPECT_EQ(checker.UpdateUrl(), "");
     server.stop();
     thread.join();
-    EXPECT_EQ(checker.CheckForUpdate(home), 0); // unreachable: no offer
+    EXPECT_EQ(checker.CheckForUpdate(home), UpdateCheck::kNothingOffered); // unreachable: no offer
+}
+
+// A window closing while the home site keeps its answer waiting abandons the
+// check: the query ends long before its own time limit, with nothing offered.
+TEST(UpdateCheck, AnAbandonedQueryEndsWhileTheServerWaits)
+{
+    httplib::Server server;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false, released = false;
+    server.Get("/update/", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock<std::mutex> guard(lock);
+        asked = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(120), [&] { return released; });
+        res.set_content("up=true\r\nupurl=http://127.0.0.1/update/update.zip;\r\n", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    std::atomic<bool> abandon{false};
+    UpdateOffer offer;
+    std::thread query([&] { offer = QueryUpdate("http://127.0.0.1:" + std::to_string(port), 600000, &abandon); });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return asked; });
+    }
+    abandon = true;
+    query.join();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    server.stop();
+    serving.join();
+    EXPECT_FALSE(offer.bNewVersion);
 }
 
 TEST(UpdateCheck, UpdaterFilesMoveIntoPlace)

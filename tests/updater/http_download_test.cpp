@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace testing_support;
 
@@ -113,7 +116,7 @@ TEST(HttpDownload, RequestTextAndProgressOfAPlainDownload)
     CHttpDownload d;
     std::vector<DownloadProgress> reports;
     d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
-    ASSERT_EQ(d.Download(server.Base() + "/files/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(server.Base() + "/files/f.bin", dir / "f.bin").Outcome(), DownloadOutcome::kDownloaded);
 
     EXPECT_EQ(ReadFile(dir / "f.bin"), body);
     EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.down"));
@@ -123,9 +126,9 @@ TEST(HttpDownload, RequestTextAndProgressOfAPlainDownload)
         "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
         "User-Agent: HttpDownload/2.0\r\nConnection: close\r\n\r\n");
     ASSERT_GE(reports.size(), 4u);
-    EXPECT_EQ(reports[0].type, 2);
-    EXPECT_EQ(reports[1].type, 1);
-    EXPECT_EQ(reports[2].type, 3);
+    EXPECT_EQ(reports[0].type, ProgressType::kFileStarted);
+    EXPECT_EQ(reports[1].type, ProgressType::kTotalKnown);
+    EXPECT_EQ(reports[2].type, ProgressType::kBytesWritten);
     EXPECT_EQ(reports[0].done, 0);
     EXPECT_EQ(reports.back().done, 25000);
     EXPECT_EQ(reports.back().total, 25000);
@@ -141,7 +144,7 @@ TEST(HttpDownload, ResumesATemporaryFileWithRange)
     CHttpDownload d;
     std::vector<DownloadProgress> reports;
     d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
-    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin").Outcome(), DownloadOutcome::kDownloaded);
 
     EXPECT_EQ(RequestHeader(server.Requests().at(0), "Range"), "bytes=4096-");
     EXPECT_EQ(RequestHeader(server.Requests().at(0), "If-Range"), kDate);
@@ -158,7 +161,7 @@ TEST(HttpDownload, ServerIgnoringRangeStartsTheTemporaryFileOver)
     LeavePartial(dir / "f.bin", std::string(8000, 'Z'), kDate);
     RawHttpServer server([&](const std::string&, int) { return Reply("200 OK", kLastModified, body); });
     CHttpDownload d;
-    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin").Outcome(), DownloadOutcome::kDownloaded);
     EXPECT_EQ(RequestHeader(server.Requests().at(0), "Range"), "bytes=8000-");
     // Not a byte of the old, longer content may stay behind the new end.
     EXPECT_EQ(ReadFile(dir / "f.bin"), body);
@@ -174,7 +177,7 @@ TEST(HttpDownload, BodyCutMidwayIsResumed)
         return ServeFile(r, body);
     });
     CHttpDownload d;
-    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin").Outcome(), DownloadOutcome::kDownloaded);
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     std::string range = RequestHeader(requests[1], "Range");
@@ -187,10 +190,10 @@ TEST(HttpDownload, CurrentLocalCopyWithinTwoSeconds)
 {
     struct Case {
         int offset;
-        int expected;
+        DownloadOutcome expected;
     };
-    const Case cases[] = { { 0, CHttpDownload::kCurrent }, { 2, CHttpDownload::kCurrent },
-        { -2, CHttpDownload::kCurrent }, { 3, CHttpDownload::kDownloaded }, { -3, CHttpDownload::kDownloaded } };
+    const Case cases[] = { { 0, DownloadOutcome::kAlreadyCurrent }, { 2, DownloadOutcome::kAlreadyCurrent },
+        { -2, DownloadOutcome::kAlreadyCurrent }, { 3, DownloadOutcome::kDownloaded }, { -3, DownloadOutcome::kDownloaded } };
     std::string body = PatternBytes(2000);
     RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
     for (const auto& c : cases) {
@@ -198,8 +201,8 @@ TEST(HttpDownload, CurrentLocalCopyWithinTwoSeconds)
         WriteFile(dir / "f.bin", std::string(2000, 'o'));
         SetMTime(dir / "f.bin", LocalTime(2009, 7, 15, 12, 34, 56) + c.offset);
         CHttpDownload d;
-        EXPECT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), c.expected) << c.offset;
-        EXPECT_EQ(ReadFile(dir / "f.bin") == body, c.expected == CHttpDownload::kDownloaded);
+        EXPECT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin").Outcome(), c.expected) << c.offset;
+        EXPECT_EQ(ReadFile(dir / "f.bin") == body, c.expected == DownloadOutcome::kDownloaded);
     }
 }
 
@@ -224,7 +227,7 @@ TEST(HttpDownload, Redirects)
                           : Reply("200 OK", "", "payload");
         });
         CHttpDownload d;
-        ASSERT_EQ(d.Download(server.Base() + c.from, dir / "f"), CHttpDownload::kDownloaded) << c.location;
+        ASSERT_EQ(d.Download(server.Base() + c.from, dir / "f").Outcome(), DownloadOutcome::kDownloaded) << c.location;
         auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(RequestPath(requests[1]), c.expectedPath) << c.location;
@@ -240,7 +243,7 @@ TEST(HttpDownload, AbsoluteRedirectChangesHostAndPort)
         return Reply("301 Moved", "Location: " + target.Base() + "/Final.bin\r\n", "");
     });
     CHttpDownload d;
-    ASSERT_EQ(d.Download(origin.Base() + "/a.bin", dir / "f"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(origin.Base() + "/a.bin", dir / "f").Outcome(), DownloadOutcome::kDownloaded);
     EXPECT_EQ(RequestPath(target.Requests().at(0)), "/final.bin");
     EXPECT_EQ(ReadFile(dir / "f"), "moved");
 }
@@ -250,7 +253,7 @@ TEST(HttpDownload, EndlessRedirectsAreBounded)
     TempDir dir;
     RawHttpServer loop([](const std::string&, int) { return Reply("302 Found", "Location: /again\r\n", ""); });
     CHttpDownload d;
-    EXPECT_EQ(d.Download(loop.Base() + "/a", dir / "a"), CHttpDownload::kFailed);
+    EXPECT_EQ(d.Download(loop.Base() + "/a", dir / "a").Outcome(), DownloadOutcome::kFailed);
     EXPECT_EQ(loop.Requests().size(), 1u + CHttpDownload::kMaxRedirects);
 }
 
@@ -262,7 +265,7 @@ TEST(HttpDownload, MisbehavingServersAreGivenUp)
     struct Case {
         const char* what;
         std::function<std::string(const std::string&, int)> reply;
-        int failure;
+        DownloadError failure;
         size_t requests;
         std::vector<int> pauses;
     };
@@ -270,10 +273,10 @@ TEST(HttpDownload, MisbehavingServersAreGivenUp)
     const Case cases[] = {
         { "headers, then no body",
             [](const std::string&, int) { return Reply("200 OK", "Content-Length: 100\r\n", "", false); },
-            CHttpDownload::kStalled, 5, doubling },
+            DownloadError::kStalled, 5, doubling },
         { "Range ignored and every transfer cut",
             [&](const std::string&, int) { return Reply("200 OK", kLastModified, body).substr(0, 20000); },
-            CHttpDownload::kStalled, 6, doubling },
+            DownloadError::kStalled, 6, doubling },
         { "Range honoured but nothing new sent",
             [&](const std::string& r, int i) {
                 if (i == 0)
@@ -283,13 +286,13 @@ TEST(HttpDownload, MisbehavingServersAreGivenUp)
                     + std::to_string(from) + "-49999/50000\r\nContent-Length: " + std::to_string(50000 - from)
                     + "\r\n\r\n";
             },
-            CHttpDownload::kStalled, 6, doubling },
+            DownloadError::kStalled, 6, doubling },
         { "a Content-Length of 10^15",
             [](const std::string&, int) {
                 return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false);
             },
-            CHttpDownload::kTooLarge, 1, {} },
-        { "a 404", [](const std::string&, int) { return Reply("404 Not Found", "", "no"); }, CHttpDownload::kNotFound,
+            DownloadError::kTooLarge, 1, {} },
+        { "a 404", [](const std::string&, int) { return Reply("404 Not Found", "", "no"); }, DownloadError::kNotFound,
             1, {} },
     };
     for (const auto& c : cases) {
@@ -300,7 +303,9 @@ TEST(HttpDownload, MisbehavingServersAreGivenUp)
         std::vector<int> pauses;
         d.SetPause([&](int ms) { pauses.push_back(ms); });
         d.SetMaxSize(1 << 20);
-        EXPECT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kFailed);
+        DownloadResult result = d.Download(server.Base() + "/f.bin", dir / "f.bin");
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.Error(), c.failure);
         EXPECT_EQ(d.LastFailure(), c.failure);
         EXPECT_EQ(server.Requests().size(), c.requests);
         EXPECT_EQ(pauses, c.pauses);
@@ -342,7 +347,7 @@ TEST(HttpDownload, ResumesOnlyTheSameFile)
         LeavePartial(dir / "f.bin", c.validator == kDate ? body.substr(0, 4000) : other, c.validator);
         RawHttpServer server([&](const std::string& r, int) { return c.reply(r); });
         CHttpDownload d;
-        ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin"), CHttpDownload::kDownloaded);
+        ASSERT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin").Outcome(), DownloadOutcome::kDownloaded);
         EXPECT_EQ(ReadFile(dir / "f.bin"), body);
         auto requests = server.Requests();
         EXPECT_EQ(requests.size(), c.requests);
@@ -356,22 +361,64 @@ TEST(HttpDownload, ResumesOnlyTheSameFile)
 
 TEST(HttpDownload, FailedAnswers)
 {
-    const std::string replies[] = {
-        Reply("404 Not Found", "", "no"), Reply("500 Internal Server Error", "", "no"),
-        Reply("200 OK", "", "no length", false), Reply("200 OK", "", ""), // nothing to download
-        "HTTP/1.1\r\nContent-Length: 2\r\n\r\nno", // status line without a code
-        Reply("302 Found", "", ""), // redirect without a location
+    const std::pair<std::string, DownloadError> replies[] = {
+        { Reply("404 Not Found", "", "no"), DownloadError::kNotFound },
+        { Reply("500 Internal Server Error", "", "no"), DownloadError::kNetwork },
+        { Reply("200 OK", "", "no length", false), DownloadError::kRefusedAnswer },
+        { Reply("200 OK", "", ""), DownloadError::kRefusedAnswer }, // nothing to download
+        { "HTTP/1.1\r\nContent-Length: 2\r\n\r\nno", DownloadError::kRefusedAnswer }, // status line without a code
+        { Reply("302 Found", "", ""), DownloadError::kRefusedAnswer }, // redirect without a location
     };
-    for (const auto& reply : replies) {
+    for (const auto& c : replies) {
+        const std::string& reply = c.first;
         TempDir dir;
-        RawHttpServer server([&](const std::string&, int) { return reply; });
+        RawHttpServer server([&reply](const std::string&, int) { return reply; });
         CHttpDownload d;
-        EXPECT_EQ(d.Download(server.Base() + "/f", dir / "f"), CHttpDownload::kFailed) << reply;
+        DownloadResult result = d.Download(server.Base() + "/f", dir / "f");
+        EXPECT_EQ(result.Outcome(), DownloadOutcome::kFailed) << reply;
+        EXPECT_EQ(result.Error(), c.second) << reply;
         EXPECT_FALSE(std::filesystem::exists(dir / "f"));
     }
     CHttpDownload d;
-    EXPECT_EQ(d.Download("https://127.0.0.1/f", "/tmp/never"), CHttpDownload::kFailed);
-    EXPECT_EQ(d.Download("http://127.0.0.1", "/tmp/never"), CHttpDownload::kFailed);
+    EXPECT_EQ(d.Download("https://127.0.0.1/f", "/tmp/never").Outcome(), DownloadOutcome::kFailed);
+    EXPECT_EQ(d.Download("http://127.0.0.1", "/tmp/never").Outcome(), DownloadOutcome::kFailed);
+}
+
+// Stop from another thread ends a transfer that the server holds open
+// mid-body, keeps what arrived for a resume, and refuses every later attempt.
+TEST(HttpDownload, StopEndsATransferUnderWay)
+{
+    TempDir dir;
+    const std::string body = PatternBytes(200000);
+    RawHttpServer server(
+        [&](const std::string&, int) { return Reply("200 OK", kLastModified, body).substr(0, 30000); });
+    server.HoldOpen();
+    CHttpDownload d;
+    std::mutex lock;
+    std::condition_variable changed;
+    int64_t done = 0;
+    d.SetNotify(
+        [&](const DownloadProgress& p) {
+            std::lock_guard<std::mutex> guard(lock);
+            done = p.done;
+            changed.notify_all();
+        },
+        true);
+    DownloadResult result = DownloadOutcome::kDownloaded;
+    std::thread download([&] { result = d.Download(server.Base() + "/f.bin", dir / "f.bin"); });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return done > 0; });
+    }
+    d.Stop();
+    download.join();
+    EXPECT_EQ(result.Outcome(), DownloadOutcome::kFailed);
+    EXPECT_EQ(result.Error(), DownloadError::kStopped);
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.bin"));
+    EXPECT_EQ(ReadFile(dir / "f.bin.down"), body.substr(0, ReadFile(dir / "f.bin.down").size()));
+    EXPECT_GT(ReadFile(dir / "f.bin.down").size(), 0u);
+    EXPECT_EQ(d.Download(server.Base() + "/f.bin", dir / "f.bin").Error(), DownloadError::kStopped);
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST(HttpDownload, QueryInfoSendsHeadAndReadsSizeAndDate)
@@ -403,7 +450,7 @@ TEST(HttpDownloadNginx, PlainResumedAndUnchanged)
     time_t modified = 0;
     ASSERT_TRUE(d.QueryInfo(address, &size, &modified));
     EXPECT_EQ(size, static_cast<int64_t>(body.size()));
-    ASSERT_EQ(d.Download(address, dir / "plain.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(address, dir / "plain.bin").Outcome(), DownloadOutcome::kDownloaded);
     EXPECT_EQ(ReadFile(dir / "plain.bin"), body);
 
     // A third of the file from an earlier, interrupted attempt, kept with the
@@ -414,17 +461,17 @@ TEST(HttpDownloadNginx, PlainResumedAndUnchanged)
     etag = d.ResponseHeaders().substr(at + 6, d.ResponseHeaders().find("\r\n", at) - at - 6);
     LeavePartial(dir / "resumed.bin", body.substr(0, body.size() / 3), etag);
     LeavePartial(dir / "stale.bin", PatternBytes(body.size() / 3, 5), "\"0-older\"");
-    ASSERT_EQ(d.Download(address, dir / "stale.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(address, dir / "stale.bin").Outcome(), DownloadOutcome::kDownloaded);
     EXPECT_EQ(ReadFile(dir / "stale.bin"), body);
     EXPECT_NE(d.ResponseHeaders().find("200 OK"), std::string::npos);
     std::vector<DownloadProgress> reports;
     d.SetNotify([&](const DownloadProgress& p) { reports.push_back(p); }, true);
-    ASSERT_EQ(d.Download(address, dir / "resumed.bin"), CHttpDownload::kDownloaded);
+    ASSERT_EQ(d.Download(address, dir / "resumed.bin").Outcome(), DownloadOutcome::kDownloaded);
     EXPECT_EQ(ReadFile(dir / "resumed.bin"), body);
     EXPECT_EQ(reports.front().done, static_cast<int64_t>(body.size() / 3));
     EXPECT_NE(d.ResponseHeaders().find("206 Partial Content"), std::string::npos);
 
     reports.clear();
-    EXPECT_EQ(d.Download(address, dir / "plain.bin"), CHttpDownload::kCurrent);
+    EXPECT_EQ(d.Download(address, dir / "plain.bin").Outcome(), DownloadOutcome::kAlreadyCurrent);
     EXPECT_TRUE(reports.empty());
 }

@@ -66,7 +66,7 @@ TEST(SockReader, LineRules)
 {
     std::string longLine(1500, 'x');
     OneShotPeer peer("a\r\nb\nc\rd\n" + longLine + "\r\ntail-without-end");
-    SockReader* r = ReaderCreate(ConnectTo(peer.Port()), 10240);
+    std::unique_ptr<SockReader> r = ReaderCreate(ConnectTo(peer.Port()), 10240);
     ASSERT_NE(r, nullptr);
     char line[1024];
     int state = 9;
@@ -84,33 +84,33 @@ TEST(SockReader, LineRules)
         { "tail-without-end", -1, -1 },
     };
     for (const auto& e : expected) {
-        int result = ReaderReadLine(r, line, sizeof line, &state, 5000);
+        int result = ReaderReadLine(r.get(), line, sizeof line, &state, 5000);
         EXPECT_EQ(result, e.result);
         EXPECT_EQ(state, e.state);
         if (e.state != -1) {
             EXPECT_EQ(std::string(line), e.text);
         }
     }
-    ReaderFree(r, true);
+    ReaderFree(std::move(r), true);
 }
 
 TEST(SockReader, BytesAndBlocksAcrossRefills)
 {
     std::string payload = PatternBytes(50000);
     OneShotPeer peer(payload);
-    SockReader* r = ReaderCreate(ConnectTo(peer.Port()), 4096);
+    std::unique_ptr<SockReader> r = ReaderCreate(ConnectTo(peer.Port()), 4096);
     ASSERT_NE(r, nullptr);
     std::string got;
-    got += static_cast<char>(ReaderGetByte(r, 5000));
+    got += static_cast<char>(ReaderGetByte(r.get(), 5000));
     // Small blocks come through the ring; one at least as big as the ring,
     // asked for when it is empty, is received directly.
     char block[5000];
     int sizes[] = { 3000, 5000 };
-    for (int n, i = 0; (n = ReaderRead(r, block, sizes[i++ % 2], 5000)) > 0;)
+    for (int n, i = 0; (n = ReaderRead(r.get(), block, sizes[i++ % 2], 5000)) > 0;)
         got.append(block, static_cast<size_t>(n));
     EXPECT_EQ(got, payload);
-    EXPECT_EQ(ReaderGetByte(r, 1000), 256);
-    ReaderFree(r, true);
+    EXPECT_EQ(ReaderGetByte(r.get(), 1000), 256);
+    ReaderFree(std::move(r), true);
 }
 
 TEST(SockLayer, PeerClosingWithoutDataIsEndOfData)
@@ -119,10 +119,10 @@ TEST(SockLayer, PeerClosingWithoutDataIsEndOfData)
     SockHandle s = ConnectTo(peer.Port());
     char b[16];
     EXPECT_EQ(SockRecv(s, b, sizeof b, 5000), -1);
-    SockReader* r = ReaderCreate(s, 64);
-    EXPECT_EQ(ReaderGetByte(r, 1000), 256);
-    EXPECT_EQ(ReaderRead(r, b, sizeof b, 1000), 0);
-    ReaderFree(r, true);
+    std::unique_ptr<SockReader> r = ReaderCreate(s, 64);
+    EXPECT_EQ(ReaderGetByte(r.get(), 1000), 256);
+    EXPECT_EQ(ReaderRead(r.get(), b, sizeof b, 1000), 0);
+    ReaderFree(std::move(r), true);
 }
 
 TEST(SockLayer, ReceiveTimesOutWithTheTimeOutAsLastError)

@@ -127,7 +127,12 @@ public:
         ::close(m_listen);
     }
     int Port() const { return m_port; }
+    // After each reply the connection stays open until the client closes it
+    // (or the server ends): a transfer that stalls mid-body.
+    void HoldOpen() { m_bHold = true; }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Connections the client closed while the server held them open.
+    int ClosedByClient() const { return m_nClosedByClient; }
     std::vector<std::string> Requests()
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -166,6 +171,13 @@ private:
                     break;
                 sent += static_cast<size_t>(n);
             }
+            while (m_bHold && !m_stop) {
+                pollfd held { c, POLLIN, 0 };
+                if (::poll(&held, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0) {
+                    ++m_nClosedByClient;
+                    break;
+                }
+            }
             ::shutdown(c, SHUT_WR);
             ::close(c);
         }
@@ -175,6 +187,8 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_bHold { false };
+    std::atomic<int> m_nClosedByClient { 0 };
     std::mutex m_lock;
     std::vector<std::string> m_requests;
     std::thread m_thread;
@@ -189,6 +203,14 @@ inline std::string Reply(
     if (withLength)
         r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return r + "Connection: close\r\n\r\n" + body;
+}
+
+// A file's reply to HEAD (the head alone), and to GET its first `cut` bytes:
+// with HoldOpen, a download that stalls mid-body.
+inline std::string StallingReply(const std::string& request, const std::string& body, size_t cut)
+{
+    std::string reply = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n", body);
+    return request.compare(0, 4, "HEAD") == 0 ? reply.substr(0, reply.size() - body.size()) : reply.substr(0, cut);
 }
 
 // An entry of an archive written by ZipWrite.

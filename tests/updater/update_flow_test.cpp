@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace testing_support;
 
@@ -404,4 +408,75 @@ TEST(UpdateFlowProgress, LargeFilesReportTheRightShare)
     flow.OnProgress(nullptr);
     EXPECT_EQ(ui.m_listProgress, std::vector<int> { 75 });
     EXPECT_EQ(ui.m_listStatus, std::vector<std::string> { u8"已经下载150000000字节/共200000000字节" });
+}
+
+namespace {
+
+// A window as the download thread sees it: it records, from any thread, and
+// lets the test wait for the first bytes.
+class ThreadedUi final : public CUpdateUi {
+public:
+    void SetStatusText(const std::string&) override { }
+    void SetProgress(int percent) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_nProgressCalls += percent > 0;
+        m_changed.notify_all();
+    }
+    bool AskOkCancel(const std::string&, const std::string&) override { return Record(m_nAsked); }
+    void OpenUrl(const std::string&) override { }
+    void StartProgram(const std::string&) override { Record(m_nStarted); }
+    void CloseWindow() override { Record(m_nClosed); }
+    void WaitForProgress()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [this] { return m_nProgressCalls > 0; });
+    }
+    int Calls(const int& counter)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return counter;
+    }
+    int m_nAsked = 0, m_nStarted = 0, m_nClosed = 0;
+
+private:
+    bool Record(int& counter)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++counter;
+        return false;
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_nProgressCalls = 0;
+};
+
+} // namespace
+
+// A window closing mid-download stops the flow and waits for its thread: the
+// thread ends without asking or telling the window anything more, and the
+// partial archive stays for the next attempt to resume.
+TEST(UpdateFlowStop, StoppedMidDownloadTheThreadEndsQuietly)
+{
+    TempDir app;
+    const std::string body = PatternBytes(400000);
+    RawHttpServer server([&](const std::string& request, int) { return StallingReply(request, body, 50000); });
+    server.HoldOpen();
+    Settings::Instance().Set("home_site_domain", "127.0.0.1");
+    ThreadedUi ui;
+    auto flow = std::make_unique<CUpdateFlow>(ui, app.Path());
+    ASSERT_EQ(flow->Start(server.Base() + "/update.zip"), CUpdateFlow::kDownload);
+    std::thread download([&] { flow->DownloadThread(); });
+    ui.WaitForProgress();
+    flow->Stop();
+    download.join();
+    flow.reset();
+    Settings::Instance().ResetToDefaults();
+
+    EXPECT_EQ(ui.Calls(ui.m_nAsked), 0);
+    EXPECT_EQ(ui.Calls(ui.m_nClosed), 0);
+    EXPECT_EQ(ui.Calls(ui.m_nStarted), 0);
+    EXPECT_FALSE(std::filesystem::exists(app / "update.zip"));
+    EXPECT_GT(ReadFile(app / "update.zip.down").size(), 0u);
+    EXPECT_EQ(server.Requests().size(), 2u) << "one query, one transfer, no retry";
 }

@@ -32,22 +32,22 @@ struct stat Stat(const std::string& path)
 }
 
 // Extracts every entry as the updater does; returns each entry's result by name.
-std::map<std::string, int> ExtractAll(const std::string& archive, const std::string& base)
+std::map<std::string, ZipResult> ExtractAll(const std::string& archive, const std::string& base)
 {
-    std::map<std::string, int> results;
-    ZipArchive* zip = ZipOpen(archive);
+    std::map<std::string, ZipResult> results;
+    ZipArchivePtr zip = ZipOpen(archive);
     EXPECT_NE(zip, nullptr);
     if (zip == nullptr)
         return results;
-    EXPECT_EQ(ZipSetBaseDir(zip, base), kZipOk);
+    EXPECT_EQ(ZipSetBaseDir(zip.get(), base), ZipResult::kOk);
     ZipEntry count;
-    EXPECT_EQ(ZipGetItem(zip, -1, &count), kZipOk);
+    EXPECT_EQ(ZipGetItem(zip.get(), -1, &count), ZipResult::kOk);
     for (int i = 0; i < count.index; ++i) {
         ZipEntry e;
-        EXPECT_EQ(ZipGetItem(zip, i, &e), kZipOk);
-        results[e.name] = ZipExtractItem(zip, i, e.name);
+        EXPECT_EQ(ZipGetItem(zip.get(), i, &e), ZipResult::kOk);
+        results[e.name] = ZipExtractItem(zip.get(), i, e.name);
     }
-    EXPECT_EQ(ZipClose(zip), kZipOk);
+    EXPECT_EQ(ZipClose(std::move(zip)), ZipResult::kOk);
     return results;
 }
 
@@ -79,7 +79,7 @@ TEST(ZipExtract, HostileNamesStayInsideTheBase)
     EXPECT_EQ(ReadFile(base + "/tmp/a.txt"), "a");
     EXPECT_EQ(ReadFile(base + "/abs/b.txt"), "b");
     EXPECT_EQ(ReadFile(base + "/y.txt"), "y");
-    EXPECT_EQ(results[".."], kZipRefused);
+    EXPECT_EQ(results[".."], ZipResult::kRefused);
     // Nothing but the base folder and the archive beside it.
     std::vector<std::string> beside;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
@@ -117,17 +117,17 @@ TEST(ZipExtract, AttributesAndModes)
     }
     ASSERT_TRUE(ZipWrite(dir / "m.zip", specs));
     mode_t mask = ::umask(022);
-    ZipArchive* zip = ZipOpen(dir / "m.zip");
+    ZipArchivePtr zip = ZipOpen(dir / "m.zip");
     ASSERT_NE(zip, nullptr);
-    ZipSetBaseDir(zip, dir / "out");
+    ZipSetBaseDir(zip.get(), dir / "out");
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         ZipEntry e;
-        ASSERT_EQ(ZipGetItem(zip, i, &e), kZipOk);
+        ASSERT_EQ(ZipGetItem(zip.get(), i, &e), ZipResult::kOk);
         EXPECT_EQ(e.attr, cases[i].attr) << cases[i].name;
-        EXPECT_EQ(ZipExtractItem(zip, i, e.name), kZipOk) << cases[i].name;
+        EXPECT_EQ(ZipExtractItem(zip.get(), i, e.name), ZipResult::kOk) << cases[i].name;
         EXPECT_EQ(Stat(dir / "out/" + e.name).st_mode & 07777, cases[i].mode) << cases[i].name;
     }
-    ZipClose(zip);
+    ZipClose(std::move(zip));
     ::umask(mask);
 }
 
@@ -164,10 +164,10 @@ TEST(ZipExtract, ExistingFiles)
     auto results = ExtractAll(dir / "e.zip", dir / "out");
 
     EXPECT_EQ(ReadFile(dir / "out/replace.txt"), "new");
-    EXPECT_EQ(results["frozen.txt"], kZipWriteError);
+    EXPECT_EQ(results["frozen.txt"], ZipResult::kWriteError);
     EXPECT_EQ(ReadFile(dir / "out/frozen.txt"), "kept");
     // A damaged entry is reported and does not replace the file it would overwrite.
-    EXPECT_EQ(results["good.bin"], kZipCorrupt);
+    EXPECT_EQ(results["good.bin"], ZipResult::kCorrupt);
     EXPECT_EQ(ReadFile(dir / "out/good.bin"), "the good old file");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
@@ -183,12 +183,12 @@ TEST(ZipExtract, BrokenArchivesAndArguments)
     WriteFile(dir / "cut.zip", bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(ZipOpen(dir / "cut.zip"), nullptr);
     EXPECT_EQ(ZipOpen(dir / "missing.zip"), nullptr);
-    ZipArchive* zip = ZipOpen(dir / "ok.zip");
+    ZipArchivePtr zip = ZipOpen(dir / "ok.zip");
     ZipEntry e;
-    EXPECT_EQ(ZipGetItem(zip, 1, &e), kZipBadArgs);
-    EXPECT_EQ(ZipGetItem(zip, -2, &e), kZipBadArgs);
-    EXPECT_EQ(ZipExtractItem(nullptr, 0, "a.txt"), kZipBadArgs);
-    ZipClose(zip);
+    EXPECT_EQ(ZipGetItem(zip.get(), 1, &e), ZipResult::kBadArgs);
+    EXPECT_EQ(ZipGetItem(zip.get(), -2, &e), ZipResult::kBadArgs);
+    EXPECT_EQ(ZipExtractItem(nullptr, 0, "a.txt"), ZipResult::kBadArgs);
+    ZipClose(std::move(zip));
 }
 
 TEST(ZipExtract, ArchiveMadeByTheZipTool)
@@ -206,7 +206,7 @@ TEST(ZipExtract, ArchiveMadeByTheZipTool)
 
     auto results = ExtractAll(dir / "tool.zip", dir / "out");
     for (const auto& [name, result] : results)
-        EXPECT_EQ(result, kZipOk) << name;
+        EXPECT_EQ(result, ZipResult::kOk) << name;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "out/data/deep"));
     EXPECT_EQ(Stat(dir / "out/bin/run.sh").st_mode & 0777, 0755u);
     EXPECT_EQ(Stat(dir / "out/data/readonly.txt").st_mode & 0777, 0444u);
@@ -227,9 +227,9 @@ TEST(ZipExtract, ArchiveMadeByPythonZipfile)
     EXPECT_EQ(Stat(dir / "out/readme.txt").st_mode & 0777, 0444u);
     EXPECT_EQ(ReadFile(dir / "out/escape.txt"), "climbed");
     EXPECT_EQ(ReadFile(dir / "out/abs/root.txt"), "absolute");
-    EXPECT_EQ(results[".."], kZipRefused);
+    EXPECT_EQ(results[".."], ZipResult::kRefused);
     // A link in the archive is never made, and nothing is written in its place.
-    EXPECT_EQ(results["link-to-passwd"], kZipRefused);
+    EXPECT_EQ(results["link-to-passwd"], ZipResult::kRefused);
     struct stat st { };
     EXPECT_NE(::lstat((dir / "out/link-to-passwd").c_str(), &st), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
@@ -248,9 +248,9 @@ TEST(ZipExtract, Zip64EntriesAreRead)
 
     auto results = ExtractAll(dir / "z64.zip", dir / "out");
     for (const auto& [name, result] : results)
-        EXPECT_EQ(result, kZipOk) << name;
+        EXPECT_EQ(result, ZipResult::kOk) << name;
     EXPECT_EQ(ReadFile(dir / "out/data/blob.bin"), payload);
-    EXPECT_EQ(ExtractAll(dir / "m64.zip", dir / "out")["m.bin"], kZipOk);
+    EXPECT_EQ(ExtractAll(dir / "m64.zip", dir / "out")["m.bin"], ZipResult::kOk);
     EXPECT_EQ(ReadFile(dir / "out/m.bin"), minizip.data);
 }
 
@@ -261,7 +261,7 @@ TEST(ZipExtract, WritingStopsAtTheDeclaredSize)
     liar.declaredSize = 1000;
     ASSERT_TRUE(ZipWrite(dir / "l.zip", { liar }));
     auto results = ExtractAll(dir / "l.zip", dir / "out");
-    EXPECT_NE(results["liar.bin"], kZipOk);
+    EXPECT_NE(results["liar.bin"], ZipResult::kOk);
     EXPECT_FALSE(std::filesystem::exists(dir / "out/liar.bin"));
     std::uintmax_t written = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "out"))

@@ -26,6 +26,11 @@
 
 #include <filesystem>
 
+extern const unsigned char* const farewise_bridge_script_data;
+extern const std::size_t farewise_bridge_script_size;
+extern const unsigned char* const farewise_splash_page_data;
+extern const std::size_t farewise_splash_page_size;
+
 namespace {
 
 const char kArtifacts[] = FAREWISE_ARTIFACT_DIR;
@@ -742,4 +747,18 @@ TEST_F(InstalledWindowTest, PageFromTheSharedFolderAndUpdatesFromThePackageManag
     EXPECT_TRUE(WaitFor([&] { return closed; }, 30000));
     EXPECT_TRUE(QFile::exists(m_installed.Cache() + QStringLiteral("/ticketinfo/ticketstatic.html")));
     EXPECT_TRUE(QFile::exists(m_installed.Cache() + QStringLiteral("/css/ticketstatic.css")));
+}
+
+// The splash and the bridge script come from resources/window, compiled in:
+// the splash with its picture and start-up line, the script with the one
+// place the button ids are filled in (QString::arg fills every "%1").
+TEST(WindowResources, SplashAndBridgeScriptAreCompiledIn)
+{
+    const QString splash = EmbeddedText(farewise_splash_page_data, farewise_splash_page_size);
+    EXPECT_TRUE(splash.startsWith(QStringLiteral("<!DOCTYPE html>")));
+    EXPECT_TRUE(splash.contains(QStringLiteral("<svg")));
+    EXPECT_TRUE(splash.contains(QStringLiteral("云翼宝信息初始化")));
+    const QString bridge = EmbeddedText(farewise_bridge_script_data, farewise_bridge_script_size);
+    EXPECT_EQ(bridge.count(QStringLiteral("%1")), 1);
+    EXPECT_TRUE(bridge.contains(QStringLiteral("var ids = %1;")));
 }

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -78,12 +77,10 @@ int main(int argc, char** argv)
         CUpdateFlow::ArgumentFromCommandLine(words), std::string(folder.constData(), folder.size()), unattended);
     dialog.show();
     dialog.exec();
-    // Closed by the user in the middle of a download: the partial file stays
-    // for the next attempt to resume, and the transfer is simply abandoned.
-    if (!dialog.FlowFinished()) {
-        std::fflush(nullptr);
-        ::_exit(0);
-    }
+    // Closed by the user in the middle of a download: the dialog stops the
+    // transfer as it goes, and the partial file stays for the next attempt.
+    if (!dialog.FlowFinished())
+        return 0;
     dialog.JoinDownload();
     if (dialog.ExitCode() == 2)
         return UsageError("no update address or archive named");

@@ -40,8 +40,13 @@ CUpdateDlg::CUpdateDlg(const std::string& argument, const std::string& exeFolder
 
 CUpdateDlg::~CUpdateDlg()
 {
-    if (m_thread.joinable())
-        m_thread.detach();
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        m_bClosing = true;
+    }
+    Answer(false);
+    m_flow.Stop();
+    JoinDownload();
 }
 
 void CUpdateDlg::JoinDownload()
@@ -80,53 +85,76 @@ void CUpdateDlg::OnTimer()
         m_thread = std::thread([this] { m_flow.DownloadThread(); });
 }
 
-template <typename F> void CUpdateDlg::OnGuiThread(F f, bool wait)
+// A call queued from the download thread that has not run when the window
+// goes is dropped with the window, unrun.
+template <typename F> void CUpdateDlg::OnGuiThread(F f)
 {
     if (QThread::currentThread() == thread())
         f();
     else
-        QMetaObject::invokeMethod(this, std::move(f), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
 
 void CUpdateDlg::SetStatusText(const std::string& text)
 {
-    OnGuiThread([this, t = FromUtf8(text)] { m_status->setText(t); }, false);
+    OnGuiThread([this, t = FromUtf8(text)] { m_status->setText(t); });
 }
 
 void CUpdateDlg::SetProgress(int percent)
 {
-    OnGuiThread([this, percent] { m_progress->setValue(percent); }, false);
+    OnGuiThread([this, percent] { m_progress->setValue(percent); });
+}
+
+bool CUpdateDlg::Ask(const std::string& text, const std::string& caption)
+{
+    return QMessageBox::question(
+               this, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok;
+}
+
+void CUpdateDlg::Answer(bool ok)
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    if (m_pendingAnswer) {
+        m_pendingAnswer->set_value(ok);
+        m_pendingAnswer.reset();
+    }
 }
 
 bool CUpdateDlg::AskOkCancel(const std::string& text, const std::string& caption)
 {
     if (m_bUnattended)
         return false;
-    bool ok = false;
-    OnGuiThread(
-        [&] {
-            ok = QMessageBox::question(
-                     this, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
-                == QMessageBox::Ok;
-        },
-        true);
-    return ok;
+    if (QThread::currentThread() == thread())
+        return Ask(text, caption);
+    // Not a blocking call into the window's thread: a window that is closing
+    // waits for this thread, and answers Cancel instead.
+    std::future<bool> answer;
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        if (m_bClosing)
+            return false;
+        m_pendingAnswer = std::make_shared<std::promise<bool>>();
+        answer = m_pendingAnswer->get_future();
+    }
+    OnGuiThread([this, text, caption] { Answer(Ask(text, caption)); });
+    return answer.get();
 }
 
 void CUpdateDlg::OpenUrl(const std::string& url)
 {
-    OnGuiThread([u = FromUtf8(url)] { QDesktopServices::openUrl(QUrl(u)); }, false);
+    OnGuiThread([u = FromUtf8(url)] { QDesktopServices::openUrl(QUrl(u)); });
 }
 
 void CUpdateDlg::StartProgram(const std::string& path)
 {
     // Started as the user, with no arguments, from its own folder.
     QString program = QFile::decodeName(QByteArray::fromStdString(path));
-    OnGuiThread([program] { QProcess::startDetached(program, {}); }, false);
+    OnGuiThread([program] { QProcess::startDetached(program, {}); });
 }
 
 void CUpdateDlg::CloseWindow()
 {
     m_bFlowClosed = true;
-    OnGuiThread([this] { done(QDialog::Accepted); }, false);
+    OnGuiThread([this] { done(QDialog::Accepted); });
 }

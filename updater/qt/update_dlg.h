@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Update program's window: a status line and a progress bar over
-// CUpdateFlow, which does the work. The download runs on a thread of its own;
-// everything it asks of the window is handed to the window's thread here.
+// CUpdateFlow, which does the work. The download runs on a thread the window
+// owns; everything it asks of the window is handed to the window's thread
+// here. Closing the window stops the download and waits for its thread.
 #pragma once
 #include "updater/update_flow.h"
 
 #include <QDialog>
 
 #include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 class QLabel;
@@ -41,8 +45,11 @@ private:
     void StartProgram(const std::string& path) override;
     void CloseWindow() override;
 
-    // Runs f on the window's thread; waits for it only when asked.
-    template <typename F> void OnGuiThread(F f, bool wait);
+    // Runs f on the window's thread, without waiting for it.
+    template <typename F> void OnGuiThread(F f);
+    bool Ask(const std::string& text, const std::string& caption);
+    // The answer the download thread waits for; Cancel once the window closes.
+    void Answer(bool ok);
 
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
@@ -50,6 +57,9 @@ private:
     CUpdateFlow m_flow;
     std::thread m_thread;
     std::atomic<bool> m_bFlowClosed { false };
+    std::mutex m_answerLock;
+    std::shared_ptr<std::promise<bool>> m_pendingAnswer;
+    bool m_bClosing = false;
     bool m_bUnattended = false;
     bool m_bRefused = false;
 };
