@@ -228,12 +228,12 @@ bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, C
             body += "</span></td>";
             body += DiscountCell(t.m_strPrice, search.m_strFullPrice);
 
-            if (IsAirlineName(t.m_strCompany)) {
+            if (const SiteInfo* airline = FindSite(t.m_strCompany); airline != nullptr && !airline->IsAgent()) {
                 body += "<td><a href=\"";
                 body += BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace,
                                     t.m_strDate);
                 body += "\" target=\"_blank\">去官网预订</a><br>Tel:";
-                body += FindSite(t.m_strCompany)->m_szPhone;
+                body += airline->m_szPhone;
                 body += "</td>";
             }
             body += "</tr>";
