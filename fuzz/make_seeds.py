@@ -6,15 +6,17 @@
 # usage: make_seeds.py FIXTURES SEEDS
 import io
 import json
+import re
 import shutil
 import sys
 import zipfile
 from pathlib import Path
 
-# Fixture folders in the order of the parser table (parsers/parser_table.cpp):
-# the site parsers' target picks the site by the input's first byte.
-SITE_FOLDERS = ["spring", "shanghai", "juneyao", "southern", "eastern", "hainan", "shandong", "airchina",
-                "sichuan", "shenzhen", "xiamen", "tianjin", "deer", "west", "ctrip", "elong"]
+# Fixture folders (the registry's slugs) in the order of its rows, which the
+# parser table follows: the site parsers' target picks the site by the input's
+# first byte.
+REGISTRY = Path(__file__).resolve().parent.parent / "platform" / "site_registry.def"
+SITE_FOLDERS = re.findall(r'^SITE\("[^"]+",\s*"([a-z]+)"', REGISTRY.read_text(encoding="utf-8"), re.M)
 # Departure codes of the target's routes, in its order (fuzz_site_parsers.cpp).
 ROUTES = ["PEK", "CAN", "TSN", "CKG"]
 

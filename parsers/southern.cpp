@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/text_ops.h"
 #include "platform/xml_document.h"
+#include "requests/search_plan.h"
 
 #include <string>
 
@@ -77,7 +78,7 @@ void ReadLowestCabinPrice(const XmlNode& flight, std::string& price)
 void ParseSouthern(CParserWorker& worker)
 {
     RunParser(worker, kSiteKey, [&worker] {
-        const std::string host = Setting("southern.search_host");
+        const std::string host = Setting(SiteHostSettingKey(kSiteKey));
         // The request's own body and headers are for a browser; this site is
         // asked with its fixed headers and no body.
         const std::string reply =

@@ -9,6 +9,7 @@
 #include "parsers/site_parsers.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
+#include "requests/search_plan.h"
 
 #include <string>
 #include <string_view>
@@ -18,14 +19,13 @@ namespace {
 
 struct PlatformAirline {
     const char* m_szSite;
-    const char* m_szHostKey;
     const char* m_szFlightPrefix; // the platform gives the number without the airline
 };
 
 const PlatformAirline kAirlines[] = {
-    {"天津航空", "tianjin.search_host", "GS"},
-    {"金鹿航空", "deer.search_host", "JD"},
-    {"西部航空", "west.search_host", "PN"},
+    {"天津航空", "GS"},
+    {"金鹿航空", "JD"},
+    {"西部航空", "PN"},
 };
 
 constexpr std::string_view kFlightStart = "{\"adultCount\":";
@@ -135,7 +135,7 @@ void ParseTianjinDeerWest(CParserWorker& worker)
         if (!airline)
             return;
         const CUrlInfo& request = worker.m_request;
-        const std::string host = Setting(airline->m_szHostKey);
+        const std::string host = Setting(SiteHostSettingKey(site));
         const std::string reply = worker.FetchReply(host, DirectFetchPath(request.m_strUrl, host),
                                                     request.m_strHeaders, request.m_strPostData, false);
         if (reply.empty())

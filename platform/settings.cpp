@@ -1,36 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include "site_registry.h"
+
 #include <fstream>
 #include <mutex>
 
 namespace {
 
-// The host settings of the booking sites, in search-plan order; the simulator
-// gives the n-th of them the port base + n.
-const char* const kSiteHostKeys[] = {
-    "spring.search_host",   "shanghai.search_host", "juneyao.search_host", "southern.search_host",
-    "eastern.search_host",  "shandong.search_host", "airchina.search_host", "sichuan.search_host",
-    "shenzhen.search_host", "xiamen.search_host",   "hainan.search_host",  "tianjin.search_host",
-    "deer.search_host",     "west.search_host",     "ctrip.search_host",   "elong.search_host",
-};
-
 std::map<std::string, std::string> Defaults()
 {
-    std::map<std::string, std::string> values;
-    const std::string host = "127.0.0.1";
-    int port = Settings::kDefaultBasePort;
-    const std::string home = host + ":" + std::to_string(port);
-    int n = 1;
-    for (const char* key : kSiteHostKeys)
-        values[key] = host + ":" + std::to_string(port + n++);
-    values["xiamen.home_host"] = values["xiamen.search_host"];
-    values["home_site"] = "http://" + home;
-    values["home_site_name"] = home;
-    values["home_site_domain"] = host;
-    values["companion_site"] = "http://" + home + "/companion/";
-    values["neutral_site"] = "http://" + home + "/neutral.html";
-    values["neutral_site_retry"] = "http://" + home + "/neutral2.html";
+    const int base = Settings::kDefaultBasePort;
+    std::map<std::string, std::string> values =
+        HostSettingsFor("127.0.0.1", base, [base](size_t site) { return base + 1 + static_cast<int>(site); });
     // The price history: on unless "0"; an empty path means the per-user data folder.
     values["history.enabled"] = "1";
     values["history.path"] = "";
@@ -153,6 +135,24 @@ void Settings::ResetToDefaults()
 {
     std::lock_guard<std::mutex> guard(Lock());
     m_values = Defaults();
+}
+
+std::map<std::string, std::string> HostSettingsFor(const std::string& host, int homePort,
+                                                   const std::function<int(size_t site)>& sitePort)
+{
+    std::map<std::string, std::string> values;
+    const std::string home = host + ":" + std::to_string(homePort);
+    for (size_t n = 0; n < SiteRegistry().size(); ++n)
+        values[SiteRegistry()[n].HostSettingKey()] = host + ":" + std::to_string(sitePort(n));
+    // 厦门航空's search form is posted from its home page, on the same host here.
+    values["xiamen.home_host"] = values["xiamen.search_host"];
+    values["home_site"] = "http://" + home;
+    values["home_site_name"] = home;
+    values["home_site_domain"] = host;
+    values["companion_site"] = "http://" + home + kCompanionPath;
+    values["neutral_site"] = "http://" + home + kNeutralPath;
+    values["neutral_site_retry"] = "http://" + home + kNeutralRetryPath;
+    return values;
 }
 
 std::string Setting(const std::string& key)

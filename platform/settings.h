@@ -4,9 +4,15 @@
 // standard ports; a file named in FAREWISE_SETTINGS and `--set KEY=VALUE`
 // override them. Nothing else is configurable.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+// Paths on the home site of the pages the host settings name.
+inline constexpr const char kNeutralPath[] = "/neutral.html";
+inline constexpr const char kNeutralRetryPath[] = "/neutral2.html";
+inline constexpr const char kCompanionPath[] = "/companion/";
 
 class Settings {
 public:
@@ -35,6 +41,12 @@ private:
     Settings();
     std::map<std::string, std::string> m_values;
 };
+
+// Every host setting, pointing at one host: the home site at `homePort` and
+// the n-th site of the registry (search-plan order) at sitePort(n). The
+// compiled defaults and the simulator's manifest are both made by it.
+std::map<std::string, std::string> HostSettingsFor(const std::string& host, int homePort,
+                                                   const std::function<int(size_t site)>& sitePort);
 
 // Shorthand for Settings::Instance().Get(key).
 std::string Setting(const std::string& key);

@@ -4,6 +4,7 @@
 #include "page_templates.h"
 #include "result_pages.h"
 
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 #include "records/timetable.h"
 
@@ -38,7 +39,10 @@ double PriceOf(const CTicketInfo& t)
 // the page keeps its shape while they answer; any other agent follows.
 std::vector<SourceKey> SourcesOf(const CFarewiseInfo& search)
 {
-    std::vector<SourceKey> sources = {"", "携程", "艺龙"};
+    std::vector<SourceKey> sources = {""};
+    for (const SiteInfo& site : SiteRegistry())
+        if (site.IsAgent())
+            sources.push_back(site.m_szKey);
     for (const CTicketInfo& t : search.m_listTickets)
         if (!t.m_strAgent.empty() && std::find(sources.begin(), sources.end(), t.m_strAgent) == sources.end())
             sources.push_back(t.m_strAgent);
@@ -56,7 +60,7 @@ std::string SourceLink(const CTicketInfo& t)
     if (t.m_strAgent.empty())
         return BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace,
                            t.m_strDate);
-    if (t.m_strAgent == "携程" || t.m_strAgent == "艺龙")
+    if (IsAgentSite(t.m_strAgent))
         return BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, CleanAgentPlace(t.m_strDepPlace),
                            CleanAgentPlace(t.m_strArrPlace), t.m_strDate);
     return {};

@@ -6,6 +6,7 @@
 
 #include "platform/gbk.h"
 #include "platform/settings.h"
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 #include "records/price_rule.h"
 #include "requests/url_encode.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <unistd.h>
 
@@ -21,31 +23,6 @@ namespace {
 
 std::mutex g_warningLock;
 PageWarningHandler g_warningHandler;
-
-// The airlines' booking cells: the link, then the airline's telephone number.
-struct AirlinePhone {
-    const char* company;
-    const char* phone;
-};
-const AirlinePhone kAirlinePhones[] = {
-    {"上海航空", "10105858"},     {"中国国航", "4008-986-999"}, {"东方航空", "95530"},
-    {"吉祥航空", "95520"},        {"南方航空", "95539"},        {"深圳航空", "95080"},
-    {"厦门航空", "95557"},        {"海南航空", "950718"},       {"山东航空", "400-609-6777"},
-    {"四川航空", "4008-300-999"}, {"春秋航空", "400-820-6222"}, {"西部航空", "95071095"},
-    {"天津航空", "950718"},       {"金鹿航空", "95071999"},
-};
-
-// Agents print airlines by short names; the first one found in the company text wins.
-struct ShortName {
-    const char* shortName;
-    const char* fullName;
-};
-const ShortName kShortNames[] = {
-    {"国航", "中国国航"}, {"东航", "东方航空"}, {"南航", "南方航空"},     {"海航", "海南航空"},
-    {"吉祥", "吉祥航空"}, {"深航", "深圳航空"}, {"川航", "四川航空"},     {"山航", "山东航空"},
-    {"上航", "上海航空"}, {"天津航", "天津航空"}, {"西部", "西部航空"}, {"春秋", "春秋航空"},
-    {"金鹿", "金鹿航空"}, {"厦航", "厦门航空"},
-};
 
 // Only sound prices count: a record read from a file may hold anything in its
 // price fields, and "1,130" must not pass for 1.
@@ -102,18 +79,14 @@ std::string CleanAgentPlace(std::string_view place)
 
 const char* AirlineOfShortName(std::string_view company)
 {
-    for (const ShortName& s : kShortNames)
-        if (txt::Find(company, s.shortName) >= 0)
-            return s.fullName;
-    return nullptr;
+    const SiteInfo* airline = FindAirlineByShortName(company);
+    return airline ? airline->m_szKey : nullptr;
 }
 
 bool IsAirlineName(std::string_view company)
 {
-    for (const AirlinePhone& a : kAirlinePhones)
-        if (company == a.company)
-            return true;
-    return false;
+    const SiteInfo* site = FindSite(company);
+    return site != nullptr && !site->IsAgent();
 }
 
 std::string EscapeHtml(std::string_view text)
@@ -255,16 +228,13 @@ bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, C
             body += "</span></td>";
             body += DiscountCell(t.m_strPrice, search.m_strFullPrice);
 
-            for (const AirlinePhone& a : kAirlinePhones) {
-                if (t.m_strCompany == a.company) {
-                    body += "<td><a href=\"";
-                    body += BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace,
-                                        t.m_strArrPlace, t.m_strDate);
-                    body += "\" target=\"_blank\">去官网预订</a><br>Tel:";
-                    body += a.phone;
-                    body += "</td>";
-                    break;
-                }
+            if (const SiteInfo* airline = FindSite(t.m_strCompany); airline != nullptr && !airline->IsAgent()) {
+                body += "<td><a href=\"";
+                body += BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace,
+                                    t.m_strDate);
+                body += "\" target=\"_blank\">去官网预订</a><br>Tel:";
+                body += airline->m_szPhone;
+                body += "</td>";
             }
             body += "</tr>";
         }
@@ -292,7 +262,8 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
             ++shown;
 
     std::string body;
-    std::string ctripLink, elongLink;
+    // The latest booking link of each agent site, for the page tail.
+    std::map<std::string, std::string> agentLinks;
     if (shown > 0) {
         body.reserve(static_cast<size_t>(shown) * 700);
         body = BodyStart(search.m_listTickets.GetCount());
@@ -303,13 +274,13 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
             body += EscapeHtml(t.m_strAgent);
             body += "</td>";
 
-            if (const char* airline = AirlineOfShortName(t.m_strCompany)) {
+            if (const SiteInfo* airline = FindAirlineByShortName(t.m_strCompany)) {
                 body += "<td><img src=\"../css/images/";
-                body += airline;
-                body += ".gif\" alt=\"\"/><span class=\"tdhbh\">";
+                body += airline->m_szBadge;
+                body += "\" alt=\"\"/><span class=\"tdhbh\">";
                 body += EscapeHtml(t.m_strFlightNo);
                 body += "</span><br><span class=\"tdhkgs\">";
-                body += airline;
+                body += airline->m_szKey;
                 body += "</span></td>";
             } else {
                 body += "<td><span class=\"tdhbh\">";
@@ -331,14 +302,13 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
             body += "</span></td>";
             body += DiscountCell(t.m_strPrice, search.m_strFullPrice);
 
-            const bool ctrip = t.m_strAgent == "携程";
-            if (ctrip || t.m_strAgent == "艺龙") {
+            if (IsAgentSite(t.m_strAgent)) {
                 std::string link =
                     BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, depPlace, arrPlace, t.m_strDate);
                 body += "<td><a href=\"";
                 body += link;
                 body += "\"target=\"_blank\">预订</a></td>";
-                (ctrip ? ctripLink : elongLink) = std::move(link);
+                agentLinks[t.m_strAgent] = std::move(link);
             } else {
                 body += "<td>-</td>";
             }
@@ -347,7 +317,8 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
         body += "</TBODY>";
     }
 
-    const std::string tail = pages::AgentPageTail(ctripLink, elongLink);
+    // The tail's template names the two agents and their telephones itself.
+    const std::string tail = pages::AgentPageTail(agentLinks["携程"], agentLinks["艺龙"]);
     try {
         return WriteResultPage(search.m_strAgentFile,
                                {pages::kAgentHead, pages::kAgentHeader,

@@ -7,10 +7,12 @@
 
 const std::array<std::string, kSiteCount>& SiteTableOrder()
 {
-    static const std::array<std::string, kSiteCount> order = {
-        "春秋航空", "吉祥航空", "上海航空", "东方航空", "中国国航", "南方航空", "山东航空", "厦门航空",
-        "四川航空", "深圳航空", "海南航空", "金鹿航空", "天津航空", "西部航空", "携程",     "艺龙",
-    };
+    static const std::array<std::string, kSiteCount> order = [] {
+        std::array<std::string, kSiteCount> keys;
+        for (const SiteInfo& site : SiteRegistry())
+            keys.at(static_cast<size_t>(site.m_nRecordSlot)) = site.m_szKey;
+        return keys;
+    }();
     return order;
 }
 

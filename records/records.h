@@ -2,6 +2,7 @@
 // The three records that carry a search: the offer, the site request and the
 // per-search record. All text is GBK.
 #pragma once
+#include "platform/site_registry.h"
 #include "record_list.h"
 #include "site_outcome.h"
 
@@ -56,8 +57,6 @@ struct CUrlInfo {
     // The Pudong twin of a Hongqiao request, asked as a request of its own.
     bool m_bPudongRepeat = false;
 };
-
-constexpr int kSiteCount = 16;
 
 // The site keys in the order of the per-search record's site table.
 const std::array<std::string, kSiteCount>& SiteTableOrder();

@@ -4,212 +4,36 @@
 #include "platform/gbk.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
-#include "url_encode.h"
-
-#include <functional>
+#include "site_requests.h"
 
 namespace {
 
-struct SiteRequest {
-    const char* site;
-    const char* hostKey;
-    // Fills address, body, headers and page count of a request whose
-    // codes and names are already adjusted for the site.
-    std::function<void(CUrlInfo& r, const CFarewiseInfo& search, const std::string& host)> build;
+using SiteRequestBuilder = void (*)(CUrlInfo& r, const CFarewiseInfo& search, const std::string& host);
+
+// The registry's request column, row by row.
+#define SITE(key, slug, request, ...) request,
+const SiteRequestBuilder kRequestBuilders[kSiteCount] = {
+#include "platform/site_registry.def"
 };
-
-std::string Http(const std::string& host, const std::string& pathAndQuery)
-{
-    return "http://" + host + pathAndQuery;
-}
-
-std::string PudongAsHongqiao(const std::string& code)
-{
-    return code == "PVG" ? "SHA" : code;
-}
-
-void RenameShanghai(CUrlInfo& r, const char* to)
-{
-    if (r.m_strDepCity == "上海")
-        r.m_strDepCity = to;
-    if (r.m_strArrCity == "上海")
-        r.m_strArrCity = to;
-}
-
-void BeijingAsCityCode(CUrlInfo& r)
-{
-    if (r.m_strDepCode == "PEK")
-        r.m_strDepCode = "BJS";
-    if (r.m_strArrCode == "PEK")
-        r.m_strArrCode = "BJS";
-}
-
-void SharedPlatform(CUrlInfo& r, const CFarewiseInfo&, const std::string& host)
-{
-    RenameShanghai(r, "上海虹桥");
-    r.m_strUrl = Http(host, "/flight/flightresult.action");
-    r.m_strPostData = "orgCity=" + r.m_strDepCode + "&dstCity=" + r.m_strArrCode + "&flightDate=" + r.m_strDate + "&index=1";
-    r.m_strHeaders = "Referer: " + Http(host, "/flight/searchflight.action?") + "tripType=ONEWAY&orgCity=" +
-                     r.m_strDepCode + "&dstCity=" + r.m_strArrCode + "&flightDate=" + r.m_strDate + "&returnDate=" +
-                     "\r\nContent-Type: application/x-www-form-urlencoded; charset=UTF-8" + "\r\nHost: " + host +
-                     "\r\nx-requested-with: XMLHttpRequest";
-}
-
-const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded";
-
-const std::vector<SiteRequest>& RequestTable()
-{
-    static const std::vector<SiteRequest> table = {
-        {"春秋航空", "spring.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             std::string dep = PudongAsHongqiao(r.m_strDepCode), arr = PudongAsHongqiao(r.m_strArrCode);
-             r.m_strUrl = Http(host, "/airlinenew/tickets/airline/index.asp?IF_RETURN=N&FLY_CITY=" + dep +
-                                         "&ARRIVE_CITY=" + arr + "&FLY_TIME=" + r.m_strDate +
-                                         "&RETURN_TIME=&txtStart=" + r.m_strDate +
-                                         "&txtEnd=2010-1-1&txtDays=&txtDateType=4&txtTripDays=5&txtAheadDays=3");
-         }},
-        {"上海航空", "shanghai.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             std::string dep = PudongAsHongqiao(r.m_strDepCode), arr = PudongAsHongqiao(r.m_strArrCode);
-             r.m_strUrl = Http(host, "/PublicInfo/CSingleQueryNolog.aspx?DepCode=" + dep + "&DesCode=" + arr +
-                                         "&DepDate=" + r.m_strDate +
-                                         "&DirectFlight=1&ETicket=0&SortWay=T&PassengerNum=1&PassengerCHDNum=0&FlightCompany=FM");
-         }},
-        {"吉祥航空", "juneyao.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/hoair/queryAv.screen?travelType=0&departure=" + r.m_strDepCode + "&arrival=" +
-                                         r.m_strArrCode + "&takeoffDate=" + r.m_strDate +
-                                         "&p_starttime=&returnDate=&p_backtime=");
-         }},
-        {"南方航空", "southern.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             std::string compactDate;
-             for (char c : r.m_strDate)
-                 if (c != '-')
-                     compactDate.push_back(c);
-             r.m_strUrl = Http(host, "/B2C/detail-1-S-0-1-" + r.m_strDepCode + "-" + r.m_strArrCode + "-" + compactDate + ".dat");
-             // A single space: the parser sends this request, the worker browser does not.
-             r.m_strPostData = " ";
-             r.m_strHeaders = "Referer: " + Http(host, "/B2C/modules/order/simple/showflights.jsp") + "\r\n" + kFormContentType;
-         }},
-        {"东方航空", "eastern.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/ceair/search.do?iifInternFlag=0&tripType=0&orgCity1=" + r.m_strDepCode +
-                                         "&takeoffDate1=" + r.m_strDate + "&dstCity1=" + r.m_strArrCode +
-                                         "&takeoffDate2=" + r.m_strDate);
-         }},
-        {"山东航空", "shandong.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/scet/queryAv.do");
-             r.m_strPostData =
-                 "countrytype=0&travelType=0&cityNameOrg=" + UrlEncode(r.m_strDepCity) + "&cityCodeOrg=" + r.m_strDepCode +
-                 "&cityNameDes=" + UrlEncode(r.m_strArrCity) + "&cityCodeDes=" + r.m_strArrCode + "&takeoffDate=" +
-                 r.m_strDate +
-                 "&b2cdate1=%3CIMG+style%3D%22CURSOR%3A+pointer%22+align%3Dmiddle+src%3D%22images%2Fjpyd_07.jpg%22%3E"
-                 "&returnDate=2009-04-05&b2cdate34=%3CIMG+style%3D%22CURSOR%3A+pointer%22+align%3Dmidd%20le+src%3D%22images%2Fjpyd_07.jpg%22%3E"
-                 "&nextday=&step=0&usefor=1&x=85&y=17";
-             r.m_strHeaders = kFormContentType;
-         }},
-        {"中国国航", "airchina.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/cab2c/FlightSearch_n.do?tripType=oneway&orgCity=" + r.m_strDepCode + "&dstCity=" +
-                                         r.m_strArrCode + "&takeoffDate=" + r.m_strDate + "&returnDate=" + r.m_strDate +
-                                         "&takeoffTime=07%3A00&returnTime=07%3A00&cabinClass=special&travelers=1"
-                                         "&isContractSale=N&orgID=CAB2C&step=1&airkind=oneway&adultTravelers=1&childTravelers=0");
-         }},
-        {"四川航空", "sichuan.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             if (r.m_strDepCode == "SHA")
-                 r.m_strDepCode = "PVG";
-             if (r.m_strArrCode == "SHA")
-                 r.m_strArrCode = "PVG";
-             RenameShanghai(r, "上海浦东");
-             r.m_strUrl = Http(host, "/ScalB2CWeb/ETicket/AirlineList.aspx");
-             r.m_strPostData =
-                 "__EVENTTARGET=&__EVENTARGUMENT=&__VIEWSTATE=" + SichuanViewStateEncoded() +
-                 "&etno=&psgName=&NavigateUserLogin1%24txtUserName=&NavigateUserLogin1%24UserType=0"
-                 "&NavigateUserLogin1%24txtUserPassword=&NavigateUserLogin1%24txtValidate=&airlineNum=1&triptype=0&path=0"
-                 "&orgCity2=" + r.m_strDepCode + "&desCity2=" + r.m_strArrCode + "&type1=0&orgCity1=" + r.m_strDepCode +
-                 "&desCity1=" + r.m_strArrCode + "&goDate1=" + r.m_strDate + "&goDate2=";
-             r.m_strHeaders = "Referer: " + Http(host, "/ScalB2CWeb/") + "\r\n" + kFormContentType;
-         }},
-        {"深圳航空", "shenzhen.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/common/flightSearch.do");
-             r.m_strPostData = "flightConditionEntity.hcType=DC&flightConditionEntity.orgCity1=" + r.m_strDepCode +
-                               UrlEncode(";S-" + r.m_strDepCity) + "&flightConditionEntity.orgDate1=" + r.m_strDate +
-                               "&flightConditionEntity.dstCity0=" + r.m_strArrCode + UrlEncode(";B-" + r.m_strArrCity) +
-                               "&flightConditionEntity.orgDate2=&originalPage=index&allVar=&hBType=airline_type_1"
-                               "&operate=goLoadingPage&platID=plat_1&isChangedDay=0";
-             r.m_strHeaders = "Referer: " + Http(host, "/") + "\r\n" + kFormContentType;
-             r.m_nPages = 2;
-         }},
-        {"厦门航空", "xiamen.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/xiamenair/SearchFlights.do");
-             r.m_strPostData = "tripType=ONEWAY&orgCity=" + r.m_strDepCode + "&takeoffDate=" + r.m_strDate +
-                               "&dstCity=" + r.m_strArrCode + "&returnDate=" + r.m_strDate + "&queryType=limit";
-             r.m_strHeaders = "Referer: " + Http(Setting("xiamen.home_host"), "/") + "\r\n" + kFormContentType;
-         }},
-        {"海南航空", "hainan.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             RenameShanghai(r, "上海虹桥");
-             r.m_strUrl = Http(host, "/huet/b2c_av.do?queryModel=mixquery&dstCity=" + r.m_strArrCode +
-                                         "&returnDate=yyyy-mm-dd&useFor=1&agreementId=WO&selectRadio=on&changeStep=0"
-                                         "&tripType=ONEWAY&nextDay=&orgID=HUAIRNEW&takeoffDate=" + r.m_strDate +
-                                         "&orgCity=" + r.m_strDepCode + "&preOrNext=0");
-             r.m_nPages = 2;
-         }},
-        {"天津航空", "tianjin.search_host", SharedPlatform},
-        {"金鹿航空", "deer.search_host", SharedPlatform},
-        {"西部航空", "west.search_host", SharedPlatform},
-        {"携程", "ctrip.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo& search, const std::string& host) {
-             BeijingAsCityCode(r);
-             r.m_strUrl = Http(host, "/Domestic/ShowFareFirst.aspx?flightway=Single&homecity_name=" +
-                                         UrlEncode(search.m_strDepCity) + "&homecity=" + r.m_strDepCode +
-                                         "&DDatePeriod1=" + r.m_strDate + "&destcity1_name=" + UrlEncode(search.m_strArrCity) +
-                                         "&destcity1=" + r.m_strArrCode +
-                                         "&ADatePeriod1=&quantity=1&ticketagency_list=&childtype=ADU");
-         }},
-        {"艺龙", "elong.search_host",
-         [](CUrlInfo& r, const CFarewiseInfo&, const std::string& host) {
-             BeijingAsCityCode(r);
-             r.m_strUrl = Http(host, "/flights/TSearch.aspx?g=result&FLY_TYPE=0&FCY=1&DEPART_CITY=" + r.m_strDepCode +
-                                         "&DEST_CITY=" + r.m_strArrCode + "&FLY_DATE=" + r.m_strDate +
-                                         "&FLY_TIME=&DELEVER_CITY=580&isIssueCity=1&isnative=1");
-         }},
-    };
-    return table;
-}
+#undef SITE
 
 } // namespace
 
 const std::array<std::string, kSiteCount>& SitePlanOrder()
 {
     static const std::array<std::string, kSiteCount> order = [] {
-        std::array<std::string, kSiteCount> o;
-        size_t i = 0;
-        for (const SiteRequest& s : RequestTable())
-            o[i++] = s.site;
-        return o;
+        std::array<std::string, kSiteCount> keys;
+        for (size_t n = 0; n < keys.size(); ++n)
+            keys[n] = SiteRegistry()[n].m_szKey;
+        return keys;
     }();
     return order;
 }
 
 std::string SiteHostSettingKey(const std::string& site)
 {
-    for (const SiteRequest& s : RequestTable())
-        if (site == s.site)
-            return s.hostKey;
-    return "";
+    const SiteInfo* row = FindSite(site);
+    return row ? row->HostSettingKey() : "";
 }
 
 std::string ResultFileStem(const std::string& depCode, const std::string& arrCode, const std::string& date)
@@ -226,17 +50,19 @@ int BuildSearchPlan(CFarewiseInfo& search)
     search.m_strResultFile = stem + ".html";
     search.m_strAgentFile = stem + "_AGENTS.html";
     const bool all = search.m_strSites.find("ALL") != std::string::npos;
-    for (const SiteRequest& s : RequestTable()) {
-        if (!all && search.m_strSites.find(s.site) == std::string::npos)
+    for (size_t n = 0; n < SiteRegistry().size(); ++n) {
+        const SiteInfo& site = SiteRegistry()[n];
+        if (!all && search.m_strSites.find(site.m_szKey) == std::string::npos)
             continue;
         CUrlInfo request;
-        request.m_strSite = s.site;
+        request.m_strSite = site.m_szKey;
         request.m_strDepCity = search.m_strDepCity;
         request.m_strArrCity = search.m_strArrCity;
         request.m_strDepCode = search.m_strDepCode;
         request.m_strArrCode = search.m_strArrCode;
         request.m_strDate = search.m_strDate;
-        s.build(request, search, Setting(s.hostKey));
+        request.m_nPages = site.m_nPages;
+        kRequestBuilders[n](request, search, Setting(site.HostSettingKey()));
         search.m_listUrls.AddTail(request);
     }
     search.m_nRequests = static_cast<int>(search.m_listUrls.GetCount());

@@ -5,6 +5,7 @@
 #include "platform/program_paths.h"
 #include "presentation/result_pages.h"
 #include "platform/settings.h"
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
 #include "requests/url_encode.h"
@@ -31,12 +32,9 @@ int PudongRepeatPages(const CUrlInfo& request)
         return 0;
     if (txt::Find(request.m_strUrl, "SHA") < 0 && txt::Find(request.m_strPostData, "SHA") < 0)
         return 0;
-    const std::string& site = request.m_strSite;
-    if (site == "吉祥航空" || site == "东方航空" || site == "山东航空" || site == "中国国航")
-        return 1;
-    if (site == "深圳航空" || site == "海南航空")
-        return 2;
-    return 0;
+    // The repeat waits through as many pages as the site's first request.
+    const SiteInfo* site = FindSite(request.m_strSite);
+    return site != nullptr && site->m_bPudongRepeat ? site->m_nPages : 0;
 }
 
 CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
@@ -56,9 +54,28 @@ CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
 // a search), a download after the neutral page, a site asked twice.
 int ChainWeight(const CUrlInfo& request, bool askedTwice)
 {
-    const bool agent = request.m_strSite == "携程" || request.m_strSite == "艺龙";
+    const bool agent = IsAgentSite(request.m_strSite);
     return (request.m_nPages >= 2 ? 3 : 0) + (agent ? 2 : 0) + (CHtmlCtrl::IsDirectSite(request.m_strSite) ? 1 : 0) +
            (askedTwice ? 1 : 0);
+}
+
+// "携程&艺龙&": every agent site, as a form's site text names them.
+std::string AgentSitesText()
+{
+    std::string text;
+    for (const SiteInfo& site : SiteRegistry())
+        if (site.IsAgent())
+            text += std::string(site.m_szKey) + "&";
+    return text;
+}
+
+// A search whose site text names such a site starts the seventh worker too.
+bool NamesExtraWorkerSite(const std::string& sites)
+{
+    for (const SiteInfo& site : SiteRegistry())
+        if (site.m_bExtraWorker && txt::Find(sites, site.m_szKey) >= 0)
+            return true;
+    return false;
 }
 
 std::string FormatSeconds(double seconds)
@@ -128,7 +145,7 @@ void CFarewiseDlg::OnSearch()
     std::string sites = form.strSites;
     if (sites.empty()) {
         sites = FindRouteCompanies(m_listTimetable, form.strDepCity, form.strArrCity);
-        sites = sites.empty() ? "ALL" : sites + "携程&艺龙&";
+        sites = sites.empty() ? "ALL" : sites + AgentSitesText();
     }
     m_pPage->CallScript("setviewcompanys", {sites});
     // The result pages' folder ships with a portable program, but a fresh
@@ -182,7 +199,7 @@ void CFarewiseDlg::OnSearch()
         FinishSearch();
         return;
     }
-    if (txt::Find(sites, "深圳航空") >= 0)
+    if (NamesExtraWorkerSite(sites))
         AssignNextRequest(m_workers[6]);
     for (int i = 0; i < 6; ++i)
         AssignNextRequest(m_workers[static_cast<size_t>(i)]);
@@ -357,7 +374,7 @@ bool CFarewiseDlg::RetrySite(const std::string& resultFile, const std::string& s
     PrepareHandOut(record, std::move(requests));
     m_bSearching = true;
     m_pCurrent = &record;
-    if (site == "深圳航空")
+    if (const SiteInfo* row = FindSite(site); row != nullptr && row->m_bExtraWorker)
         AssignNextRequest(m_workers[6]);
     for (size_t i = 0; i < 6; ++i)
         AssignNextRequest(m_workers[i]);

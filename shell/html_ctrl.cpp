@@ -3,6 +3,7 @@
 
 #include "parsers/parser_framework.h"
 #include "platform/settings.h"
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 #include "request_outcome.h"
 
@@ -46,7 +47,8 @@ CHtmlCtrl::CHtmlCtrl(IBrowserBackend* browser, const IClock* clock) : m_pBrowser
 
 bool CHtmlCtrl::IsDirectSite(const std::string& site)
 {
-    return site == "南方航空" || site == "天津航空" || site == "金鹿航空" || site == "西部航空";
+    const SiteInfo* row = FindSite(site);
+    return row != nullptr && row->IsDirect();
 }
 
 void CHtmlCtrl::NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
@@ -116,11 +118,8 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
         return;
     }
     if (m_request.m_nPages >= 2) {
-        const char* finalTitle = nullptr;
-        if (m_request.m_strSite == "海南航空")
-            finalTitle = "系统错误提示";
-        else if (m_request.m_strSite == "深圳航空")
-            finalTitle = "温馨提示";
+        const SiteInfo* site = FindSite(m_request.m_strSite);
+        const char* finalTitle = site ? site->m_szFinalTitle : nullptr;
         if (finalTitle != nullptr) {
             if (txt::Find(page.strTitle, finalTitle) >= 0) {
                 m_request.m_nPages = 0;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "agent_pages.h"
 
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 
 #include <cctype>
-#include <utility>
 
 namespace {
 
@@ -17,12 +17,6 @@ bool IsCode(const std::string& code)
             return false;
     return true;
 }
-
-const std::pair<const char*, const char*> kShortAirlineNames[] = {
-    {"中国国航", "国航"}, {"东方航空", "东航"}, {"南方航空", "南航"}, {"海南航空", "海航"},
-    {"四川航空", "川航"}, {"深圳航空", "深航"}, {"厦门航空", "厦航"}, {"上海航空", "上航"},
-    {"山东航空", "山航"}, {"吉祥航空", "吉祥"}, {"春秋航空", "春秋"}, {"天津航空", "天航"},
-};
 
 // The airports the agents of the time named international.
 const char* const kInternationalAirports[] = {
@@ -48,9 +42,9 @@ bool ReadAgentRouteQuery(const httplib::Request& req, const char* depKey, const 
 
 std::string AgentAirlineName(std::string_view company)
 {
-    for (const auto& [full, brief] : kShortAirlineNames)
-        if (company == full)
-            return brief;
+    // The airlines with sites go by the short names the result page knows them by.
+    if (const SiteInfo* site = FindSite(company); site != nullptr && !site->IsAgent())
+        return site->m_szShortName;
     // The smaller airlines go by their name without "航空": 祥鹏, 奥凯, ...
     std::string name(company);
     txt::Replace(name, "航空", "");

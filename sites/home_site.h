@@ -3,16 +3,14 @@
 // two small neutral pages the worker browsers load before a direct download,
 // and the booking redirect of the result pages.
 #pragma once
+#include "platform/settings.h"
 #include "site_context.h"
 
 #include <httplib.h>
 
 #include <string>
 
-// Paths of the pages the host settings name.
-inline constexpr const char kNeutralPath[] = "/neutral.html";
-inline constexpr const char kNeutralRetryPath[] = "/neutral2.html";
-inline constexpr const char kCompanionPath[] = "/companion/";
+// kNeutralPath, kNeutralRetryPath and kCompanionPath come with the settings that name them.
 inline constexpr const char kBookingRedirectPath[] = "/goair/goair.php";
 
 void InstallHomeSite(httplib::Server& server, const SiteContext& context);

@@ -4,6 +4,7 @@
 #include "home_site.h"
 #include "home_update.h"
 #include "platform/gbk.h"
+#include "platform/settings.h"
 #include "requests/search_plan.h"
 #include "site_table.h"
 
@@ -540,19 +541,8 @@ int CSiteSimulator::SitePort(const std::string& site) const
 
 std::map<std::string, std::string> CSiteSimulator::HostSettings() const
 {
-    std::map<std::string, std::string> settings;
-    const std::string home = std::string(kLoopback) + ":" + std::to_string(HomePort());
-    for (const std::string& site : SitePlanOrder())
-        settings[SiteHostSettingKey(site)] = std::string(kLoopback) + ":" + std::to_string(SitePort(site));
-    // 厦门航空's search form is posted from its home page, on the same host here.
-    settings["xiamen.home_host"] = settings[SiteHostSettingKey("厦门航空")];
-    settings["home_site"] = "http://" + home;
-    settings["home_site_name"] = home;
-    settings["home_site_domain"] = kLoopback;
-    settings["companion_site"] = "http://" + home + kCompanionPath;
-    settings["neutral_site"] = "http://" + home + kNeutralPath;
-    settings["neutral_site_retry"] = "http://" + home + kNeutralRetryPath;
-    return settings;
+    return HostSettingsFor(kLoopback, HomePort(),
+                           [this](size_t site) { return SitePort(SiteRegistry().at(site).m_szKey); });
 }
 
 std::string CSiteSimulator::ManifestJson() const

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated booking sites, one row per site key in search-plan order.
 // Each site's pages live in sites/site_<name>.cpp behind one install
-// function; a site whose row has none answers every path with "no such page".
+// function, named in the registry's simulator column; a site whose row has
+// none answers every path with "no such page".
 #pragma once
 #include "site_context.h"
 

@@ -3,6 +3,7 @@
 // pages and replies; its output as scripts read it.
 #include "parsers/parser_framework.h"
 #include "platform/gbk.h"
+#include "platform/site_registry.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,24 +65,12 @@ std::string WriteTemp(const std::string& name, const std::string& bytes)
 // Site keys in UTF-8, by the fixture folder names of the parser tests.
 const std::vector<std::pair<std::string, std::string>>& SiteFolders()
 {
-    static const std::vector<std::pair<std::string, std::string>> folders = {
-        { "spring", u8"春秋航空" },
-        { "shanghai", u8"上海航空" },
-        { "juneyao", u8"吉祥航空" },
-        { "southern", u8"南方航空" },
-        { "eastern", u8"东方航空" },
-        { "hainan", u8"海南航空" },
-        { "shandong", u8"山东航空" },
-        { "airchina", u8"中国国航" },
-        { "sichuan", u8"四川航空" },
-        { "shenzhen", u8"深圳航空" },
-        { "xiamen", u8"厦门航空" },
-        { "tianjin", u8"天津航空" },
-        { "deer", u8"金鹿航空" },
-        { "west", u8"西部航空" },
-        { "ctrip", u8"携程" },
-        { "elong", u8"艺龙" },
-    };
+    static const std::vector<std::pair<std::string, std::string>> folders = [] {
+        std::vector<std::pair<std::string, std::string>> byFolder;
+        for (const SiteInfo& site : SiteRegistry())
+            byFolder.emplace_back(site.m_szSlug, Utf8FromGbk(site.m_szKey));
+        return byFolder;
+    }();
     return folders;
 }
 

@@ -10,6 +10,7 @@
 #include "parsers/parser_framework.h"
 #include "platform/gbk.h"
 #include "platform/http_fetch.h"
+#include "platform/site_registry.h"
 #include "requests/search_plan.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,15 @@ using nlohmann::json;
 
 namespace {
 
+// Fixture folder -> site key: the registry's slug names each site's folder.
 const std::map<std::string, std::string>& SiteFolders()
 {
-    static const std::map<std::string, std::string> folders = {
-        {"spring", "春秋航空"},   {"shanghai", "上海航空"}, {"juneyao", "吉祥航空"}, {"southern", "南方航空"},
-        {"eastern", "东方航空"},  {"hainan", "海南航空"},   {"shandong", "山东航空"}, {"airchina", "中国国航"},
-        {"sichuan", "四川航空"},  {"shenzhen", "深圳航空"}, {"xiamen", "厦门航空"},   {"tianjin", "天津航空"},
-        {"deer", "金鹿航空"},     {"west", "西部航空"},     {"ctrip", "携程"},        {"elong", "艺龙"},
-    };
+    static const std::map<std::string, std::string> folders = [] {
+        std::map<std::string, std::string> byFolder;
+        for (const SiteInfo& site : SiteRegistry())
+            byFolder[site.m_szSlug] = site.m_szKey;
+        return byFolder;
+    }();
     return folders;
 }
 

@@ -207,10 +207,11 @@ TEST(DirectFetchPath, RemovesTheHostAndTheScheme)
 
 TEST(ParserTable, EachRowIsASiteKeyOnceInDispatchOrder)
 {
-    // The order the dispatch compares the keys in.
+    // The order the dispatch compares the keys in: the registry's, which is the
+    // plan's. Every row is compared and keys are unique, so it changes nothing.
     const std::vector<std::string> order
-        = { "春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "海南航空", "山东航空", "中国国航", "四川航空",
-              "深圳航空", "厦门航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙" };
+        = { "春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "山东航空", "中国国航", "四川航空", "深圳航空",
+              "厦门航空", "海南航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙" };
     const auto& plan = SitePlanOrder();
     EXPECT_TRUE(std::is_permutation(order.begin(), order.end(), plan.begin(), plan.end()));
     std::set<std::string> seen;

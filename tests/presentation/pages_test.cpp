@@ -220,6 +220,19 @@ TEST_F(Pages, AgentPageExactBytes)
     ExpectGolden(Agent(), "agent.html");
 }
 
+// The simulated agents print 天津航空 as 天航; saved pages may say 天津航.
+TEST_F(Pages, AgentRowsOfTianjinAirlinesCarryItsBadgeByEitherShortName)
+{
+    Add(Offer("天航", "GS7001", "500", "携程"));
+    Add(Offer("天津航", "GS7002", "510", "艺龙"));
+    const std::string page = Agent();
+    for (const char* flight : {"GS7001", "GS7002"})
+        EXPECT_NE(page.find(std::string(u8"<td><img src=\"../css/images/天津航空.gif\" alt=\"\"/><span class=\"tdhbh\">") +
+                            flight + u8"</span><br><span class=\"tdhkgs\">天津航空</span></td>"),
+                  std::string::npos)
+            << flight;
+}
+
 TEST_F(Pages, AgentTailLinks)
 {
     Add(Offer("国航", "CA1", "700", "艺龙"));

@@ -6,10 +6,10 @@
 (function () {
   'use strict';
 
-  // The sixteen sites, in the program's search order.
-  var SITES = ['春秋航空', '上海航空', '吉祥航空', '南方航空', '东方航空', '山东航空', '中国国航', '四川航空',
-               '深圳航空', '厦门航空', '海南航空', '天津航空', '金鹿航空', '西部航空', '携程', '艺龙'];
-  var AGENTS = { '携程': '#1565c0', '艺龙': '#c2410c' };
+  // The sites in the program's search order and the agents' badge colours,
+  // generated from the program's site registry (js/sites.js).
+  var SITES = window.FAREWISE_SITES || [];
+  var AGENTS = window.FAREWISE_AGENTS || {};
   var CITIES = window.FAREWISE_CITIES || [];
 
   function $(id) { return document.getElementById(id); }
