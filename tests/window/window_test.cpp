@@ -467,7 +467,11 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
     EXPECT_EQ(cell(7, 1).toString(), Yuan(1200));
     EXPECT_EQ(cell(7, 3).toString(), QStringLiteral("1 天前"));
 
-    // The graph of the open tab: two earlier searches and this one.
+    // The graph of the open tab: two earlier searches and this one. The first date to answer opens
+    // its tab, and the sites answer the three dates in any order: open the first date's tab.
+    Eval(QStringLiteral("Array.prototype.forEach.call(document.querySelectorAll('#dateTabs .date-tab'), function (t) {"
+                        "  if (/%1\\.html$/.test(t.getAttribute('data-file'))) t.click(); }); true")
+             .arg(iso));
     const QString verdict = QStringLiteral("document.getElementById('priceVerdict').textContent");
     ASSERT_TRUE(WaitFor([&] { return Eval(verdict).toString().contains(QStringLiteral("中位数")); }, 20000))
         << Eval(verdict).toString().toStdString();
