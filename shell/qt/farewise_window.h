@@ -7,8 +7,8 @@
 #include "desktop.h"
 #include "shell/farewise_dlg.h"
 #include "shell/update_check.h"
-#include "thread_pool_runner.h"
 #include "web_page.h"
+#include "worker_set.h"
 
 #include <QMap>
 #include <QPointer>
@@ -22,7 +22,6 @@
 #include <vector>
 
 class CWatchPanel;
-class CWorkerBrowser;
 class QLocalServer;
 class QWebChannel;
 class QWebEngineView;
@@ -157,9 +156,8 @@ private:
     SystemClock m_clock;
     CHistoryClock m_historyClock;
     CSearchHistory m_history{&m_historyClock};
-    CThreadPoolRunner m_runner{this};
-    std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
-    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
+    // Made once the splash shows.
+    std::unique_ptr<CWorkerSet> m_pWorkers;
     std::unique_ptr<CFarewiseDlg> m_pDlg;
     CWebPage m_page;
     bool m_bPageStarted = false;
