@@ -75,7 +75,6 @@ class CFarewiseWindow final : public QWidget, public IPageHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFarewiseWindow)
 public:
-    static constexpr int kTimerId = 2001;
     static constexpr int kFirstTickMs = 1000;
     static constexpr int kTickMs = 5000;
     static constexpr int kWidth = 990;
