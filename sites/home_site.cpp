@@ -83,8 +83,7 @@ void InstallBookingRedirect(httplib::Server& server, const SiteContext& context)
     });
 }
 
-// The parts of the home site. Each later part (the update query and the
-// update archive) adds its install function here.
+// The parts of the home site, each serving its own paths.
 using HomeSitePart = void (*)(httplib::Server&, const SiteContext&);
 const HomeSitePart kHomeSiteParts[] = {
     InstallLandingPages,
