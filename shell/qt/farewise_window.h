@@ -113,9 +113,7 @@ public:
     CFarewiseDlg& Dlg() { return *m_pDlg; }
     CSearchHistory& History() { return m_history; }
     CWatchPanel& Watches() { return *m_pWatches; }
-    CWebPage& WebPage() { return m_page; }
     QWebEngineView* View() { return m_pView; }
-    bool PageStarted() const { return m_bPageStarted; }
     QString FocusedElementId() const { return m_strFocusedId; }
     std::string UpdateUrl() const { return m_updateChecker.UpdateUrl(); }
 
