@@ -7,12 +7,23 @@ std::string EscapeHtml(std::string_view text, HtmlApostrophe apostrophe)
     out.reserve(text.size() + 16);
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += apostrophe == HtmlApostrophe::Escaped ? "&#39;" : "'"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += apostrophe == HtmlApostrophe::Escaped ? "&#39;" : "'";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -31,8 +31,8 @@ public:
 private:
     // Direct downloads report back onto its thread; dropped once it is gone.
     QObject m_context;
-    CThreadPoolRunner m_runner{&m_context};
+    CThreadPoolRunner m_runner { &m_context };
     std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
     std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
-    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> m_workerPointers{};
+    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> m_workerPointers {};
 };
