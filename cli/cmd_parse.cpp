@@ -6,25 +6,11 @@
 #include "parsers/parser_framework.h"
 #include "platform/http_fetch.h"
 #include "requests/search_plan.h"
+#include "shell/shell_interfaces.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace cli {
-
-namespace {
-
-std::string Today()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
-
-} // namespace
 
 int RunParse(ArgReader& args)
 {
@@ -35,7 +21,7 @@ int RunParse(ArgReader& args)
     std::string arrCity = ToGbk(args.Value("--arr-city").value_or(u8"上海"));
     std::string depCode = ToGbk(args.Value("--dep-code").value_or("PEK"));
     std::string arrCode = ToGbk(args.Value("--arr-code").value_or("SHA"));
-    std::string date = ToGbk(args.Value("--date").value_or(Today()));
+    std::string date = ToGbk(args.Value("--date").value_or(SystemClock().Today()));
     auto url = args.Value("--url");
     args.Finish();
 

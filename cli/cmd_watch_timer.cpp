@@ -3,7 +3,7 @@
 // watches while no window is open.
 #include "cmd_watch.h"
 
-#include "platform/user_dirs.h"
+#include "platform/program_paths.h"
 #include "shell/watch_timer.h"
 
 #include <spawn.h>

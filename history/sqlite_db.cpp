@@ -13,8 +13,6 @@ namespace {
 
 } // namespace
 
-bool CSqliteError::IsDamage() const { return m_nCode == SQLITE_CORRUPT || m_nCode == SQLITE_NOTADB; }
-
 CSqliteDb::~CSqliteDb() { Close(); }
 
 void CSqliteDb::Open(const std::string& path)

@@ -19,8 +19,6 @@ public:
     {
     }
     int m_nCode;
-    // The file is not a database or its pages are damaged.
-    bool IsDamage() const;
 };
 
 class CSqliteDb {

@@ -135,9 +135,14 @@ std::string ResultDir()
                                      : XdgFolder("XDG_CACHE_HOME", ".cache") + "/farewise/ticketinfo";
 }
 
+std::string UserConfigHome()
+{
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
 std::string ConfigDir()
 {
-    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/farewise";
+    return UserConfigHome() + "/farewise";
 }
 
 std::string UserDataDir()

@@ -31,6 +31,9 @@ bool KeepsFilesBesideProgram();
 
 // The result pages: AppDir()/data/ticketinfo, or $XDG_CACHE_HOME/farewise/ticketinfo.
 std::string ResultDir();
+// $XDG_CONFIG_HOME, else ~/.config (a relative value is ignored, as the base
+// directory rules ask).
+std::string UserConfigHome();
 // The key store: $XDG_CONFIG_HOME/farewise, whichever the layout.
 std::string ConfigDir();
 // The price history and other data the user keeps over time, whichever copy

@@ -89,22 +89,6 @@ bool IsAirlineName(std::string_view company)
     return site != nullptr && !site->IsAgent();
 }
 
-std::string EscapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string AircraftName(std::string_view code)
 {
     auto begins = [&](std::string_view prefix) { return code.substr(0, prefix.size()) == prefix; };

@@ -4,6 +4,7 @@
 // pages run scripts inside the program's own window, and the values come from
 // booking sites.
 #pragma once
+#include "platform/html_escape.h"
 #include "records/city_table.h"
 #include "records/records.h"
 #include "records/timetable.h"
@@ -13,10 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-// &, <, > and " as character references; every other byte unchanged (no GBK
-// trail byte is one of the four, so GBK text passes through whole).
-std::string EscapeHtml(std::string_view text);
 
 // The aircraft as the pages name it: a code beginning with "7" is 波音 + code;
 // "3" 空客 + code; "AB" 空客 + code; "A" 空客 + code without any "A"; else the code.

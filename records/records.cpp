@@ -19,7 +19,7 @@ const std::array<std::string, kSiteCount>& SiteTableOrder()
 CFarewiseInfo::CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
                              std::string date, std::string sites)
     : m_strDepCity(std::move(depCity)), m_strArrCity(std::move(arrCity)), m_strDepCode(std::move(depCode)),
-      m_strArrCode(std::move(arrCode)), m_strDate(std::move(date)), m_strDate2(m_strDate),
+      m_strArrCode(std::move(arrCode)), m_strDate(std::move(date)),
       m_strSites(std::move(sites)), m_strSiteName(SiteTableOrder())
 {
     m_nSiteCount.fill(-1);

@@ -23,18 +23,17 @@ struct CTicketInfo {
     std::string m_strDepPlace;
     std::string m_strArrPlace;
     std::string m_strDate;
-    std::string m_strSpare;
     std::string m_strAgent;
     std::string m_strRemark;
 };
 
-// The fourteen text fields of an offer, for what applies to each of them.
+// The thirteen text fields of an offer, for what applies to each of them.
 inline constexpr std::string CTicketInfo::*kTicketTextFields[] = {
     &CTicketInfo::m_strFlightNo, &CTicketInfo::m_strPlaneType, &CTicketInfo::m_strCompany,
     &CTicketInfo::m_strDepTime,  &CTicketInfo::m_strArrTime,   &CTicketInfo::m_strPrice,
     &CTicketInfo::m_strDepCode,  &CTicketInfo::m_strArrCode,   &CTicketInfo::m_strDepPlace,
-    &CTicketInfo::m_strArrPlace, &CTicketInfo::m_strDate,      &CTicketInfo::m_strSpare,
-    &CTicketInfo::m_strAgent,    &CTicketInfo::m_strRemark,
+    &CTicketInfo::m_strArrPlace, &CTicketInfo::m_strDate,      &CTicketInfo::m_strAgent,
+    &CTicketInfo::m_strRemark,
 };
 
 // One site request of a search plan.
@@ -46,14 +45,10 @@ struct CUrlInfo {
     std::string m_strPostData;
     std::string m_strHeaders;
     std::string m_strDate;
-    std::string m_strSpare1;
     std::string m_strDepCode;
     std::string m_strArrCode;
-    std::string m_strSpare2;
-    std::string m_strSpare3;
     int m_nPages = 1;
     int m_nRetries = 2;
-    int m_nSpare = 0;
     // The Pudong twin of a Hongqiao request, asked as a request of its own.
     bool m_bPudongRepeat = false;
 };
@@ -91,10 +86,8 @@ public:
     std::string m_strDepCode;
     std::string m_strArrCode;
     std::string m_strDate;
-    std::string m_strDate2;
     std::string m_strSites;
     std::string m_strFullPrice = "0";
-    std::string m_strAppDir;
     std::string m_strResultFile;
     std::string m_strAgentFile;
     std::array<std::string, kSiteCount> m_strSiteName;

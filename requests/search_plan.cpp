@@ -44,8 +44,6 @@ std::string ResultFileStem(const std::string& depCode, const std::string& arrCod
 int BuildSearchPlan(CFarewiseInfo& search)
 {
     search.m_listUrls.RemoveAll();
-    search.m_strDate2 = search.m_strDate;
-    search.m_strAppDir = AppDir();
     const std::string stem = ResultFileStem(search.m_strDepCode, search.m_strArrCode, search.m_strDate);
     search.m_strResultFile = stem + ".html";
     search.m_strAgentFile = stem + "_AGENTS.html";

@@ -17,7 +17,6 @@ public:
     // (`*busy` set) or the file cannot be opened (`*error` says why).
     bool TryLock(const std::string& path, bool* busy, std::string* error);
     void Unlock();
-    bool IsHeld() const { return m_nFd >= 0; }
 
 private:
     int m_nFd = -1;

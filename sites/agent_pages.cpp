@@ -4,19 +4,7 @@
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
 
-#include <cctype>
-
 namespace {
-
-bool IsCode(const std::string& code)
-{
-    if (code.size() != 3)
-        return false;
-    for (char c : code)
-        if (!std::isupper(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
 
 // The airports the agents of the time named international.
 const char* const kInternationalAirports[] = {
@@ -36,7 +24,7 @@ bool ReadAgentRouteQuery(const httplib::Request& req, const char* depKey, const 
     query->m_strCompany.clear();
     query->m_bMergeShanghai = true;
     long day = 0;
-    return IsCode(query->m_strDepCode) && IsCode(query->m_strArrCode) &&
+    return IsAirportCode(query->m_strDepCode) && IsAirportCode(query->m_strArrCode) &&
            COfferGenerator::ParseDate(query->m_strDate, &day);
 }
 

@@ -4,6 +4,7 @@
 #include "home_update.h"
 #include "price_shift.h"
 
+#include "platform/html_escape.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
@@ -11,21 +12,6 @@
 #include <cctype>
 
 namespace {
-
-std::string HtmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 int HexValue(char c)
 {
@@ -97,8 +83,7 @@ void InstallBookingRedirect(httplib::Server& server, const SiteContext& context)
     });
 }
 
-// The parts of the home site. Each later part (the update query and the
-// update archive) adds its install function here.
+// The parts of the home site, each serving its own paths.
 using HomeSitePart = void (*)(httplib::Server&, const SiteContext&);
 const HomeSitePart kHomeSiteParts[] = {
     InstallLandingPages,
@@ -174,10 +159,10 @@ bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& re
         size_t eq = pair.find('=');
         std::string name = FormDecoded(pair.substr(0, eq));
         std::string value = eq == std::string_view::npos ? std::string() : FormDecoded(pair.substr(eq + 1));
-        fields += "<input type=\"hidden\" name=\"" + HtmlEscaped(name) + "\" value=\"" + HtmlEscaped(value) + "\">";
+        fields += "<input type=\"hidden\" name=\"" + EscapeHtml(name) + "\" value=\"" + EscapeHtml(value) + "\">";
     }
     *page = SimplePage("正在转到" + company,
-                       "<form id=\"goair\" method=\"post\" accept-charset=\"GBK\" action=\"" + HtmlEscaped(request.m_strUrl) +
+                       "<form id=\"goair\" method=\"post\" accept-charset=\"GBK\" action=\"" + EscapeHtml(request.m_strUrl) +
                            "\">" + fields + "<noscript><input type=\"submit\" value=\"继续\"></noscript></form>"
                            "<script type=\"text/javascript\">document.getElementById('goair').submit();</script>");
     return true;

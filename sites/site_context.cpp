@@ -144,3 +144,18 @@ std::string SiteContext::Param(const httplib::Request& req, const std::string& k
 {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
+
+bool IsFormPost(const httplib::Request& req)
+{
+    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
+bool IsAirportCode(const std::string& code)
+{
+    if (code.size() != 3)
+        return false;
+    for (char c : code)
+        if (!std::isupper(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}

@@ -53,6 +53,11 @@ public:
     static std::string Param(const httplib::Request& req, const std::string& key);
 };
 
+// A request whose body comes as a form: the only body the form-posting sites read.
+bool IsFormPost(const httplib::Request& req);
+// Three capital letters, as every site's search form sends an airport.
+bool IsAirportCode(const std::string& code);
+
 // The text of the page a site gives for a path it does not serve.
 inline constexpr const char kNoSuchPageText[] = "no such page";
 

@@ -9,11 +9,6 @@ namespace {
 const CSitePageStyle kStyle = {"山东航空 - 航班查询结果", "/scet/", "山东航空"};
 const char kSearchPath[] = "/scet/queryAv.do";
 
-bool IsFormPost(const httplib::Request& req)
-{
-    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-}
-
 std::string ErrorPage(const char* message)
 {
     return SitePage({"山东航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName},

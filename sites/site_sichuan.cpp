@@ -14,11 +14,6 @@ const CSitePageStyle kStyle = {"四川航空 - 航班列表", "/ScalB2CWeb/", "�
 const char kSearchPath[] = "/ScalB2CWeb/ETicket/AirlineList.aspx";
 const char kRepeater[] = "ctl00_HomeMasterContentPlaceHolder_rptAirlineList_ctl00_rptFlightList_";
 
-bool IsFormPost(const httplib::Request& req)
-{
-    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-}
-
 std::string ErrorPage(const char* message)
 {
     return SitePage({"四川航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName},

@@ -11,11 +11,6 @@ namespace {
 const CSitePageStyle kStyle = {"厦门航空 - 航班查询结果", "/xiamenair/", "厦门航空"};
 const char kSearchPath[] = "/xiamenair/SearchFlights.do";
 
-bool IsFormPost(const httplib::Request& req)
-{
-    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-}
-
 std::string ErrorPage(const char* message)
 {
     return SitePage({"厦门航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName},

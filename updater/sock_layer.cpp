@@ -82,7 +82,6 @@ int SockLastError() { return t_lastError; }
 void SockSetLastError(int error) { t_lastError = error; }
 
 int SockStartup() { return 0; }
-void SockCleanup() { }
 
 SockHandle SockCreate(int family, int type, int protocol)
 {

@@ -17,7 +17,6 @@ int SockLastError();
 void SockSetLastError(int error);
 
 int SockStartup();
-void SockCleanup();
 SockHandle SockCreate(int family, int type, int protocol);
 // Graceful: stop sending, drain what the peer still sends (4 s per wait),
 // then close. Abrupt: close at once.

@@ -259,13 +259,6 @@ ApplyResult StageAndMove(
 
 } // namespace
 
-ApplyResult CheckArchive(const std::string& archive)
-{
-    ZipArchivePtr zip;
-    std::vector<PlannedEntry> plan;
-    return OpenAndPlan(archive, &zip, &plan);
-}
-
 ApplyResult ApplyArchive(const std::string& archive, const std::string& folder)
 {
     ZipArchivePtr zip;

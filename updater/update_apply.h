@@ -23,7 +23,5 @@ struct ApplyResult {
     bool Ok() const { return failure == UpdateFailure::kNone; }
 };
 
-// Opens and checks the archive; writes nothing.
-ApplyResult CheckArchive(const std::string& archive);
 // Checks, stages and moves the archive's entries into folder.
 ApplyResult ApplyArchive(const std::string& archive, const std::string& folder);

@@ -13,7 +13,6 @@
 #include "shell/app_startup.h"
 #include "shell/offer_export.h"
 #include "shell/price_view.h"
-#include "worker_browser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -188,17 +186,14 @@ CFarewiseWindow::~CFarewiseWindow()
     m_timer.stop();
     delete m_pWatches;
     m_pDlg->OnClose();
-    for (auto& b : m_browsers)
-        b->SetWorker(nullptr);
-    // Direct downloads still under way hold their workers.
-    QThreadPool::globalInstance()->waitForDone();
+    if (m_pWorkers)
+        m_pWorkers->Detach();
     // An update check still waiting for the home site ends at once.
     m_updateChecker.Abandon();
     if (m_updateThread.joinable())
         m_updateThread.join();
     m_pDlg.reset();
-    m_workers.clear();
-    m_browsers.clear();
+    m_pWorkers.reset();
 }
 
 QString CFarewiseWindow::WindowTitle()
@@ -247,16 +242,8 @@ void CFarewiseWindow::ShowSplash()
 void CFarewiseWindow::OnInitDialog()
 {
     ShowSplash();
-    QWebEngineProfile* profile = WorkerProfile(this);
-    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> raw{};
-    for (int i = 0; i < CFarewiseDlg::kWorkers; ++i) {
-        m_browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
-        m_workers.push_back(std::make_unique<CHtmlCtrl>(m_browsers.back().get(), &m_clock));
-        m_browsers.back()->SetWorker(m_workers.back().get());
-        m_workers.back()->m_pRunner = &m_runner;
-        raw[static_cast<size_t>(i)] = m_workers.back().get();
-    }
-    m_pDlg->AttachWorkers(raw);
+    m_pWorkers = std::make_unique<CWorkerSet>(this, &m_clock);
+    m_pDlg->AttachWorkers(m_pWorkers->Workers());
     m_bPageStarted = false;
     m_timer.start(kFirstTickMs);
 }

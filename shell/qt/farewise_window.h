@@ -7,8 +7,8 @@
 #include "desktop.h"
 #include "shell/farewise_dlg.h"
 #include "shell/update_check.h"
-#include "thread_pool_runner.h"
 #include "web_page.h"
+#include "worker_set.h"
 
 #include <QMap>
 #include <QPointer>
@@ -22,7 +22,6 @@
 #include <vector>
 
 class CWatchPanel;
-class CWorkerBrowser;
 class QLocalServer;
 class QWebChannel;
 class QWebEngineView;
@@ -76,7 +75,6 @@ class CFarewiseWindow final : public QWidget, public IPageHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFarewiseWindow)
 public:
-    static constexpr int kTimerId = 2001;
     static constexpr int kFirstTickMs = 1000;
     static constexpr int kTickMs = 5000;
     static constexpr int kWidth = 990;
@@ -115,9 +113,7 @@ public:
     CFarewiseDlg& Dlg() { return *m_pDlg; }
     CSearchHistory& History() { return m_history; }
     CWatchPanel& Watches() { return *m_pWatches; }
-    CWebPage& WebPage() { return m_page; }
     QWebEngineView* View() { return m_pView; }
-    bool PageStarted() const { return m_bPageStarted; }
     QString FocusedElementId() const { return m_strFocusedId; }
     std::string UpdateUrl() const { return m_updateChecker.UpdateUrl(); }
 
@@ -157,9 +153,8 @@ private:
     SystemClock m_clock;
     CHistoryClock m_historyClock;
     CSearchHistory m_history{&m_historyClock};
-    CThreadPoolRunner m_runner{this};
-    std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
-    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
+    // Made once the splash shows.
+    std::unique_ptr<CWorkerSet> m_pWorkers;
     std::unique_ptr<CFarewiseDlg> m_pDlg;
     CWebPage m_page;
     bool m_bPageStarted = false;

@@ -13,9 +13,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QThreadPool>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 #include <filesystem>
 #include <memory>

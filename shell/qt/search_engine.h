@@ -6,15 +6,12 @@
 #pragma once
 #include "shell/farewise_dlg.h"
 #include "shell/search_history.h"
-#include "thread_pool_runner.h"
+#include "worker_set.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
-#include <vector>
-
-class CWorkerBrowser;
 
 class CSearchEngine final {
 public:
@@ -33,9 +30,7 @@ private:
     QObject m_context;
     CHistoryClock m_historyClock;
     CSearchHistory m_history{&m_historyClock};
-    CThreadPoolRunner m_runner{&m_context};
-    std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
-    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
+    CWorkerSet m_workers;
     std::unique_ptr<CFarewiseDlg> m_pDlg;
     QTimer m_tick;
 };

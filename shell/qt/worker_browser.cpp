@@ -88,7 +88,6 @@ void CWorkerRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     const std::string address = info.requestUrl().toEncoded().toStdString();
     if (m_bFilter && info.requestUrl().scheme() != QLatin1String(kEmptyScheme) &&
         CAtlUrlFilter::IsBlocked(address, Setting("home_site_name"))) {
-        ++m_nBlocked;
         info.redirect(QUrl(QStringLiteral("farewise-empty:blocked")));
         return;
     }

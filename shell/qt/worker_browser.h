@@ -26,8 +26,6 @@ public:
     // Guarded: the engine calls the interceptor on its I/O thread.
     QByteArray m_referer;
     std::atomic<bool> m_bFilter{true};
-    // Blocked addresses seen, for the measurements of what the filter saves.
-    std::atomic<int> m_nBlocked{0};
 };
 
 class CWorkerPage final : public QWebEnginePage {
@@ -55,7 +53,6 @@ public:
     void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
                   const std::string& body) override;
     void Stop() override;
-    CWorkerRequestInterceptor* Interceptor() { return m_pInterceptor; }
 
 private:
     void OnLoadFinished(bool ok);

@@ -107,6 +107,8 @@ TEST(PageText, EscapeAndAircraftNames)
 {
     EXPECT_EQ(EscapeHtml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
     EXPECT_EQ(EscapeHtml("东方航空"), "东方航空"); // GBK passes whole
+    // The simulated sites' pages escape the apostrophe too.
+    EXPECT_EQ(EscapeHtml("a&b<c>d\"e'f", HtmlApostrophe::Escaped), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
 
     const std::pair<const char*, const char*> names[] = {
         {"738", "波音738"}, {"320", "空客320"}, {"AB6", "空客AB6"}, {"A320", "空客320"}, {"A3A0", "空客30"},

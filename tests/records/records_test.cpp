@@ -13,7 +13,6 @@ TEST(Records, Defaults)
     EXPECT_EQ(request.m_nPages, 1);
     EXPECT_EQ(request.m_nRetries, 2);
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
-    EXPECT_EQ(search.m_strDate2, "2009-06-27");
     EXPECT_EQ(search.m_strFullPrice, "0");
     EXPECT_EQ(search.m_strMinPrice, "0");
     EXPECT_EQ(search.m_strAgentMinPrice, "0");

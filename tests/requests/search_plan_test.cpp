@@ -67,7 +67,6 @@ TEST(SearchPlan, ResultFilesBelowAppDir)
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
     EXPECT_EQ(BuildSearchPlan(search), 16);
     EXPECT_EQ(search.m_nRequests, 16);
-    EXPECT_EQ(search.m_strAppDir, "/opt/farewise");
     EXPECT_EQ(search.m_strResultFile, "/opt/farewise/data/ticketinfo/PEK_SHA_2009-06-27.html");
     EXPECT_EQ(search.m_strAgentFile, "/opt/farewise/data/ticketinfo/PEK_SHA_2009-06-27_AGENTS.html");
     // Building again replaces the plan.

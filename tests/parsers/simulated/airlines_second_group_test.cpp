@@ -2,16 +2,9 @@
 // 山东航空, 中国国航, 四川航空, 深圳航空 and 厦门航空 end to end: each site's
 // request, sent over HTTP to the simulator as a worker browser sends it, and
 // the page it answers parsed by the site's parser.
+#include "simulated_sites.h"
+
 #include "parsers/parser_framework.h"
-#include "platform/settings.h"
-#include "platform/text_ops.h"
-#include "requests/search_plan.h"
-#include "sites/simulator.h"
-
-#include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <regex>
 
 namespace {
 
@@ -29,81 +22,7 @@ struct CRoute {
     bool hasFlights = true;
 };
 
-class SimulatedSite : public ::testing::TestWithParam<CRoute> {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_simulator = new CSiteSimulator(CSimulatorOptions{});
-        std::string error;
-        ASSERT_TRUE(s_simulator->Start(&error)) << error;
-        for (const auto& [key, value] : s_simulator->HostSettings())
-            ASSERT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_simulator;
-        s_simulator = nullptr;
-        Settings::Instance().ResetToDefaults();
-    }
-    static CSiteSimulator* s_simulator;
-};
-CSiteSimulator* SimulatedSite::s_simulator = nullptr;
-
-// "http://HOST:PORT/path?query" -> host, port, path and query.
-void SplitUrl(const std::string& url, std::string* host, int* port, std::string* path)
-{
-    const std::string rest = txt::Mid(url, 7);
-    const int slash = txt::Find(rest, "/");
-    const std::string hostPort = txt::Left(rest, slash);
-    const int colon = txt::Find(hostPort, ":");
-    *host = txt::Left(hostPort, colon);
-    *port = static_cast<int>(txt::Atol(txt::Mid(hostPort, colon + 1)));
-    *path = txt::Mid(rest, slash);
-}
-
-// The page a worker browser ends on: the request sent with its method, body
-// and header lines, and an intermediate page followed where the site shows one.
-std::string LoadLikeAWorker(const CUrlInfo& request, int* status = nullptr)
-{
-    std::string host, path;
-    int port = 0;
-    SplitUrl(request.m_strUrl, &host, &port, &path);
-    httplib::Client client(host, port);
-    client.set_read_timeout(30);
-    auto send = [&]() -> httplib::Result {
-        if (request.m_strPostData.empty())
-            return client.Get(path);
-        httplib::Headers headers;
-        std::string contentType;
-        std::string lines = request.m_strHeaders + "\r\n";
-        for (int end = txt::Find(lines, "\r\n"); end >= 0; end = txt::Find(lines, "\r\n")) {
-            const std::string line = txt::Left(lines, end);
-            lines = txt::Mid(lines, end + 2);
-            const int colon = txt::Find(line, ": ");
-            if (txt::Left(line, colon) == "Content-Type")
-                contentType = txt::Mid(line, colon + 2);
-            else if (colon > 0)
-                headers.emplace(txt::Left(line, colon), txt::Mid(line, colon + 2));
-        }
-        return client.Post(path, headers, request.m_strPostData, contentType);
-    };
-    httplib::Result result = send();
-    if (!result)
-        return "";
-    if (status)
-        *status = result->status;
-    std::string page = result->body;
-    if (request.m_nPages > 1) {
-        std::smatch refresh;
-        if (std::regex_search(page, refresh, std::regex("http-equiv=\"refresh\" content=\"\\d+;url=([^\"]+)\""))) {
-            std::string next = refresh[1];
-            txt::Replace(next, "&amp;", "&");
-            auto second = client.Get(next);
-            page = second ? second->body : "";
-        }
-    }
-    return page;
-}
+class SimulatedSite : public CSimulatedSitesTest, public ::testing::WithParamInterface<CRoute> {};
 
 } // namespace
 
@@ -115,7 +34,7 @@ TEST_P(SimulatedSite, ParserReadsTheRoutesFlightsWithPrices)
     CSavedPageWorker worker;
     worker.m_request = *search.m_listUrls.GetAt(0);
     worker.m_pSearch = &search;
-    const std::string page = LoadLikeAWorker(worker.m_request);
+    const std::string page = LoadLikeAWorker(worker.m_request).m_strLast;
     ASSERT_NE(page.find(r.marker), std::string::npos) << page;
     worker.m_pDocument = HtmlDocument::Parse(page);
     ParseSiteResult(worker);
@@ -125,7 +44,7 @@ TEST_P(SimulatedSite, ParserReadsTheRoutesFlightsWithPrices)
     query.m_strArrCode = worker.m_request.m_strArrCode;
     query.m_strDate = "2009-06-27";
     query.m_strCompany = r.site;
-    std::vector<CGeneratedFlight> flights = s_simulator->Offers().FindFlights(query);
+    std::vector<CGeneratedFlight> flights = s_pSimulator->Offers().FindFlights(query);
     ASSERT_EQ(!flights.empty(), r.hasFlights);
     if (r.readLimit && flights.size() > r.readLimit)
         flights.resize(r.readLimit);
@@ -188,9 +107,8 @@ TEST_F(SimulatedSite, RefusesWhatTheSiteCannotRead)
         ASSERT_EQ(BuildSearchPlan(search), 1);
         CUrlInfo request = *search.m_listUrls.GetAt(0);
         ASSERT_EQ(txt::Replace(request.m_strHeaders, c.from, c.to) + txt::Replace(request.m_strPostData, c.from, c.to), 1);
-        int status = 0;
-        const std::string page = LoadLikeAWorker(request, &status);
-        EXPECT_EQ(status, c.status);
-        EXPECT_NE(page.find(c.marker), std::string::npos) << page;
+        const CLoadedPage page = LoadLikeAWorker(request);
+        EXPECT_EQ(page.m_nStatus, c.status);
+        EXPECT_NE(page.m_strLast.find(c.marker), std::string::npos) << page.m_strLast;
     }
 }

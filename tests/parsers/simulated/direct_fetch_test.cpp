@@ -2,12 +2,9 @@
 // The directly fetched airlines end to end: the parser sends the request
 // itself over HTTP, with the headers and body it sends to the real sites, to
 // the simulator, and reads the route's flights from the answer.
-#include "parsers/parser_framework.h"
-#include "platform/settings.h"
-#include "requests/search_plan.h"
-#include "sites/simulator.h"
+#include "simulated_sites.h"
 
-#include <gtest/gtest.h>
+#include "parsers/parser_framework.h"
 
 namespace {
 
@@ -22,25 +19,7 @@ struct DirectRoute {
     bool mergeShanghai;
 };
 
-class DirectFetchSite : public ::testing::TestWithParam<DirectRoute> {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_simulator = new CSiteSimulator(CSimulatorOptions{});
-        std::string error;
-        ASSERT_TRUE(s_simulator->Start(&error)) << error;
-        for (const auto& [key, value] : s_simulator->HostSettings())
-            ASSERT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_simulator;
-        s_simulator = nullptr;
-        Settings::Instance().ResetToDefaults();
-    }
-    static CSiteSimulator* s_simulator;
-};
-CSiteSimulator* DirectFetchSite::s_simulator = nullptr;
+class DirectFetchSite : public CSimulatedSitesTest, public ::testing::WithParamInterface<DirectRoute> {};
 
 } // namespace
 
@@ -61,7 +40,7 @@ TEST_P(DirectFetchSite, ParserFetchesTheRoutesFlightsWithPrices)
     query.m_strDate = "2009-06-27";
     query.m_strCompany = r.site;
     query.m_bMergeShanghai = r.mergeShanghai;
-    const std::vector<CGeneratedFlight> flights = s_simulator->Offers().FindFlights(query);
+    const std::vector<CGeneratedFlight> flights = s_pSimulator->Offers().FindFlights(query);
     ASSERT_FALSE(flights.empty());
 
     EXPECT_EQ(search.SiteCount(r.site), static_cast<int>(flights.size()));

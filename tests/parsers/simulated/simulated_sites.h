@@ -39,6 +39,7 @@ protected:
 struct CLoadedPage {
     std::string m_strFirst; // the first answer (UTF-8 as the simulator sends it)
     std::string m_strLast; // the page the worker parses
+    int m_nStatus = 0; // the first answer's HTTP status; 0 when none came
 };
 
 // "http://HOST:PORT/path?query" -> a client for HOST:PORT and the path with its query.
@@ -80,6 +81,7 @@ inline CLoadedPage LoadLikeAWorker(const CUrlInfo& request)
     CLoadedPage page;
     if (!result)
         return page;
+    page.m_nStatus = result->status;
     page.m_strFirst = page.m_strLast = result->body;
     if (request.m_nPages > 1) {
         std::smatch refresh;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What every result and timetable page does with its table: the sort order
-// the table's class names, striping of the rows shown, and tbresize, which
-// the pages' bodies call on resize.
+// the table's class names, striping of the rows shown, the lowest price
+// marked, and tbresize, which the pages' bodies call on resize.
 (function ($) {
   "use strict";
 
@@ -21,6 +21,37 @@
     restripe: function ($table) {
       $table.children("tbody").children("tr:visible").each(function (i) {
         $(this).toggleClass("even", i % 2 === 1).toggleClass("odd", i % 2 === 0);
+      });
+    },
+
+    // The result pages: sorted by the price column the class names give, as
+    // digits; the last column holds the booking links, nothing to sort by.
+    sortByPrice: function ($table) {
+      var sortList = FarewiseTables.sortListOf($table[0]);
+      var headers = {};
+      if (sortList.length)
+        headers[sortList[0][0]] = { sorter: "digit" };
+      headers[$table.find("thead th").length - 1] = { sorter: false };
+      $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false });
+      $table.on("sortEnd", function () {
+        FarewiseTables.restripe($table);
+      });
+    },
+
+    // Marks the rows shown whose price is the lowest of those shown.
+    markLowest: function ($table) {
+      var $rows = $table.children("tbody").children("tr").removeClass("lowest");
+      var lowest = null;
+      $rows.filter(":visible").each(function () {
+        var price = parseFloat($(this).find(".tdjg").text());
+        if (price > 0 && (lowest === null || price < lowest))
+          lowest = price;
+      });
+      if (lowest === null)
+        return;
+      $rows.filter(":visible").each(function () {
+        if (parseFloat($(this).find(".tdjg").text()) === lowest)
+          $(this).addClass("lowest");
       });
     }
   };

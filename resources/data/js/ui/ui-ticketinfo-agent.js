@@ -7,22 +7,6 @@
 
   var AGENTS = { xc: "\u643a\u7a0b", el: "\u827a\u9f99" }; // 携程, 艺龙
 
-  function markLowest($table) {
-    var $rows = $table.children("tbody").children("tr").removeClass("lowest");
-    var lowest = null;
-    $rows.filter(":visible").each(function () {
-      var price = parseFloat($(this).find(".tdjg").text());
-      if (price > 0 && (lowest === null || price < lowest))
-        lowest = price;
-    });
-    if (lowest === null)
-      return;
-    $rows.filter(":visible").each(function () {
-      if (parseFloat($(this).find(".tdjg").text()) === lowest)
-        $(this).addClass("lowest");
-    });
-  }
-
   function showTab(id) {
     var $table = $("#ticketslist");
     var agent = AGENTS[id] || null;
@@ -55,21 +39,12 @@
       $status.text("\u5171 " + shown + " \u6761\u62a5\u4ef7"); // 共 N 条报价
     }
     FarewiseTables.restripe($table);
-    markLowest($table);
+    FarewiseTables.markLowest($table);
   }
 
   $(function () {
     var $table = $("#ticketslist");
-    var sortList = FarewiseTables.sortListOf($table[0]);
-    var headers = {};
-    if (sortList.length)
-      headers[sortList[0][0]] = { sorter: "digit" };
-    // The booking column holds links, nothing to sort by.
-    headers[$table.find("thead th").length - 1] = { sorter: false };
-    $table.tablesorter({ sortList: sortList, headers: headers, sortReset: false });
-    $table.on("sortEnd", function () {
-      FarewiseTables.restripe($table);
-    });
+    FarewiseTables.sortByPrice($table);
     // The tabs are plain elements of the page's fixed markup; made reachable
     // and readable as tabs here.
     $("#tabbar").attr({ role: "tablist", "aria-label": "\u4ee3\u7406" }); // 代理
@@ -83,7 +58,7 @@
     });
     $(document).on("farewise:filtered", function () {
       FarewiseTables.restripe($table);
-      markLowest($table);
+      FarewiseTables.markLowest($table);
     });
     showTab("all");
     window.tbresize();

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "worker_set.h"
+
+#include "worker_browser.h"
+
+#include <QThreadPool>
+
+CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock)
+{
+    QWebEngineProfile* profile = WorkerProfile(profileOwner);
+    for (size_t i = 0; i < m_workerPointers.size(); ++i) {
+        m_browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
+        m_workers.push_back(std::make_unique<CHtmlCtrl>(m_browsers.back().get(), clock));
+        m_browsers.back()->SetWorker(m_workers.back().get());
+        m_workers.back()->m_pRunner = &m_runner;
+        m_workerPointers[i] = m_workers.back().get();
+    }
+}
+
+CWorkerSet::~CWorkerSet()
+{
+    m_workers.clear();
+    m_browsers.clear();
+}
+
+void CWorkerSet::Detach()
+{
+    for (auto& b : m_browsers)
+        b->SetWorker(nullptr);
+    QThreadPool::globalInstance()->waitForDone();
+}

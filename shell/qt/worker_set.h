@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The seven worker browsers on the workers' profile, each driving one worker of
+// the window logic, with the thread pool their direct downloads run on. The
+// window and every search engine of its own set them up through this.
+#pragma once
+#include "shell/farewise_dlg.h"
+#include "thread_pool_runner.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CWorkerBrowser;
+
+class CWorkerSet final {
+public:
+    // `profileOwner` owns the workers' profile when this creates it first.
+    CWorkerSet(QObject* profileOwner, const IClock* clock);
+    // Detach() first, and let the window logic go before its workers.
+    ~CWorkerSet();
+    CWorkerSet(const CWorkerSet&) = delete;
+    CWorkerSet& operator=(const CWorkerSet&) = delete;
+
+    const std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers>& Workers() const { return m_workerPointers; }
+    // After the logic's OnClose: late page loads find no worker, and the
+    // direct downloads still under way, which hold their workers, finish.
+    void Detach();
+
+private:
+    // Direct downloads report back onto its thread; dropped once it is gone.
+    QObject m_context;
+    CThreadPoolRunner m_runner { &m_context };
+    std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
+    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
+    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> m_workerPointers {};
+};
