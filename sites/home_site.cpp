@@ -76,7 +76,7 @@ void InstallBookingRedirect(httplib::Server& server, const SiteContext& context)
         if (!BuildBookingRedirect(context, req, &location, &page)) {
             context.SendNotFound(res);
         } else if (!location.empty()) {
-            res.set_redirect(location.c_str());
+            res.set_redirect(location);
         } else {
             context.SendGbkPage(res, page);
         }

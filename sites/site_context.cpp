@@ -110,10 +110,10 @@ void SiteContext::SendReply(httplib::Response& res, std::string_view bytes, cons
     // reader to take all of them.
     auto body = std::make_shared<const std::string>(m_bHuge ? WithHugeFiller(bytes, contentType) : std::string(bytes));
     if (body->empty()) {
-        res.set_content(std::string(), contentType.c_str());
+        res.set_content(std::string(), contentType);
         return;
     }
-    res.set_content_provider(body->size(), contentType.c_str(),
+    res.set_content_provider(body->size(), contentType,
                              [body, stopping = m_fnStopping](size_t offset, size_t length, httplib::DataSink& sink) {
                                  constexpr size_t kPiece = 64 * 1024;
                                  if (stopping && stopping())

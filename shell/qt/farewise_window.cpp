@@ -139,7 +139,7 @@ void CPageBridge::exportOffers(const QString& resultFile)
 CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pDesktop(desktop), m_pView(new QWebEngineView(this)),
       m_pWindowPage(new CWindowPage(desktop, this)), m_pChannel(new QWebChannel(this)),
-      m_pBridge(new CPageBridge(this)), m_pDlg(std::make_unique<CFarewiseDlg>(this, &m_clock))
+      m_pBridge(new CPageBridge(this)), m_pController(std::make_unique<SearchController>(this, &m_clock))
 {
     // Set on the application, so that the timetable dialog and the message
     // boxes carry it too.
@@ -166,11 +166,11 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     connect(m_pBridge, &CPageBridge::exportRequested, this, &CFarewiseWindow::OnExportOffers, Qt::QueuedConnection);
     m_pBridge->m_fnHistory = [this]() -> CSearchHistory* { return &m_history; };
     m_pBridge->m_pHistoryClock = &m_historyClock;
-    m_pDlg->SetHistory(&m_history);
+    m_pController->SetHistory(&m_history);
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
     InstallBridge();
     m_pWatches = new CWatchPanel(
-        this, [this] { return m_pDlg->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); }, this);
+        this, [this] { return m_pController->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); }, this);
     m_pWatches->Install(m_pChannel, m_pWindowPage);
     qApp->installEventFilter(this);
     SetPageWarningHandler([this](const std::string& text) {
@@ -185,14 +185,14 @@ CFarewiseWindow::~CFarewiseWindow()
     SetPageWarningHandler(nullptr);
     m_timer.stop();
     delete m_pWatches;
-    m_pDlg->OnClose();
+    m_pController->OnClose();
     if (m_pWorkers)
         m_pWorkers->Detach();
     // An update check still waiting for the home site ends at once.
     m_updateChecker.Abandon();
     if (m_updateThread.joinable())
         m_updateThread.join();
-    m_pDlg.reset();
+    m_pController.reset();
     m_pWorkers.reset();
 }
 
@@ -243,7 +243,7 @@ void CFarewiseWindow::OnInitDialog()
 {
     ShowSplash();
     m_pWorkers = std::make_unique<CWorkerSet>(this, &m_clock);
-    m_pDlg->AttachWorkers(m_pWorkers->Workers());
+    m_pController->AttachWorkers(m_pWorkers->Workers());
     m_bPageStarted = false;
     m_timer.start(kFirstTickMs);
 }
@@ -251,7 +251,7 @@ void CFarewiseWindow::OnInitDialog()
 void CFarewiseWindow::LoadData()
 {
     m_timer.stop();
-    m_pDlg->LoadData();
+    m_pController->LoadData();
     hide();
     m_timer.start(kTickMs);
 }
@@ -266,7 +266,7 @@ void CFarewiseWindow::OnTimer()
         StartAutoUpdateCheck();
         m_pWatches->Start();
     }
-    m_pDlg->OnTimerTick();
+    m_pController->OnTimerTick();
 }
 
 void CFarewiseWindow::OnDocumentComplete(bool ok)
@@ -353,7 +353,7 @@ bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
 
 void CFarewiseWindow::closeEvent(QCloseEvent* event)
 {
-    m_pDlg->OnClose();
+    m_pController->OnClose();
     m_timer.stop();
     event->accept();
 }
@@ -392,7 +392,7 @@ void CFarewiseWindow::OnExportOffers(const QString& resultFile)
     // The page names the record by its airline page's address.
     const std::string pagePath = PathFromFileUrl(resultFile.toStdString());
     const CFarewiseInfo* record = nullptr;
-    for (const auto& r : m_pDlg->StartedSearches())
+    for (const auto& r : m_pController->StartedSearches())
         if (r->m_strResultFile == pagePath)
             record = r.get();
     if (!record) {
@@ -426,10 +426,10 @@ void CFarewiseWindow::OnClick(const QString& id)
     if (id == QLatin1String("ButtonSearch")) {
         // A background watch run makes way for the user's own search.
         m_pWatches->OnUserSearch();
-        m_pDlg->OnSearch();
+        m_pController->OnSearch();
     }
     else if (id == QLatin1String("ButtonStop"))
-        m_pDlg->OnStop();
+        m_pController->OnStop();
     else if (id == QLatin1String("ButtonStatic"))
         OnStatic();
     else if (id == QLatin1String("ButtonUpdate"))
@@ -561,7 +561,7 @@ void CFarewiseWindow::OnStatic()
     dialog.m_strMode = query.m_strMode;
     if (const std::string why = PrepareResultDir(); !why.empty())
         qCWarning(lcWindow) << why.c_str();
-    RenderTimetablePage(m_pDlg->m_listTimetable, query, TimetablePagePath());
+    RenderTimetablePage(m_pController->m_listTimetable, query, TimetablePagePath());
     dialog.m_strPagePath = TimetablePagePath();
     dialog.exec();
 }
@@ -573,5 +573,5 @@ void CFarewiseWindow::OnRetry()
     if (comma == std::string::npos)
         return;
     // The page names the record by its airline page's address.
-    m_pDlg->RetrySite(PathFromFileUrl(value.substr(comma + 1)), value.substr(0, comma));
+    m_pController->RetrySite(PathFromFileUrl(value.substr(comma + 1)), value.substr(0, comma));
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a web view showing the splash, then data/index.html, over
-// the window logic of CFarewiseDlg. It hosts the seven worker browsers, drives
+// the window logic of SearchController. It hosts the seven worker browsers, drives
 // their time-out clock, routes the page's clicks (through a web channel that
 // only this page has) and runs the update check and the timetable dialog.
 #pragma once
 #include "desktop.h"
-#include "shell/farewise_dlg.h"
+#include "shell/search_controller.h"
 #include "shell/update_check.h"
 #include "web_page.h"
 #include "worker_set.h"
@@ -110,7 +110,7 @@ public:
     // file the user chooses, CSV or JSON by the name's ending.
     void OnExportOffers(const QString& resultFile);
 
-    CFarewiseDlg& Dlg() { return *m_pDlg; }
+    SearchController& Controller() { return *m_pController; }
     CSearchHistory& History() { return m_history; }
     CWatchPanel& Watches() { return *m_pWatches; }
     QWebEngineView* View() { return m_pView; }
@@ -155,7 +155,7 @@ private:
     CSearchHistory m_history{&m_historyClock};
     // Made once the splash shows.
     std::unique_ptr<CWorkerSet> m_pWorkers;
-    std::unique_ptr<CFarewiseDlg> m_pDlg;
+    std::unique_ptr<SearchController> m_pController;
     CWebPage m_page;
     bool m_bPageStarted = false;
     bool m_bShown = false;

@@ -5,7 +5,7 @@
 #include "qt_text.h"
 #include "presentation/result_pages.h"
 #include "search_engine.h"
-#include "shell/farewise_dlg.h"
+#include "shell/search_controller.h"
 #include "worker_browser.h"
 
 #include <QApplication>
@@ -155,9 +155,9 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
     // Owns the workers' profile: it goes with the engine it served.
     QObject owner;
     CSearchEngine engine(&page, &clock, &owner);
-    CFarewiseDlg* dlg = &engine.Dlg();
+    SearchController* controller = &engine.Controller();
 
-    dlg->m_fnSiteFinished = options.onSiteFinished;
+    controller->m_fnSiteFinished = options.onSiteFinished;
     SetPageWarningHandler([&result](const std::string& text) { result.pageErrors.push_back(text); });
 
     bool timedOut = false;
@@ -170,9 +170,9 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
     if (options.nTimeoutSeconds > 0)
         limit.start(options.nTimeoutSeconds * 1000);
 
-    dlg->OnSearch();
+    controller->OnSearch();
     if (page.m_strMessage.empty() && options.onStarted)
-        options.onStarted(dlg->PlannedRequests());
+        options.onStarted(controller->PlannedRequests());
     if (!page.m_strMessage.empty()) {
         result.outcome = HeadlessSearchResult::Outcome::Refused;
         result.strMessage = page.m_strMessage;
@@ -181,15 +181,15 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
             loop.exec();
         if (timedOut && !page.m_bOver) {
             result.outcome = HeadlessSearchResult::Outcome::TimedOut;
-            dlg->StopWorkers();
-            dlg->StopUnfinishedSites();
+            controller->StopWorkers();
+            controller->StopUnfinishedSites();
         }
     }
-    for (const auto& record : dlg->StartedSearches()) {
+    for (const auto& record : controller->StartedSearches()) {
         // A record whose sites were all cut short (or that had nothing to
         // ask) has no pages yet; the result names them, so they are written
         // with what arrived.
-        dlg->m_fnRenderPages(dlg->m_listCities, dlg->m_listTimetable, *record);
+        controller->m_fnRenderPages(controller->m_listCities, controller->m_listTimetable, *record);
         for (const std::string& file : {record->m_strResultFile, record->m_strAgentFile})
             if (std::error_code error; !std::filesystem::exists(file, error))
                 result.pageErrors.push_back("cannot write the result page " + GbkFromUtf8(file)); // messages are GBK

@@ -21,7 +21,7 @@ struct HeadlessSearchOptions {
     // Once the requests are handed out: how many the plans hold.
     std::function<void(int requests)> onStarted;
     // Each time a site of a record has finished (or was stopped), as the
-    // window's CFarewiseDlg::m_fnSiteFinished.
+    // window's SearchController::m_fnSiteFinished.
     std::function<void(const CFarewiseInfo&, const std::string& site, const CSiteOutcome&)> onSiteFinished;
 };
 

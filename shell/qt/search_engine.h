@@ -4,7 +4,7 @@
 // line's searches, the window's background watch runs). Needs a running
 // QApplication.
 #pragma once
-#include "shell/farewise_dlg.h"
+#include "shell/search_controller.h"
 #include "shell/search_history.h"
 #include "worker_set.h"
 
@@ -22,7 +22,7 @@ public:
     CSearchEngine(const CSearchEngine&) = delete;
     CSearchEngine& operator=(const CSearchEngine&) = delete;
 
-    CFarewiseDlg& Dlg() { return *m_pDlg; }
+    SearchController& Controller() { return *m_pController; }
     // Where the searches of this engine are kept, like every search.
     CSearchHistory& History() { return m_history; }
 
@@ -31,6 +31,6 @@ private:
     CHistoryClock m_historyClock;
     CSearchHistory m_history{&m_historyClock};
     CWorkerSet m_workers;
-    std::unique_ptr<CFarewiseDlg> m_pDlg;
+    std::unique_ptr<SearchController> m_pController;
     QTimer m_tick;
 };

@@ -220,7 +220,7 @@ void CWatchPanel::StartNext()
             QMetaObject::invokeMethod(this, &CWatchPanel::OnSearchOver, Qt::QueuedConnection);
         });
         m_pRun->engine = std::make_unique<CSearchEngine>(m_pRun->page.get(), &m_clock, m_pProfileOwner);
-        m_pRun->engine->Dlg().OnSearch();
+        m_pRun->engine->Controller().OnSearch();
         if (m_pRun->page->m_strRefusal.empty()) {
             Publish();
             return;
@@ -236,7 +236,7 @@ void CWatchPanel::OnSearchOver()
     if (!m_pRun || !m_pRun->engine)
         return;
     std::vector<CFarewiseInfo> records;
-    for (const auto& record : m_pRun->engine->Dlg().StartedSearches())
+    for (const auto& record : m_pRun->engine->Controller().StartedSearches())
         records.push_back(*record);
     const int64_t id = m_pRun->nWatchId;
     const std::optional<CWatchAlert> alert = m_pRunner->Complete(id, records, m_notifier);
@@ -263,7 +263,7 @@ void CWatchPanel::EndRun(bool completed)
     if (!m_pRun)
         return;
     if (m_pRun->engine && !completed)
-        m_pRun->engine->Dlg().OnStop();
+        m_pRun->engine->Controller().OnStop();
     m_pRun.reset();
     m_lock.Unlock();
     Publish();

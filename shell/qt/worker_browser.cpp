@@ -5,7 +5,7 @@
 #include "qt_text.h"
 #include "platform/http_fetch.h"
 #include "shell/request_outcome.h"
-#include "shell/url_filter.h"
+#include "shell/resource_filter.h"
 
 #include <QBuffer>
 #include <QTimer>
@@ -87,7 +87,7 @@ void CWorkerRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // Runs on the engine's I/O thread.
     const std::string address = info.requestUrl().toEncoded().toStdString();
     if (m_bFilter && info.requestUrl().scheme() != QLatin1String(kEmptyScheme) &&
-        CAtlUrlFilter::IsBlocked(address, Setting("home_site_name"))) {
+        ResourceFilter::IsBlocked(address, Setting("home_site_name"))) {
         info.redirect(QUrl(QStringLiteral("farewise-empty:blocked")));
         return;
     }

@@ -3,7 +3,7 @@
 // loads what the worker asks for, silently, and reports each finished page
 // with its document parsed into the program's document model.
 #pragma once
-#include "shell/html_ctrl.h"
+#include "shell/search_worker.h"
 
 #include <QObject>
 #include <QWebEnginePage>
@@ -49,7 +49,7 @@ public:
     CWorkerBrowser(QWebEngineProfile* profile, QObject* parent = nullptr);
     ~CWorkerBrowser() override;
 
-    void SetWorker(CHtmlCtrl* worker) { m_pWorker = worker; }
+    void SetWorker(SearchWorker* worker) { m_pWorker = worker; }
     void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
                   const std::string& body) override;
     void Stop() override;
@@ -60,7 +60,7 @@ private:
 
     CWorkerPage* m_pPage;
     CWorkerRequestInterceptor* m_pInterceptor;
-    CHtmlCtrl* m_pWorker = nullptr;
+    SearchWorker* m_pWorker = nullptr;
     // Grows with each navigation and stop, so that late events of an earlier
     // load are recognised and dropped.
     quint64 m_nLoad = 0;

@@ -10,7 +10,7 @@ CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock)
     QWebEngineProfile* profile = WorkerProfile(profileOwner);
     for (size_t i = 0; i < m_workerPointers.size(); ++i) {
         m_browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
-        m_workers.push_back(std::make_unique<CHtmlCtrl>(m_browsers.back().get(), clock));
+        m_workers.push_back(std::make_unique<SearchWorker>(m_browsers.back().get(), clock));
         m_browsers.back()->SetWorker(m_workers.back().get());
         m_workers.back()->m_pRunner = &m_runner;
         m_workerPointers[i] = m_workers.back().get();

@@ -3,7 +3,7 @@
 // the window logic, with the thread pool their direct downloads run on. The
 // window and every search engine of its own set them up through this.
 #pragma once
-#include "shell/farewise_dlg.h"
+#include "shell/search_controller.h"
 #include "thread_pool_runner.h"
 
 #include <QObject>
@@ -23,7 +23,7 @@ public:
     CWorkerSet(const CWorkerSet&) = delete;
     CWorkerSet& operator=(const CWorkerSet&) = delete;
 
-    const std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers>& Workers() const { return m_workerPointers; }
+    const std::array<SearchWorker*, SearchController::kWorkers>& Workers() const { return m_workerPointers; }
     // After the logic's OnClose: late page loads find no worker, and the
     // direct downloads still under way, which hold their workers, finish.
     void Detach();
@@ -33,6 +33,6 @@ private:
     QObject m_context;
     CThreadPoolRunner m_runner { &m_context };
     std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
-    std::vector<std::unique_ptr<CHtmlCtrl>> m_workers;
-    std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> m_workerPointers {};
+    std::vector<std::unique_ptr<SearchWorker>> m_workers;
+    std::array<SearchWorker*, SearchController::kWorkers> m_workerPointers {};
 };

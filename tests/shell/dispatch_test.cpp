@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search command, the hand-out of requests and the handling of reports,
 // driven with fake browsers, a fake page and a fake clock.
-#include "shell/farewise_dlg.h"
+#include "shell/search_controller.h"
 
 #include "platform/settings.h"
 
@@ -88,18 +88,18 @@ protected:
         // Nothing listens here: a direct download that slips through fails at once.
         for (const char* key : {"southern.search_host", "tianjin.search_host", "deer.search_host", "west.search_host"})
             Settings::Instance().Set(key, "127.0.0.1:9");
-        std::array<CHtmlCtrl*, CFarewiseDlg::kWorkers> raw{};
-        for (int i = 0; i < CFarewiseDlg::kWorkers; ++i) {
-            workers[i] = std::make_unique<CHtmlCtrl>(&browsers[i], &clock);
+        std::array<SearchWorker*, SearchController::kWorkers> raw{};
+        for (int i = 0; i < SearchController::kWorkers; ++i) {
+            workers[i] = std::make_unique<SearchWorker>(&browsers[i], &clock);
             raw[static_cast<size_t>(i)] = workers[i].get();
         }
-        dlg.AttachWorkers(raw);
-        dlg.m_listTimetable.AddTail({"MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", ""});
-        dlg.m_listTimetable.AddTail({"CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", ""});
-        dlg.m_listFares.AddTail({"", "", "PEK", "SHA", "", "", "", "", "1130"});
-        dlg.LoadData();
-        dlg.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
-        dlg.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site, const CSiteOutcome& outcome) {
+        controller.AttachWorkers(raw);
+        controller.m_listTimetable.AddTail({"MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", ""});
+        controller.m_listTimetable.AddTail({"CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", ""});
+        controller.m_listFares.AddTail({"", "", "PEK", "SHA", "", "", "", "", "1130"});
+        controller.LoadData();
+        controller.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
+        controller.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site, const CSiteOutcome& outcome) {
             finished.emplace_back(site, outcome);
         };
     }
@@ -118,14 +118,14 @@ protected:
     // Completes every busy worker until the search ends.
     void CompleteAll()
     {
-        for (int round = 0; round < 40 && dlg.IsSearching(); ++round)
-            for (int i = 0; i < CFarewiseDlg::kWorkers; ++i)
+        for (int round = 0; round < 40 && controller.IsSearching(); ++round)
+            for (int i = 0; i < SearchController::kWorkers; ++i)
                 if (workers[i]->m_bBusy)
                     Complete(i);
     }
     const CSiteOutcome& OutcomeOf(const std::string& site, size_t record = 0)
     {
-        return *std::next(dlg.StartedSearches().begin(), static_cast<long>(record))->get()->SiteOutcome(site);
+        return *std::next(controller.StartedSearches().begin(), static_cast<long>(record))->get()->SiteOutcome(site);
     }
     int BusyCount() const
     {
@@ -137,9 +137,9 @@ protected:
 
     FakePage page;
     FakeClock clock;
-    FakeBrowser browsers[CFarewiseDlg::kWorkers];
-    std::unique_ptr<CHtmlCtrl> workers[CFarewiseDlg::kWorkers];
-    CFarewiseDlg dlg{&page, &clock};
+    FakeBrowser browsers[SearchController::kWorkers];
+    std::unique_ptr<SearchWorker> workers[SearchController::kWorkers];
+    SearchController controller{&page, &clock};
     int renders = 0;
     std::vector<std::pair<std::string, CSiteOutcome>> finished;
 };
@@ -151,14 +151,14 @@ const char kTenSites[] = "春秋航空&上海航空&吉祥航空&东方航空&�
 TEST_F(Dispatch, ProgressNeverReachesHundred)
 {
     page.form = std::string("北京,上海,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
-    dlg.OnSearch();
+    controller.OnSearch();
     ASSERT_TRUE(page.messages.empty()) << page.messages[0];
     EXPECT_EQ(page.calls.at(0).first, "setviewcompanys");
     EXPECT_EQ(BusyCount(), 6); // worker 7 only serves searches with 深圳航空
     EXPECT_TRUE(browsers[6].navigations.empty());
 
     std::vector<std::string> progress;
-    for (int round = 0; round < 20 && dlg.IsSearching(); ++round)
+    for (int round = 0; round < 20 && controller.IsSearching(); ++round)
         for (int i = 0; i < 6; ++i)
             if (workers[i]->m_bBusy)
                 Complete(i);
@@ -170,19 +170,19 @@ TEST_F(Dispatch, ProgressNeverReachesHundred)
     for (size_t i = 4; i < progress.size(); ++i)
         EXPECT_EQ(progress[i], "95%");
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
-    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_FALSE(controller.IsSearching());
     EXPECT_EQ(renders, 10);
 }
 
 TEST_F(Dispatch, SiteChoiceFromTimetable)
 {
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
-    dlg.OnSearch();
+    controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "东方航空&中国国航&携程&艺龙&");
-    dlg.OnStop();
+    controller.OnStop();
     page.calls.clear();
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,,";
-    dlg.OnSearch();
+    controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "ALL");
     EXPECT_EQ(BusyCount(), 6); // "ALL" does not name 深圳航空, so worker 7 stays idle
 }
@@ -190,7 +190,7 @@ TEST_F(Dispatch, SiteChoiceFromTimetable)
 TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 {
     page.form = std::string("北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
-    dlg.OnSearch();
+    controller.OnSearch();
     // Five of the ten sites are asked again for Pudong: 15 requests, 6 workers.
     std::map<std::string, std::vector<int>> workerOf;
     for (int i = 0; i < 6; ++i)
@@ -239,9 +239,9 @@ TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 
 TEST_F(Dispatch, SerialRepeatsKeepTheOldOrderForMeasuring)
 {
-    dlg.m_bSerialRepeats = true;
+    controller.m_bSerialRepeats = true;
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&携程&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     // Plan order: 春秋航空, 东方航空, 携程 on workers 1, 2, 3.
     ASSERT_EQ(workers[1]->m_request.m_strSite, "东方航空");
     EXPECT_EQ(BusyCount(), 3);
@@ -266,7 +266,7 @@ TEST_F(Dispatch, SerialRepeatsKeepTheOldOrderForMeasuring)
 TEST_F(Dispatch, ErrorPagesRetryThenParse)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     Complete(0, "", true, "connection reset");
     EXPECT_EQ(browsers[0].navigations.size(), 2u);
     Complete(0, "", true, "HTTP 500"); // no retries left: the error page goes to the parser
@@ -284,7 +284,7 @@ TEST_F(Dispatch, ErrorPagesRetryThenParse)
 TEST_F(Dispatch, ACrashedPageIsRetriedLikeAnErrorPage)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     LoadedPage crashed;
     crashed.load = PageLoad::kCrashed;
     crashed.strErrorDetail = "browser page crashed";
@@ -302,7 +302,7 @@ TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
     // retried error page that then loads, a site never answering, and one
     // still waiting when the search is stopped.
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     std::map<std::string, int> at;
     for (int i = 0; i < 5; ++i)
         at[workers[i]->m_request.m_strSite] = i;
@@ -316,8 +316,8 @@ TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
     Complete(at["吉祥航空"]);
     clock.now += 31;
     workers[at["东方航空"]]->OnCheckTimeout();
-    ASSERT_TRUE(dlg.IsSearching());
-    dlg.OnStop();
+    ASSERT_TRUE(controller.IsSearching());
+    controller.OnStop();
 
     struct Expected {
         const char* site;
@@ -346,18 +346,18 @@ TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
 TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,TRUE,FALSE,FALSE,2026-12-22,春秋航空&上海航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     clock.now += 31;
-    dlg.OnTimerTick(); // all four requests time out
+    controller.OnTimerTick(); // all four requests time out
     CompleteAll();
-    ASSERT_FALSE(dlg.IsSearching());
+    ASSERT_FALSE(controller.IsSearching());
     ASSERT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::TimedOut);
-    const std::string returnPage = std::next(dlg.StartedSearches().begin())->get()->m_strResultFile;
+    const std::string returnPage = std::next(controller.StartedSearches().begin())->get()->m_strResultFile;
 
-    EXPECT_FALSE(dlg.RetrySite(returnPage, "南方航空")); // not asked in this search
-    EXPECT_FALSE(dlg.RetrySite("/nowhere.html", "上海航空"));
-    ASSERT_TRUE(dlg.RetrySite(returnPage, "上海航空"));
-    EXPECT_FALSE(dlg.RetrySite(returnPage, "春秋航空")); // one at a time
+    EXPECT_FALSE(controller.RetrySite(returnPage, "南方航空")); // not asked in this search
+    EXPECT_FALSE(controller.RetrySite("/nowhere.html", "上海航空"));
+    ASSERT_TRUE(controller.RetrySite(returnPage, "上海航空"));
+    EXPECT_FALSE(controller.RetrySite(returnPage, "春秋航空")); // one at a time
     EXPECT_EQ(BusyCount(), 1);
     EXPECT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::Pending);
     const auto& request = std::find_if(std::begin(workers), std::end(workers), [](const auto& w) { return w->m_bBusy; })
@@ -368,15 +368,15 @@ TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
     EXPECT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::None);
     EXPECT_EQ(OutcomeOf("上海航空", 0).m_nState, SiteState::TimedOut); // the other date is left alone
     EXPECT_EQ(page.CallsOf("setover").size(), 2u);
-    EXPECT_FALSE(dlg.RetrySite(returnPage, "上海航空")); // answered now: nothing to retry
+    EXPECT_FALSE(controller.RetrySite(returnPage, "上海航空")); // answered now: nothing to retry
 }
 
 TEST_F(Dispatch, IntermediatePages)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
-    dlg.OnSearch();
-    CHtmlCtrl& shenzhen = *workers[6];
-    CHtmlCtrl& hainan = *workers[0];
+    controller.OnSearch();
+    SearchWorker& shenzhen = *workers[6];
+    SearchWorker& hainan = *workers[0];
     ASSERT_EQ(shenzhen.m_request.m_strSite, "深圳航空");
     ASSERT_EQ(hainan.m_request.m_strSite, "海南航空");
     Complete(0, "请稍候");
@@ -392,12 +392,12 @@ TEST_F(Dispatch, IntermediatePages)
 TEST_F(Dispatch, TimeoutAfterThirtySeconds)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     clock.now += 30;
-    dlg.OnTimerTick();
+    controller.OnTimerTick();
     EXPECT_TRUE(workers[0]->m_bBusy);
     clock.now += 1;
-    dlg.OnTimerTick();
+    controller.OnTimerTick();
     EXPECT_FALSE(workers[0]->m_bBusy);
     EXPECT_EQ(page.CallsOf("setall").size(), 1u);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
@@ -408,13 +408,13 @@ TEST_F(Dispatch, TimeoutAfterThirtySeconds)
 TEST_F(Dispatch, StopSilencesEverything)
 {
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
-    dlg.OnSearch();
-    dlg.OnStop();
-    EXPECT_FALSE(dlg.IsSearching());
-    for (int i = 0; i < CFarewiseDlg::kWorkers; ++i)
+    controller.OnSearch();
+    controller.OnStop();
+    EXPECT_FALSE(controller.IsSearching());
+    for (int i = 0; i < SearchController::kWorkers; ++i)
         Complete(i);
     clock.now += 100;
-    dlg.OnTimerTick();
+    controller.OnTimerTick();
     EXPECT_TRUE(page.CallsOf("setall").empty());
     EXPECT_TRUE(page.CallsOf("setover").empty());
 }
@@ -422,11 +422,11 @@ TEST_F(Dispatch, StopSilencesEverything)
 TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,TRUE,TRUE,TRUE,2026-12-22,春秋航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     size_t callsBefore = page.calls.size();
-    dlg.OnSearch(); // a click while searching does nothing
+    controller.OnSearch(); // a click while searching does nothing
     EXPECT_EQ(page.calls.size(), callsBefore);
-    for (int round = 0; round < 20 && dlg.IsSearching(); ++round)
+    for (int round = 0; round < 20 && controller.IsSearching(); ++round)
         for (int i = 0; i < 6; ++i)
             if (workers[i]->m_bBusy)
                 Complete(i);
@@ -455,21 +455,21 @@ TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
 TEST_F(Dispatch, UnknownSiteIsRefusedBeforeAnyRequest)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,某航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     ASSERT_EQ(page.messages.size(), 1u);
     EXPECT_EQ(page.messages[0], "未知的查询网站：某航空!");
     EXPECT_EQ(BusyCount(), 0);
     EXPECT_TRUE(page.calls.empty());
-    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_FALSE(controller.IsSearching());
 }
 
 TEST_F(Dispatch, RefusedFormShowsMessageAndStops)
 {
     page.form = "北京,上海,PEK,SHA,2020-01-01,FALSE,FALSE,FALSE,,,";
-    dlg.OnSearch();
+    controller.OnSearch();
     ASSERT_EQ(page.messages.size(), 1u);
     EXPECT_EQ(page.messages[0], "出发日期错误：请选择今天或今天之后的日期!");
-    EXPECT_FALSE(dlg.IsSearching());
+    EXPECT_FALSE(controller.IsSearching());
     EXPECT_TRUE(page.calls.empty());
 }
 
@@ -479,7 +479,7 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
     for (auto& w : workers)
         w->m_pRunner = &runner;
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,西部航空&南方航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
     EXPECT_EQ(browsers[0].navigations[0].url, Setting("neutral_site"));
     Complete(0);
@@ -495,7 +495,7 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
 
     // A download that outlives a stop never reaches the page.
     Complete(1);
-    dlg.OnStop();
+    controller.OnStop();
     runner.FinishAll();
     EXPECT_EQ(page.CallsOf("setall").size(), 1u);
     EXPECT_TRUE(page.CallsOf("setover").empty());
@@ -504,7 +504,7 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
 TEST_F(Dispatch, NeutralPageReloadsAreLimited)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,南方航空&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     Complete(0, "", true);
     Complete(0, "", true);
     EXPECT_EQ(browsers[0].navigations.size(), 3u);
@@ -523,9 +523,9 @@ TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
     const std::string folder = mkdtemp(folderTemplate);
     Settings::Instance().Set("history.path", folder + "/history.sqlite");
     CSearchHistory history(&clock);
-    dlg.SetHistory(&history);
+    controller.SetHistory(&history);
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&携程&,";
-    dlg.OnSearch();
+    controller.OnSearch();
     ASSERT_EQ(BusyCount(), 3);
 
     // 春秋航空 answers (the fake page holds no flights); the other two are still asking.
@@ -534,7 +534,7 @@ TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
         ++spring;
     Complete(spring);
     clock.now += 4;
-    dlg.OnStop();
+    controller.OnStop();
     EXPECT_EQ(history.TakeNotice(), "");
 
     CPriceHistory reader;

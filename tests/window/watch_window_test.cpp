@@ -92,7 +92,7 @@ TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
     ASSERT_TRUE(WaitFor([&] { return m_window->Watches().RunningWatch() != 0; }, 10000));
     Eval(QStringLiteral("document.getElementById('watchPanelClose').click(); document.getElementById('ButtonSearch').click(); true"));
     ASSERT_TRUE(WaitFor([&] { return m_window->Watches().RunningWatch() == 0; }, 10000));
-    EXPECT_TRUE(m_window->Dlg().IsSearching());
+    EXPECT_TRUE(m_window->Controller().IsSearching());
     EXPECT_EQ(Listed().value(QStringLiteral("watches")).toArray().at(0).toObject().value(QStringLiteral("lastRun")).toString(), lastRun);
     ASSERT_TRUE(WaitFor([&] { return m_nOver == 1; }, 180000));
     EXPECT_EQ(m_nRuns, 1);

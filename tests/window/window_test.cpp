@@ -184,7 +184,7 @@ TEST_F(WindowTest, SearchClickedInThePageFillsItsTabs)
     EXPECT_GE(m_log.Count("setall"), 3);
     const QStringList over = *m_log.Last("setover");
     EXPECT_EQ(over[0].count(QLatin1Char('|')), 3) << over[0].toStdString();
-    EXPECT_FALSE(m_window->Dlg().IsSearching());
+    EXPECT_FALSE(m_window->Controller().IsSearching());
 
     // The page lists the three dates and the frames show offers.
     EXPECT_EQ(Eval(QStringLiteral("document.querySelectorAll('#dateTabs .date-tab').length")).toInt(), 3);
@@ -249,11 +249,11 @@ TEST_F(WindowTest, StopAndCloseEndTheSearchSilently)
     ASSERT_TRUE(WaitFor([&] { return m_log.Count("setall") >= 1; }, 60000));
     SaveShot(m_window.get(), "window-during-search.png");
     Click("ButtonStop");
-    ASSERT_TRUE(WaitFor([&] { return !m_window->Dlg().IsSearching(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !m_window->Controller().IsSearching(); }, 10000));
     const size_t calls = m_log.calls.size();
     WaitFor([] { return false; }, 6000);
     EXPECT_EQ(m_log.calls.size(), calls) << "a call after the stop: " << m_log.calls.back().first.toStdString();
-    EXPECT_TRUE(m_window->Dlg().StartedSearches().empty());
+    EXPECT_TRUE(m_window->Controller().StartedSearches().empty());
 
     // A new search, then the close box: every worker stops, nothing more arrives.
     Click("ButtonSearch");
@@ -319,7 +319,7 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
     EXPECT_EQ(again->at(1), QStringLiteral("吉祥航空"));
     EXPECT_EQ(again->at(2), QStringLiteral("failed"));
     EXPECT_EQ(again->at(5), QStringLiteral("HTTP 500"));
-    EXPECT_FALSE(m_window->Dlg().IsSearching());
+    EXPECT_FALSE(m_window->Controller().IsSearching());
     EXPECT_TRUE(Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
 }
 
@@ -493,7 +493,7 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
 
     // Export the open tab, as CSV and as JSON; a cancelled dialog writes nothing.
     const CFarewiseInfo* record = nullptr;
-    for (const auto& r : m_window->Dlg().StartedSearches())
+    for (const auto& r : m_window->Controller().StartedSearches())
         if (r->m_strDate == day.addDays(1).toString(Qt::ISODate).toStdString())
             record = r.get();
     ASSERT_NE(record, nullptr);
@@ -528,7 +528,7 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
                   .find("," + day.addDays(4).toString(Qt::ISODate).toStdString() + ","),
         std::string::npos);
     Click("ButtonStop");
-    ASSERT_TRUE(WaitFor([&] { return !m_window->Dlg().IsSearching(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !m_window->Controller().IsSearching(); }, 10000));
 }
 
 TEST_F(WindowTest, DamagedHistorySaysSoOnceAndTheSearchGoesOn)

@@ -5,9 +5,10 @@
 #pragma once
 #include <string_view>
 
-class CAtlUrlFilter {
+// Formerly CAtlUrlFilter, a namespace handler of the system browser.
+class ResourceFilter {
 public:
-    virtual ~CAtlUrlFilter() = default;
+    virtual ~ResourceFilter() = default;
     // True when the address (GBK or ASCII) is to get an empty answer.
     static bool IsBlocked(std::string_view address, std::string_view homeSiteName);
 };

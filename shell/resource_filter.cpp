@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "url_filter.h"
+#include "resource_filter.h"
 
 #include "platform/text_ops.h"
 
-bool CAtlUrlFilter::IsBlocked(std::string_view address, std::string_view homeSiteName)
+bool ResourceFilter::IsBlocked(std::string_view address, std::string_view homeSiteName)
 {
     if (!homeSiteName.empty() && txt::Find(address, homeSiteName) >= 0)
         return false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "farewise_dlg.h"
+#include "search_controller.h"
 
 #include "platform/gbk.h"
 #include "platform/program_paths.h"
@@ -55,7 +55,7 @@ CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
 int ChainWeight(const CUrlInfo& request, bool askedTwice)
 {
     const bool agent = IsAgentSite(request.m_strSite);
-    return (request.m_nPages >= 2 ? 3 : 0) + (agent ? 2 : 0) + (CHtmlCtrl::IsDirectSite(request.m_strSite) ? 1 : 0) +
+    return (request.m_nPages >= 2 ? 3 : 0) + (agent ? 2 : 0) + (SearchWorker::IsDirectSite(request.m_strSite) ? 1 : 0) +
            (askedTwice ? 1 : 0);
 }
 
@@ -87,7 +87,7 @@ std::string FormatSeconds(double seconds)
 
 } // namespace
 
-CFarewiseDlg::CFarewiseDlg(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock)
+SearchController::SearchController(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock)
 {
     m_bSerialRepeats = std::getenv("FAREWISE_BENCH_SERIAL_REPEATS") != nullptr;
     m_fnRenderPages = [](const CityList& cities, const TimetableList& timetable, CFarewiseInfo& record) {
@@ -95,22 +95,22 @@ CFarewiseDlg::CFarewiseDlg(IPageHost* page, const IClock* clock) : m_pPage(page)
     };
 }
 
-CFarewiseDlg::~CFarewiseDlg()
+SearchController::~SearchController()
 {
     StopWorkers();
     ClearSearches();
 }
 
-void CFarewiseDlg::AttachWorkers(const std::array<CHtmlCtrl*, kWorkers>& workers)
+void SearchController::AttachWorkers(const std::array<SearchWorker*, kWorkers>& workers)
 {
     m_workers = workers;
 }
 
-void CFarewiseDlg::LoadData()
+void SearchController::LoadData()
 {
     m_pCurrent = nullptr;
     m_bSearching = false;
-    for (CHtmlCtrl* w : m_workers) {
+    for (SearchWorker* w : m_workers) {
         if (!w)
             continue;
         w->m_tStart = 0;
@@ -125,7 +125,7 @@ void CFarewiseDlg::LoadData()
         BuildCityTable(m_listCities);
 }
 
-void CFarewiseDlg::OnSearch()
+void SearchController::OnSearch()
 {
     if (m_bSearching)
         return;
@@ -205,7 +205,7 @@ void CFarewiseDlg::OnSearch()
         AssignNextRequest(m_workers[static_cast<size_t>(i)]);
 }
 
-void CFarewiseDlg::AssignNextRequest(CHtmlCtrl* worker)
+void SearchController::AssignNextRequest(SearchWorker* worker)
 {
     if (!worker)
         return;
@@ -228,7 +228,7 @@ void CFarewiseDlg::AssignNextRequest(CHtmlCtrl* worker)
     worker->StartRequest(Setting(worker->m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
 }
 
-void CFarewiseDlg::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests)
+void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests)
 {
     std::vector<std::pair<int, CUrlInfo>> ordered;
     for (CUrlInfo& request : requests) {
@@ -250,7 +250,7 @@ void CFarewiseDlg::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> r
     }
 }
 
-void CFarewiseDlg::OnWorkerDone(CHtmlCtrl* worker)
+void SearchController::OnWorkerDone(SearchWorker* worker)
 {
     if (worker == nullptr || m_pCurrent == nullptr || worker->m_pSearch == nullptr)
         return;
@@ -273,7 +273,7 @@ void CFarewiseDlg::OnWorkerDone(CHtmlCtrl* worker)
 
     if (m_pCurrent->m_listUrls.IsEmpty() && m_listSearches.empty()) {
         bool anyBusy = false;
-        for (CHtmlCtrl* w : m_workers)
+        for (SearchWorker* w : m_workers)
             anyBusy = anyBusy || (w && w->m_bBusy);
         if (!anyBusy) {
             FinishSearch();
@@ -283,7 +283,7 @@ void CFarewiseDlg::OnWorkerDone(CHtmlCtrl* worker)
     AssignNextRequest(worker);
 }
 
-void CFarewiseDlg::EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome)
+void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome)
 {
     const auto key = SiteKey{&record, site};
     auto it = m_siteProgress.find(key);
@@ -303,7 +303,7 @@ void CFarewiseDlg::EndSite(CFarewiseInfo& record, const std::string& site, CSite
         ReportProgress(record);
 }
 
-void CFarewiseDlg::ReportProgress(CFarewiseInfo& record)
+void SearchController::ReportProgress(CFarewiseInfo& record)
 {
     if (m_fnRenderPages)
         m_fnRenderPages(m_listCities, m_listTimetable, record);
@@ -327,7 +327,7 @@ void CFarewiseDlg::ReportProgress(CFarewiseInfo& record)
     m_pPage->CallScript("setall", {files, progressText, siteStatus});
 }
 
-void CFarewiseDlg::StopUnfinishedSites()
+void SearchController::StopUnfinishedSites()
 {
     for (auto* list : {&m_listStarted, &m_listSearches}) {
         for (auto& record : *list) {
@@ -350,7 +350,7 @@ void CFarewiseDlg::StopUnfinishedSites()
     m_siteProgress.clear();
 }
 
-bool CFarewiseDlg::RetrySite(const std::string& resultFile, const std::string& site)
+bool SearchController::RetrySite(const std::string& resultFile, const std::string& site)
 {
     if (m_bSearching)
         return false;
@@ -381,7 +381,7 @@ bool CFarewiseDlg::RetrySite(const std::string& resultFile, const std::string& s
     return true;
 }
 
-void CFarewiseDlg::FinishSearch()
+void SearchController::FinishSearch()
 {
     m_bSearching = false;
     std::string files, counts;
@@ -392,7 +392,7 @@ void CFarewiseDlg::FinishSearch()
     m_pPage->CallScript("setover", {files, counts, ""});
 }
 
-void CFarewiseDlg::RerunRequest(CHtmlCtrl* worker)
+void SearchController::RerunRequest(SearchWorker* worker)
 {
     worker->m_tStart = m_pClock->Now();
     worker->m_bBusy = true;
@@ -400,9 +400,9 @@ void CFarewiseDlg::RerunRequest(CHtmlCtrl* worker)
     worker->StartRequest(Setting("neutral_site_retry"));
 }
 
-void CFarewiseDlg::StopWorkers()
+void SearchController::StopWorkers()
 {
-    for (CHtmlCtrl* w : m_workers) {
+    for (SearchWorker* w : m_workers) {
         if (!w)
             continue;
         w->Stop();
@@ -412,7 +412,7 @@ void CFarewiseDlg::StopWorkers()
     }
 }
 
-void CFarewiseDlg::ClearSearches()
+void SearchController::ClearSearches()
 {
     m_listSearches.clear();
     m_listStarted.clear();
@@ -420,7 +420,7 @@ void CFarewiseDlg::ClearSearches()
     m_pCurrent = nullptr;
 }
 
-void CFarewiseDlg::OnStop()
+void SearchController::OnStop()
 {
     m_bSearching = false;
     StopWorkers();
@@ -428,14 +428,14 @@ void CFarewiseDlg::OnStop()
     ClearSearches();
 }
 
-void CFarewiseDlg::OnClose()
+void SearchController::OnClose()
 {
     StopWorkers();
     StopUnfinishedSites();
     ClearSearches();
 }
 
-int CFarewiseDlg::PlannedRequests() const
+int SearchController::PlannedRequests() const
 {
     int requests = 0;
     for (const auto* list : {&m_listStarted, &m_listSearches})
@@ -444,9 +444,9 @@ int CFarewiseDlg::PlannedRequests() const
     return requests;
 }
 
-void CFarewiseDlg::OnTimerTick()
+void SearchController::OnTimerTick()
 {
-    for (CHtmlCtrl* w : m_workers)
+    for (SearchWorker* w : m_workers)
         if (w)
             w->OnCheckTimeout();
 }

@@ -3,7 +3,7 @@
 // of site requests to the seven workers, the handling of their reports and the
 // stop. The Qt window and the headless command line both drive it.
 #pragma once
-#include "html_ctrl.h"
+#include "search_worker.h"
 #include "records/city_table.h"
 #include "records/records.h"
 #include "records/timetable.h"
@@ -19,15 +19,16 @@
 #include <mutex>
 #include <utility>
 
-class CFarewiseDlg : public IWorkerOwner {
+// The search controller (formerly CFarewiseDlg, the main window's dialog class).
+class SearchController : public IWorkerOwner {
 public:
     static constexpr int kWorkers = 7;
 
-    CFarewiseDlg(IPageHost* page, const IClock* clock);
-    ~CFarewiseDlg() override;
+    SearchController(IPageHost* page, const IClock* clock);
+    ~SearchController() override;
 
     // Gives the window its seven workers (not owned) and loads the reference tables.
-    void AttachWorkers(const std::array<CHtmlCtrl*, kWorkers>& workers);
+    void AttachWorkers(const std::array<SearchWorker*, kWorkers>& workers);
     void LoadData();
 
     // The click on "ButtonSearch".
@@ -45,9 +46,9 @@ public:
     // The 5-second tick: every worker checks its time-out.
     void OnTimerTick();
 
-    void AssignNextRequest(CHtmlCtrl* worker);
-    void OnWorkerDone(CHtmlCtrl* worker) override;
-    void RerunRequest(CHtmlCtrl* worker);
+    void AssignNextRequest(SearchWorker* worker);
+    void OnWorkerDone(SearchWorker* worker) override;
+    void RerunRequest(SearchWorker* worker);
     void StopWorkers();
     void ClearSearches();
 
@@ -93,7 +94,7 @@ private:
 
     IPageHost* m_pPage;
     const IClock* m_pClock;
-    std::array<CHtmlCtrl*, kWorkers> m_workers{};
+    std::array<SearchWorker*, kWorkers> m_workers{};
     std::list<std::unique_ptr<CFarewiseInfo>> m_listSearches;
     std::list<std::unique_ptr<CFarewiseInfo>> m_listStarted;
     CFarewiseInfo* m_pCurrent = nullptr;

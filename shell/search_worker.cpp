@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "html_ctrl.h"
+#include "search_worker.h"
 
 #include "parsers/parser_framework.h"
 #include "platform/settings.h"
@@ -40,25 +40,25 @@ int UnreadablePrices(const CFarewiseInfo* record)
 
 } // namespace
 
-CHtmlCtrl::CHtmlCtrl(IBrowserBackend* browser, const IClock* clock) : m_pBrowser(browser), m_pClock(clock)
+SearchWorker::SearchWorker(IBrowserBackend* browser, const IClock* clock) : m_pBrowser(browser), m_pClock(clock)
 {
     m_request.m_strUrl.clear();
 }
 
-bool CHtmlCtrl::IsDirectSite(const std::string& site)
+bool SearchWorker::IsDirectSite(const std::string& site)
 {
     const SiteInfo* row = FindSite(site);
     return row != nullptr && row->IsDirect();
 }
 
-void CHtmlCtrl::NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
+void SearchWorker::NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
                            const std::string& body)
 {
     if (m_pBrowser)
         m_pBrowser->Navigate(address, flags, headers, body);
 }
 
-void CHtmlCtrl::Stop()
+void SearchWorker::Stop()
 {
     if (m_pBrowser)
         m_pBrowser->Stop();
@@ -66,7 +66,7 @@ void CHtmlCtrl::Stop()
     m_pDocument.reset();
 }
 
-void CHtmlCtrl::StartRequest(const std::string& neutralAddress)
+void SearchWorker::StartRequest(const std::string& neutralAddress)
 {
     ++m_nGeneration;
     m_nNeutralReloads = 0;
@@ -84,7 +84,7 @@ void CHtmlCtrl::StartRequest(const std::string& neutralAddress)
     }
 }
 
-void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
+void SearchWorker::OnDocumentComplete(const LoadedPage& page)
 {
     if (!page.bComplete || m_request.m_nPages == 0 || m_request.m_strUrl.empty() || !page.bHasDocument)
         return;
@@ -146,7 +146,7 @@ void CHtmlCtrl::OnDocumentComplete(const LoadedPage& page)
     m_pDocument.reset();
 }
 
-void CHtmlCtrl::RunParserInBackground()
+void SearchWorker::RunParserInBackground()
 {
     // The worker stays busy while its download runs, so no other request is
     // handed to it and the time-out still applies.
@@ -176,7 +176,7 @@ void CHtmlCtrl::RunParserInBackground()
                    });
 }
 
-void CHtmlCtrl::GiveUp(SiteState state, const std::string& detail)
+void SearchWorker::GiveUp(SiteState state, const std::string& detail)
 {
     if (m_pBrowser)
         m_pBrowser->Stop();
@@ -189,7 +189,7 @@ void CHtmlCtrl::GiveUp(SiteState state, const std::string& detail)
         m_hOwner->OnWorkerDone(this);
 }
 
-void CHtmlCtrl::OnCheckTimeout()
+void SearchWorker::OnCheckTimeout()
 {
     if (m_tStart == 0 || !m_bBusy)
         return;
@@ -198,7 +198,7 @@ void CHtmlCtrl::OnCheckTimeout()
         GiveUp(SiteState::TimedOut, "");
 }
 
-bool CHtmlCtrl::OnBeforeNavigate2(const std::string& address)
+bool SearchWorker::OnNavigationRequested(const std::string& address)
 {
     if (address.size() < 4)
         return false;
@@ -208,7 +208,7 @@ bool CHtmlCtrl::OnBeforeNavigate2(const std::string& address)
     return scheme == "app:";
 }
 
-void CHtmlCtrl::NotifyOwnerDone()
+void SearchWorker::NotifyOwnerDone()
 {
     // The parser has run: what it found, and what the page or download was.
     RequestEvidence evidence;

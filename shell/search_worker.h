@@ -12,14 +12,14 @@
 #include <memory>
 #include <string>
 
-class CHtmlCtrl;
+class SearchWorker;
 
-// The main window, as a worker sees it.
+// The search controller, as a worker sees it.
 class IWorkerOwner {
 public:
     virtual ~IWorkerOwner() = default;
     // WM_USER+101: the worker finished its request (parsed, timed out or given up).
-    virtual void OnWorkerDone(CHtmlCtrl* worker) = 0;
+    virtual void OnWorkerDone(SearchWorker* worker) = 0;
 };
 
 // How the browser ended a page load.
@@ -43,16 +43,18 @@ struct LoadedPage {
     std::shared_ptr<HtmlDocument> pDocument;
 };
 
-class CHtmlCtrl : public CParserWorker {
+// One worker: a hidden browser and its request (formerly CHtmlCtrl, a browser control).
+class SearchWorker : public CParserWorker {
 public:
-    CHtmlCtrl(IBrowserBackend* browser, const IClock* clock);
+    SearchWorker(IBrowserBackend* browser, const IClock* clock);
 
     void StartRequest(const std::string& neutralAddress);
     void OnDocumentComplete(const LoadedPage& page);
     // WM_USER+102.
     void OnCheckTimeout();
-    // True when the navigation is to be cancelled ("app:" links).
-    bool OnBeforeNavigate2(const std::string& address);
+    // The navigation hook (formerly OnBeforeNavigate2): true when the navigation is to be
+    // cancelled ("app:" links).
+    bool OnNavigationRequested(const std::string& address);
     void NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
                     const std::string& body);
     void Stop();

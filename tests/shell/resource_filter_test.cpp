@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/url_filter.h"
+#include "shell/resource_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,5 +19,5 @@ TEST(UrlFilter, AddressRules)
         {".css", false},                                        // only after the first character
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CAtlUrlFilter::IsBlocked(c.address, home), c.blocked) << c.address;
+        EXPECT_EQ(ResourceFilter::IsBlocked(c.address, home), c.blocked) << c.address;
 }
