@@ -80,15 +80,9 @@ void ArgReader::Finish()
         throw UsageError("unknown option or argument '" + m_args.front() + "'");
 }
 
-std::string ToUtf8(const std::string& gbk)
-{
-    return Utf8FromGbk(gbk);
-}
+std::string ToUtf8(const std::string& gbk) { return Utf8FromGbk(gbk); }
 
-std::string ToGbk(const std::string& utf8)
-{
-    return GbkFromUtf8(utf8);
-}
+std::string ToGbk(const std::string& utf8) { return GbkFromUtf8(utf8); }
 
 // The value of one form field given as an option: a comma would shift every
 // field after it.
@@ -118,14 +112,20 @@ SearchForm TripFromOptions(ArgReader& args)
 
 nlohmann::json OfferJson(const CTicketInfo& o)
 {
-    return nlohmann::json{
-        {"flightNo", ToUtf8(o.m_strFlightNo)}, {"planeType", ToUtf8(o.m_strPlaneType)},
-        {"company", ToUtf8(o.m_strCompany)},   {"depTime", ToUtf8(o.m_strDepTime)},
-        {"arrTime", ToUtf8(o.m_strArrTime)},   {"price", ToUtf8(o.m_strPrice)},
-        {"depCode", ToUtf8(o.m_strDepCode)},   {"arrCode", ToUtf8(o.m_strArrCode)},
-        {"depPlace", ToUtf8(o.m_strDepPlace)}, {"arrPlace", ToUtf8(o.m_strArrPlace)},
-        {"date", ToUtf8(o.m_strDate)},         {"agent", ToUtf8(o.m_strAgent)},
-        {"remark", ToUtf8(o.m_strRemark)},
+    return nlohmann::json {
+        { "flightNo", ToUtf8(o.m_strFlightNo) },
+        { "planeType", ToUtf8(o.m_strPlaneType) },
+        { "company", ToUtf8(o.m_strCompany) },
+        { "depTime", ToUtf8(o.m_strDepTime) },
+        { "arrTime", ToUtf8(o.m_strArrTime) },
+        { "price", ToUtf8(o.m_strPrice) },
+        { "depCode", ToUtf8(o.m_strDepCode) },
+        { "arrCode", ToUtf8(o.m_strArrCode) },
+        { "depPlace", ToUtf8(o.m_strDepPlace) },
+        { "arrPlace", ToUtf8(o.m_strArrPlace) },
+        { "date", ToUtf8(o.m_strDate) },
+        { "agent", ToUtf8(o.m_strAgent) },
+        { "remark", ToUtf8(o.m_strRemark) },
     };
 }
 
@@ -182,9 +182,6 @@ std::string ReadFileOrThrow(const std::string& path)
     return bytes.str();
 }
 
-void PrintJson(const nlohmann::json& value)
-{
-    std::cout << value.dump() << "\n";
-}
+void PrintJson(const nlohmann::json& value) { std::cout << value.dump() << "\n"; }
 
 } // namespace cli

@@ -24,7 +24,10 @@ public:
 // The options of one subcommand: "--name VALUE" pairs, flags and positional words.
 class ArgReader {
 public:
-    explicit ArgReader(std::vector<std::string> args) : m_args(std::move(args)) {}
+    explicit ArgReader(std::vector<std::string> args)
+        : m_args(std::move(args))
+    {
+    }
     // The value after --name (the last one when repeated); nothing when absent.
     std::optional<std::string> Value(const std::string& name);
     std::string Required(const std::string& name);

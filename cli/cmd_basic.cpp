@@ -13,27 +13,20 @@ namespace cli {
 int RunPlan(ArgReader& args)
 {
     CFarewiseInfo search(ToGbk(args.Required("--dep-city")), ToGbk(args.Required("--arr-city")),
-                         ToGbk(args.Required("--dep-code")), ToGbk(args.Required("--arr-code")),
-                         ToGbk(args.Required("--date")), ToGbk(args.Required("--sites")));
+        ToGbk(args.Required("--dep-code")), ToGbk(args.Required("--arr-code")), ToGbk(args.Required("--date")),
+        ToGbk(args.Required("--sites")));
     args.Finish();
     BuildSearchPlan(search);
     nlohmann::json requests = nlohmann::json::array();
     for (const CUrlInfo& r : search.m_listUrls) {
-        requests.push_back({{"site", ToUtf8(r.m_strSite)},
-                            {"url", ToUtf8(r.m_strUrl)},
-                            {"postData", ToUtf8(r.m_strPostData)},
-                            {"headers", ToUtf8(r.m_strHeaders)},
-                            {"depCity", ToUtf8(r.m_strDepCity)},
-                            {"arrCity", ToUtf8(r.m_strArrCity)},
-                            {"depCode", ToUtf8(r.m_strDepCode)},
-                            {"arrCode", ToUtf8(r.m_strArrCode)},
-                            {"date", ToUtf8(r.m_strDate)},
-                            {"pages", r.m_nPages},
-                            {"retries", r.m_nRetries}});
+        requests.push_back({ { "site", ToUtf8(r.m_strSite) }, { "url", ToUtf8(r.m_strUrl) },
+            { "postData", ToUtf8(r.m_strPostData) }, { "headers", ToUtf8(r.m_strHeaders) },
+            { "depCity", ToUtf8(r.m_strDepCity) }, { "arrCity", ToUtf8(r.m_strArrCity) },
+            { "depCode", ToUtf8(r.m_strDepCode) }, { "arrCode", ToUtf8(r.m_strArrCode) },
+            { "date", ToUtf8(r.m_strDate) }, { "pages", r.m_nPages }, { "retries", r.m_nRetries } });
     }
-    PrintJson({{"resultFile", search.m_strResultFile},
-               {"agentFile", search.m_strAgentFile},
-               {"requests", requests}});
+    PrintJson(
+        { { "resultFile", search.m_strResultFile }, { "agentFile", search.m_strAgentFile }, { "requests", requests } });
     return 0;
 }
 

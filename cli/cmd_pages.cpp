@@ -28,12 +28,10 @@ int RunRender(ArgReader& args)
         throw UsageError(file + " is not a search record");
     // A field of the wrong type means the file was not written as a record:
     // refused whole rather than rendered from guesses.
-    auto text = [&record, &file](const char* key, const char* fallback) {
-        return TextField(record, key, fallback, file);
-    };
+    auto text
+        = [&record, &file](const char* key, const char* fallback) { return TextField(record, key, fallback, file); };
 
-    CFarewiseInfo search("", "", text("depCode", ""), text("arrCode", ""), text("date", ""),
-                         "");
+    CFarewiseInfo search("", "", text("depCode", ""), text("arrCode", ""), text("date", ""), "");
     search.m_strFullPrice = text("fullPrice", "0");
     // Without file names the pages go where a search would put them. Paths
     // are taken as they are: they name files, they are not GBK text.
@@ -71,9 +69,8 @@ int RunRender(ArgReader& args)
         std::cerr << "farewise-cli: cannot write " << compareFile << "\n";
         return 1;
     }
-    PrintJson({{"minPrice", ToUtf8(search.m_strMinPrice)},
-               {"agentMinPrice", ToUtf8(search.m_strAgentMinPrice)},
-               {"compareFile", compareFile}});
+    PrintJson({ { "minPrice", ToUtf8(search.m_strMinPrice) }, { "agentMinPrice", ToUtf8(search.m_strAgentMinPrice) },
+        { "compareFile", compareFile } });
     return 0;
 }
 
@@ -100,7 +97,7 @@ int RunTimetable(ArgReader& args)
         std::cerr << "farewise-cli: cannot write " << path << "\n";
         return 1;
     }
-    PrintJson({{"page", path}, {"rows", rows}});
+    PrintJson({ { "page", path }, { "rows", rows } });
     return 0;
 }
 

@@ -32,10 +32,8 @@ nlohmann::json OutcomeJson(const CSiteOutcome& outcome)
 {
     // Tenths of a second are what a person reads; more would be noise.
     const double seconds = static_cast<double>(static_cast<long>(outcome.m_dSeconds * 10 + 0.5)) / 10;
-    return {{"state", SiteStateName(outcome.m_nState)},
-            {"offers", outcome.m_nOffers},
-            {"seconds", seconds},
-            {"detail", ToUtf8(outcome.m_strDetail)}};
+    return { { "state", SiteStateName(outcome.m_nState) }, { "offers", outcome.m_nOffers }, { "seconds", seconds },
+        { "detail", ToUtf8(outcome.m_strDetail) } };
 }
 
 nlohmann::json RecordJson(const CFarewiseInfo& r)
@@ -50,17 +48,11 @@ nlohmann::json RecordJson(const CFarewiseInfo& r)
     nlohmann::json offers = nlohmann::json::array();
     for (const CTicketInfo& o : r.m_listTickets)
         offers.push_back(OfferJson(o));
-    return {{"date", ToUtf8(r.m_strDate)},
-            {"depCode", ToUtf8(r.m_strDepCode)},
-            {"arrCode", ToUtf8(r.m_strArrCode)},
-            {"resultFile", r.m_strResultFile},
-            {"agentFile", r.m_strAgentFile},
-            {"compareFile", ComparePagePath(r.m_strResultFile)},
-            {"minPrice", ToUtf8(r.m_strMinPrice)},
-            {"agentMinPrice", ToUtf8(r.m_strAgentMinPrice)},
-            {"siteCounts", counts},
-            {"siteOutcomes", outcomes},
-            {"offers", offers}};
+    return { { "date", ToUtf8(r.m_strDate) }, { "depCode", ToUtf8(r.m_strDepCode) },
+        { "arrCode", ToUtf8(r.m_strArrCode) }, { "resultFile", r.m_strResultFile }, { "agentFile", r.m_strAgentFile },
+        { "compareFile", ComparePagePath(r.m_strResultFile) }, { "minPrice", ToUtf8(r.m_strMinPrice) },
+        { "agentMinPrice", ToUtf8(r.m_strAgentMinPrice) }, { "siteCounts", counts }, { "siteOutcomes", outcomes },
+        { "offers", offers } };
 }
 
 // Display width of UTF-8 text: CJK characters take two columns.
@@ -86,10 +78,10 @@ void PrintTable(const nlohmann::json& result)
 {
     for (const auto& r : result["records"]) {
         std::cout << r["depCode"].get<std::string>() << " -> " << r["arrCode"].get<std::string>() << "  "
-                  << r["date"].get<std::string>() << "   lowest " << r["minPrice"].get<std::string>()
-                  << ", agents " << r["agentMinPrice"].get<std::string>() << "\n";
-        std::cout << "  " << r["resultFile"].get<std::string>() << "\n  " << r["agentFile"].get<std::string>()
-                  << "\n  " << r["compareFile"].get<std::string>() << "\n";
+                  << r["date"].get<std::string>() << "   lowest " << r["minPrice"].get<std::string>() << ", agents "
+                  << r["agentMinPrice"].get<std::string>() << "\n";
+        std::cout << "  " << r["resultFile"].get<std::string>() << "\n  " << r["agentFile"].get<std::string>() << "\n  "
+                  << r["compareFile"].get<std::string>() << "\n";
         std::ostringstream answered;
         for (const auto& [site, count] : r["siteCounts"].items())
             if (count.get<int>() >= 0)
@@ -190,7 +182,7 @@ int RunSearch(ArgReader& args)
     }
     if (!result.strHistoryNotice.empty())
         std::cerr << "farewise-cli: " << ToUtf8(result.strHistoryNotice) << "\n";
-    nlohmann::json out = {{"records", nlohmann::json::array()}};
+    nlohmann::json out = { { "records", nlohmann::json::array() } };
     for (const CFarewiseInfo& r : result.records)
         out["records"].push_back(RecordJson(r));
     if (format == "table")

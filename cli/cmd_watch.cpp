@@ -14,12 +14,12 @@ struct WatchCommand {
 };
 
 const WatchCommand kWatchCommands[] = {
-    {"add", RunWatchAdd},
-    {"list", RunWatchList},
-    {"remove", RunWatchRemove},
-    {"run", RunWatchRun},
-    {"install-timer", RunWatchInstallTimer},
-    {"remove-timer", RunWatchRemoveTimer},
+    { "add", RunWatchAdd },
+    { "list", RunWatchList },
+    { "remove", RunWatchRemove },
+    { "run", RunWatchRun },
+    { "install-timer", RunWatchInstallTimer },
+    { "remove-timer", RunWatchRemoveTimer },
 };
 
 } // namespace

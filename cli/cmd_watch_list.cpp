@@ -16,8 +16,8 @@ namespace {
 
 long ReadBelow(const std::string& text)
 {
-    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stol(text) <= 0)
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos
+        || std::stol(text) <= 0)
         throw UsageError("--below takes a price in whole yuan, got '" + text + "'");
     return std::stol(text);
 }
@@ -55,7 +55,7 @@ int RunWatchAdd(ArgReader& args)
         return 1;
     }
     const CWatchInfo watch = WatchFromForm(checked, below, context.Clock().Now());
-    PrintJson({{"id", context.Store().Add(watch)}});
+    PrintJson({ { "id", context.Store().Add(watch) } });
     return 0;
 }
 
@@ -67,7 +67,7 @@ int RunWatchList(ArgReader& args)
     nlohmann::json watches = nlohmann::json::array();
     for (const CWatchInfo& w : context.Store().List())
         watches.push_back(WatchJson(w, runner, context.Clock()));
-    PrintJson({{"watches", watches}});
+    PrintJson({ { "watches", watches } });
     return 0;
 }
 
@@ -75,8 +75,8 @@ int RunWatchRemove(ArgReader& args)
 {
     const std::vector<std::string> words = args.Positionals();
     args.Finish();
-    if (words.size() != 1 || words[0].empty() || words[0].size() > 18 ||
-        words[0].find_first_not_of("0123456789") != std::string::npos)
+    if (words.size() != 1 || words[0].empty() || words[0].size() > 18
+        || words[0].find_first_not_of("0123456789") != std::string::npos)
         throw UsageError("watch remove takes the id of one watch");
     const int64_t id = std::stoll(words[0]);
     CWatchCommandContext context;
@@ -84,7 +84,7 @@ int RunWatchRemove(ArgReader& args)
         std::cerr << "farewise-cli: there is no watch " << id << "\n";
         return 1;
     }
-    PrintJson({{"removed", id}});
+    PrintJson({ { "removed", id } });
     return 0;
 }
 

@@ -20,10 +20,7 @@ namespace cli {
 
 namespace {
 
-std::string UnitDir()
-{
-    return UserConfigHome() + "/systemd/user";
-}
+std::string UnitDir() { return UserConfigHome() + "/systemd/user"; }
 
 std::string ThisProgram()
 {
@@ -47,7 +44,7 @@ std::string AbsoluteSettingsFile()
 // JSON). Its exit status, or -1 when it cannot be started.
 int SystemctlUser(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"systemctl", "--user"});
+    args.insert(args.begin(), { "systemctl", "--user" });
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -72,22 +69,22 @@ int RunWatchInstallTimer(ArgReader& args)
 {
     args.Finish();
     std::string error;
-    const std::vector<std::string> written =
-        InstallWatchTimer(UnitDir(), BuildWatchTimerUnits(ThisProgram(), AbsoluteSettingsFile()), &error);
+    const std::vector<std::string> written
+        = InstallWatchTimer(UnitDir(), BuildWatchTimerUnits(ThisProgram(), AbsoluteSettingsFile()), &error);
     if (written.empty()) {
         std::cerr << "farewise-cli: " << error << "\n";
         return 1;
     }
     // The units are in place and enabled either way; without a user manager
     // running now, the timer starts at the next login.
-    const bool started = SystemctlUser({"daemon-reload"}) == 0 && SystemctlUser({"start", kWatchTimerUnit}) == 0;
+    const bool started = SystemctlUser({ "daemon-reload" }) == 0 && SystemctlUser({ "start", kWatchTimerUnit }) == 0;
     if (!started)
         std::cerr << "farewise-cli: the timer is installed but could not be started now (systemctl --user); "
                      "it starts with the next login\n";
     nlohmann::json files = nlohmann::json::array();
     for (const std::string& path : written)
         files.push_back(path);
-    PrintJson({{"installed", files}, {"started", started}});
+    PrintJson({ { "installed", files }, { "started", started } });
     return 0;
 }
 
@@ -95,7 +92,7 @@ int RunWatchRemoveTimer(ArgReader& args)
 {
     args.Finish();
     // Stopped first, so no run starts from a unit that is about to go.
-    const bool stopped = SystemctlUser({"stop", kWatchTimerUnit}) == 0;
+    const bool stopped = SystemctlUser({ "stop", kWatchTimerUnit }) == 0;
     std::vector<std::string> removed;
     std::string error;
     if (!RemoveWatchTimer(UnitDir(), &removed, &error)) {
@@ -103,11 +100,11 @@ int RunWatchRemoveTimer(ArgReader& args)
         return 1;
     }
     if (stopped)
-        SystemctlUser({"daemon-reload"});
+        SystemctlUser({ "daemon-reload" });
     nlohmann::json files = nlohmann::json::array();
     for (const std::string& path : removed)
         files.push_back(path);
-    PrintJson({{"removed", files}});
+    PrintJson({ { "removed", files } });
     return 0;
 }
 

@@ -12,8 +12,13 @@ namespace cli {
 bool IsEngineNoise(std::string_view line)
 {
     static constexpr std::string_view kMarks[] = {
-        "qt.webenginecontext", "GL Type", "Init Parameters", "Sandboxing disabled", "XDG_RUNTIME_DIR",
-        "WebEngineContext used before", "No suitable graphics backend found",
+        "qt.webenginecontext",
+        "GL Type",
+        "Init Parameters",
+        "Sandboxing disabled",
+        "XDG_RUNTIME_DIR",
+        "WebEngineContext used before",
+        "No suitable graphics backend found",
     };
     for (std::string_view mark : kMarks)
         if (line.find(mark) != std::string_view::npos)
@@ -66,7 +71,8 @@ void CEngineNoiseFilter::Pass(std::string_view line)
             m_bInReport = false;
             return;
         }
-    } else if (line.find("GL Type") != std::string_view::npos || line.find("Init Parameters") != std::string_view::npos) {
+    } else if (line.find("GL Type") != std::string_view::npos
+        || line.find("Init Parameters") != std::string_view::npos) {
         m_bInReport = true;
     }
     if (m_bInReport || IsEngineNoise(line))
@@ -85,7 +91,7 @@ void CEngineNoiseFilter::Pump()
     std::string pending;
     char buffer[4096];
     for (;;) {
-        pollfd readable{m_nReadEnd, POLLIN, 0};
+        pollfd readable { m_nReadEnd, POLLIN, 0 };
         const int ready = poll(&readable, 1, 100);
         if (ready <= 0 || !(readable.revents & (POLLIN | POLLHUP))) {
             if (m_bStop)

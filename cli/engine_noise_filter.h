@@ -27,7 +27,7 @@ private:
 
     int m_nSavedStderr = -1;
     int m_nReadEnd = -1;
-    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bStop { false };
     std::thread m_pump;
     // Inside one of the engine's multi-line blocks (its "GL Type" block and its
     // "Init Parameters" block, each ending with a blank line).

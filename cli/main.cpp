@@ -14,24 +14,25 @@ using namespace cli;
 
 // One row per subcommand, in the order --help lists them.
 const CommandEntry kCommands[] = {
-    {"plan", RunPlan,
-     "plan --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE --sites SITES"},
-    {"encode", RunEncode, "encode TEXT"},
-    {"fare", RunFare, "fare DEP-CODE ARR-CODE"},
-    {"timetable", RunTimetable, "timetable QUERY [--out FILE]"},
-    {"render", RunRender, "render --record FILE"},
-    {"parse", RunParse,
-     "parse --site SITE (--page FILE | --reply FILE) [--dep-city NAME] [--arr-city NAME] [--dep-code CODE]\n"
-     "        [--arr-code CODE] [--date DATE] [--url URL]"},
-    {"search", RunSearch,
-     "search (--form TEXT | --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
-     "        [--return-date DATE] [--three-day] [--five-day] [--sites SITES]) [--timeout SECONDS]\n"
-     "        [--format json|table|csv]"},
-    {"history", RunHistory, "history [--dep-code CODE --arr-code CODE] [--date DATE] [--offers] [--format json|table|csv]"},
-    {"watch", RunWatch,
-     "watch add --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
-     "        [--return-date DATE] [--sites SITES] [--below PRICE]\n"
-     "  watch list | remove ID | run [--all] | install-timer | remove-timer"},
+    { "plan", RunPlan,
+        "plan --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE --sites SITES" },
+    { "encode", RunEncode, "encode TEXT" },
+    { "fare", RunFare, "fare DEP-CODE ARR-CODE" },
+    { "timetable", RunTimetable, "timetable QUERY [--out FILE]" },
+    { "render", RunRender, "render --record FILE" },
+    { "parse", RunParse,
+        "parse --site SITE (--page FILE | --reply FILE) [--dep-city NAME] [--arr-city NAME] [--dep-code CODE]\n"
+        "        [--arr-code CODE] [--date DATE] [--url URL]" },
+    { "search", RunSearch,
+        "search (--form TEXT | --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
+        "        [--return-date DATE] [--three-day] [--five-day] [--sites SITES]) [--timeout SECONDS]\n"
+        "        [--format json|table|csv]" },
+    { "history", RunHistory,
+        "history [--dep-code CODE --arr-code CODE] [--date DATE] [--offers] [--format json|table|csv]" },
+    { "watch", RunWatch,
+        "watch add --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
+        "        [--return-date DATE] [--sites SITES] [--below PRICE]\n"
+        "  watch list | remove ID | run [--all] | install-timer | remove-timer" },
 };
 
 void PrintHelp()

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         record["agentFile"] = (ScratchDir() / "agents.html").string();
         text = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    const std::string path = WriteScratchFile("record.json", reinterpret_cast<const uint8_t*>(text.data()),
-                                              text.size()).string();
-    cli::ArgReader args({"--record", path});
+    const std::string path
+        = WriteScratchFile("record.json", reinterpret_cast<const uint8_t*>(text.data()), text.size()).string();
+    cli::ArgReader args({ "--record", path });
     std::ostringstream printed;
     std::streambuf* stdoutBuffer = std::cout.rdbuf(printed.rdbuf());
     int status = -1;
@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (status != 0)
         return 0;
     const nlohmann::json result = nlohmann::json::parse(printed.str());
-    for (const char* key : {"minPrice", "agentMinPrice"}) {
+    for (const char* key : { "minPrice", "agentMinPrice" }) {
         const std::string price = result.at(key).get<std::string>();
         FUZZ_CHECK(!price.empty() && price.find_first_not_of("0123456789") == std::string::npos,
-                   std::string(key) + " \"" + price + "\" is not a whole number of yuan");
+            std::string(key) + " \"" + price + "\" is not a whole number of yuan");
     }
     return 0;
 }

@@ -16,7 +16,7 @@ std::filesystem::path WriteScratchFile(const std::string& name, const uint8_t* d
 
 inline std::string_view AsText(const uint8_t* data, size_t size)
 {
-    return {reinterpret_cast<const char*>(data), size};
+    return { reinterpret_cast<const char*>(data), size };
 }
 
 // Ends the run as a finding: libFuzzer keeps the input that led here.

@@ -9,7 +9,6 @@
 #include "platform/http_fetch.h"
 #include "requests/search_plan.h"
 
-
 namespace {
 
 struct Route {
@@ -21,10 +20,10 @@ struct Route {
 
 // The routes of the saved pages (make_seeds.py names them by departure code).
 const Route kRoutes[] = {
-    {"北京", "上海", "PEK", "SHA"},
-    {"广州", "上海", "CAN", "SHA"},
-    {"天津", "海口", "TSN", "HAK"},
-    {"重庆", "南京", "CKG", "NKG"},
+    { "北京", "上海", "PEK", "SHA" },
+    { "广州", "上海", "CAN", "SHA" },
+    { "天津", "海口", "TSN", "HAK" },
+    { "重庆", "南京", "CKG", "NKG" },
 };
 constexpr size_t kRouteCount = sizeof kRoutes / sizeof kRoutes[0];
 
@@ -36,8 +35,8 @@ const CUrlInfo& RequestFor(size_t site, size_t route)
     if (requests.empty()) {
         for (const SiteParserRow& row : SiteParserTable()) {
             for (const Route& r : kRoutes) {
-                CFarewiseInfo search(r.depCity, r.arrCity, r.depCode, r.arrCode, "2009-06-27",
-                                     std::string(row.m_szSiteKey) + "&");
+                CFarewiseInfo search(
+                    r.depCity, r.arrCity, r.depCode, r.arrCode, "2009-06-27", std::string(row.m_szSiteKey) + "&");
                 BuildSearchPlan(search);
                 if (search.m_listUrls.GetCount() != 1)
                     FuzzFailure(std::string("no single request for a site in the parser table"));
@@ -66,10 +65,9 @@ bool IsSoundPrice(const std::string& price)
 
 bool HasControlCharacter(const CTicketInfo& offer)
 {
-    for (const std::string* field :
-         {&offer.m_strFlightNo, &offer.m_strPlaneType, &offer.m_strCompany, &offer.m_strDepTime, &offer.m_strArrTime,
-          &offer.m_strPrice, &offer.m_strDepCode, &offer.m_strArrCode, &offer.m_strDepPlace, &offer.m_strArrPlace,
-          &offer.m_strDate, &offer.m_strAgent, &offer.m_strRemark})
+    for (const std::string* field : { &offer.m_strFlightNo, &offer.m_strPlaneType, &offer.m_strCompany,
+             &offer.m_strDepTime, &offer.m_strArrTime, &offer.m_strPrice, &offer.m_strDepCode, &offer.m_strArrCode,
+             &offer.m_strDepPlace, &offer.m_strArrPlace, &offer.m_strDate, &offer.m_strAgent, &offer.m_strRemark })
         for (unsigned char c : *field)
             if (c < 0x20 || c == 0x7F)
                 return true;
@@ -88,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const CUrlInfo& request = RequestFor(site, route);
     CFarewiseInfo search(request.m_strDepCity, request.m_strArrCity, request.m_strDepCode, request.m_strArrCode,
-                         request.m_strDate, request.m_strSite + "&");
+        request.m_strDate, request.m_strSite + "&");
     CSavedPageWorker worker;
     worker.m_request = request;
     worker.m_pSearch = &search;

@@ -28,9 +28,9 @@ CREATE TABLE watches (
 
 namespace {
 
-constexpr const char kColumns[] =
-    "id, dep_city, arr_city, dep_code, arr_code, date, return_date, sites, below, created_at, last_run, expired, "
-    "lowest_price, lowest_flight_no, lowest_site, lowest_seen_at";
+constexpr const char kColumns[]
+    = "id, dep_city, arr_city, dep_code, arr_code, date, return_date, sites, below, created_at, last_run, expired, "
+      "lowest_price, lowest_flight_no, lowest_site, lowest_seen_at";
 
 std::optional<int64_t> Optional(const std::optional<long>& value)
 {
@@ -54,8 +54,8 @@ CWatchInfo ReadWatch(const CStatement& row)
     w.m_tLastRun = row.OptionalInt(10);
     w.m_bExpired = row.Int(11) != 0;
     if (auto price = row.OptionalInt(12))
-        w.m_lowest = CWatchLowest{static_cast<long>(*price), GbkFromUtf8(row.Text(13)), GbkFromUtf8(row.Text(14)),
-                                  row.OptionalInt(15).value_or(0)};
+        w.m_lowest = CWatchLowest { static_cast<long>(*price), GbkFromUtf8(row.Text(13)), GbkFromUtf8(row.Text(14)),
+            row.OptionalInt(15).value_or(0) };
     return w;
 }
 
@@ -63,8 +63,9 @@ CWatchInfo ReadWatch(const CStatement& row)
 
 int64_t CWatchStore::Add(const CWatchInfo& w)
 {
-    CStatement insert(m_db, "INSERT INTO watches (dep_city, arr_city, dep_code, arr_code, date, return_date, sites, "
-                            "below, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    CStatement insert(m_db,
+        "INSERT INTO watches (dep_city, arr_city, dep_code, arr_code, date, return_date, sites, "
+        "below, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, Utf8FromGbk(w.m_strDepCity))
         .Bind(2, Utf8FromGbk(w.m_strArrCity))
         .Bind(3, Utf8FromGbk(w.m_strDepCode))
@@ -105,8 +106,9 @@ bool CWatchStore::Remove(int64_t id)
 
 void CWatchStore::SaveRun(const CWatchInfo& w)
 {
-    CStatement update(m_db, "UPDATE watches SET last_run = ?, expired = ?, lowest_price = ?, lowest_flight_no = ?, "
-                            "lowest_site = ?, lowest_seen_at = ? WHERE id = ?");
+    CStatement update(m_db,
+        "UPDATE watches SET last_run = ?, expired = ?, lowest_price = ?, lowest_flight_no = ?, "
+        "lowest_site = ?, lowest_seen_at = ? WHERE id = ?");
     update.Bind(1, w.m_tLastRun).Bind(2, static_cast<int64_t>(w.m_bExpired ? 1 : 0));
     if (w.m_lowest)
         update.Bind(3, static_cast<int64_t>(w.m_lowest->m_nPrice))

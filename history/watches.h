@@ -13,7 +13,10 @@ extern const char* const kWatchesSchemaStep;
 
 class CWatchStore {
 public:
-    explicit CWatchStore(CSqliteDb& db) : m_db(db) {}
+    explicit CWatchStore(CSqliteDb& db)
+        : m_db(db)
+    {
+    }
 
     // Stores a new watch; returns its id.
     int64_t Add(const CWatchInfo& watch);

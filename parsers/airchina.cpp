@@ -33,7 +33,10 @@ bool StoreTime(CTicketInfo& offer, const std::string& text)
 
 class CPendingOffer {
 public:
-    explicit CPendingOffer(CParserWorker& worker) : m_worker(worker) {}
+    explicit CPendingOffer(CParserWorker& worker)
+        : m_worker(worker)
+    {
+    }
 
     // Fills the pending offer from one DIV; false when the acceptance test is
     // to be left out after this DIV.

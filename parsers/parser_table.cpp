@@ -7,7 +7,7 @@
 
 const std::vector<SiteParserRow>& SiteParserTable()
 {
-#define SITE(key, slug, request, parser, ...) {key, parser},
+#define SITE(key, slug, request, parser, ...) { key, parser },
     static const std::vector<SiteParserRow> table = {
 #include "platform/site_registry.def"
     };

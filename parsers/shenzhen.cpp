@@ -16,14 +16,11 @@ const char kSite[] = "深圳航空";
 bool IsFlightTableId(const std::string& id)
 {
     static const std::string prefix = "tableFlightInfo0";
-    return id.size() == prefix.size() + 1 && id.compare(0, prefix.size(), prefix) == 0 && id.back() >= '0' &&
-           id.back() <= '9';
+    return id.size() == prefix.size() + 1 && id.compare(0, prefix.size(), prefix) == 0 && id.back() >= '0'
+        && id.back() <= '9';
 }
 
-std::string ClassOf(const HtmlElement& element)
-{
-    return VariantToText(element.GetAttribute("classname"));
-}
+std::string ClassOf(const HtmlElement& element) { return VariantToText(element.GetAttribute("classname")); }
 
 // Times ("起飞:" and "到达:" cells), flight number, then the price: the "yt"
 // fare with its ".0" when there is one, else the table's online price label.
@@ -75,8 +72,8 @@ void ReadFlightTable(CParserWorker& worker, const HtmlElement& table, const std:
         offer.m_strPrice = pieces[3];
     }
     // The site shows no aircraft, and a price of "0" counts as a price here.
-    if (!offer.m_strFlightNo.empty() && !offer.m_strCompany.empty() && !offer.m_strDepTime.empty() &&
-        !offer.m_strArrTime.empty() && !offer.m_strPrice.empty())
+    if (!offer.m_strFlightNo.empty() && !offer.m_strCompany.empty() && !offer.m_strDepTime.empty()
+        && !offer.m_strArrTime.empty() && !offer.m_strPrice.empty())
         AppendOffer(*worker.m_pSearch, offer);
 }
 

@@ -9,8 +9,8 @@
 #include "platform/text_ops.h"
 #include "platform/variant.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -21,8 +21,8 @@ const std::array<std::string, 9>& PriceCellIds()
     static const std::array<std::string, 9> ids = [] {
         std::array<std::string, 9> out;
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = "ctl00_HomeMasterContentPlaceHolder_rptAirlineList_ctl00_rptFlightList_ctl0" +
-                     std::to_string(i + 1) + "_tdMin";
+            out[i] = "ctl00_HomeMasterContentPlaceHolder_rptAirlineList_ctl00_rptFlightList_ctl0"
+                + std::to_string(i + 1) + "_tdMin";
         return out;
     }();
     return ids;
@@ -41,10 +41,7 @@ constexpr size_t kDepartPiece = 8;
 constexpr size_t kArrivePiece = 10;
 
 // "08:00:00" without its seconds.
-std::string WithoutSeconds(const std::string& time)
-{
-    return txt::Left(time, static_cast<int>(time.size()) - 3);
-}
+std::string WithoutSeconds(const std::string& time) { return txt::Left(time, static_cast<int>(time.size()) - 3); }
 
 void ReadPriceCell(CParserWorker& worker, const HtmlElement& td)
 {
@@ -74,8 +71,8 @@ void ReadPriceCell(CParserWorker& worker, const HtmlElement& td)
     offer.m_strArrTime = WithoutSeconds(pieces[kArrivePiece]);
     offer.m_strPrice = td.OuterText();
     // Unlike the usual test, a price of "0" is not refused here.
-    if (!offer.m_strFlightNo.empty() && !offer.m_strCompany.empty() && !offer.m_strPlaneType.empty() &&
-        !offer.m_strDepTime.empty() && !offer.m_strArrTime.empty() && !offer.m_strPrice.empty())
+    if (!offer.m_strFlightNo.empty() && !offer.m_strCompany.empty() && !offer.m_strPlaneType.empty()
+        && !offer.m_strDepTime.empty() && !offer.m_strArrTime.empty() && !offer.m_strPrice.empty())
         AppendOffer(*worker.m_pSearch, offer);
 }
 

@@ -23,8 +23,8 @@ std::string SearchHeaders(const std::string& host)
 {
     return "Content-Type: application/x-www-form-urlencoded\r\n"
            "x-requested-with: XMLHttpRequest\r\n"
-           "Referer: http://" +
-           host + "/B2C/modules/order/simple/showflights.jsp";
+           "Referer: http://"
+        + host + "/B2C/modules/order/simple/showflights.jsp";
 }
 
 // The text of the flight's child `name` into `field`; a missing child leaves
@@ -81,8 +81,8 @@ void ParseSouthern(CParserWorker& worker)
         const std::string host = Setting(SiteHostSettingKey(kSiteKey));
         // The request's own body and headers are for a browser; this site is
         // asked with its fixed headers and no body.
-        const std::string reply =
-            worker.FetchReply(host, DirectFetchPath(worker.m_request.m_strUrl, host), SearchHeaders(host), "", true);
+        const std::string reply
+            = worker.FetchReply(host, DirectFetchPath(worker.m_request.m_strUrl, host), SearchHeaders(host), "", true);
 
         // A reply that is no well-formed XML leaves the document empty, and so
         // without flights.

@@ -23,9 +23,9 @@ struct PlatformAirline {
 };
 
 const PlatformAirline kAirlines[] = {
-    {"天津航空", "GS"},
-    {"金鹿航空", "JD"},
-    {"西部航空", "PN"},
+    { "天津航空", "GS" },
+    { "金鹿航空", "JD" },
+    { "西部航空", "PN" },
 };
 
 constexpr std::string_view kFlightStart = "{\"adultCount\":";
@@ -45,10 +45,7 @@ constexpr std::string_view kValueEnd = "\"";
 // Times read "YYYY-MM-DD HH:MM:00": the date and the blank come before the hour.
 constexpr int kDatePartLength = 11;
 
-int Len(std::string_view s)
-{
-    return static_cast<int>(s.size());
-}
+int Len(std::string_view s) { return static_cast<int>(s.size()); }
 
 const PlatformAirline* AirlineOf(const std::string& site)
 {
@@ -136,8 +133,8 @@ void ParseTianjinDeerWest(CParserWorker& worker)
             return;
         const CUrlInfo& request = worker.m_request;
         const std::string host = Setting(SiteHostSettingKey(site));
-        const std::string reply = worker.FetchReply(host, DirectFetchPath(request.m_strUrl, host),
-                                                    request.m_strHeaders, request.m_strPostData, false);
+        const std::string reply = worker.FetchReply(
+            host, DirectFetchPath(request.m_strUrl, host), request.m_strHeaders, request.m_strPostData, false);
         if (reply.empty())
             return;
 

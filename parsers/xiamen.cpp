@@ -19,8 +19,8 @@ struct CCellLayout {
     long m_nPlane;
     long m_nFare;
 };
-constexpr CCellLayout kRowCells = {1, 3, 4, 6};
-constexpr CCellLayout kTableCells = {0, 2, 3, 5};
+constexpr CCellLayout kRowCells = { 1, 3, 4, 6 };
+constexpr CCellLayout kTableCells = { 0, 2, 3, 5 };
 // Fewer cells than this leave the offer empty (company and request fields only).
 constexpr long kMinReadCells = 9;
 

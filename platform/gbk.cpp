@@ -11,7 +11,8 @@ namespace {
 // iconv descriptors are not thread-safe, so each thread and direction owns one.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Converter(const char* to, const char* from)
+        : m_cd(iconv_open(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error("iconv cannot convert between GBK and UTF-8");
@@ -22,8 +23,7 @@ public:
 
     // Converts, replacing each input unit that cannot be converted with "?".
     // nextUnit tells how many input bytes form the unit at a position.
-    template <typename NextUnit>
-    std::string Convert(std::string_view in, NextUnit nextUnit)
+    template <typename NextUnit> std::string Convert(std::string_view in, NextUnit nextUnit)
     {
         std::string out;
         out.reserve(in.size() * 3 / 2 + 8);

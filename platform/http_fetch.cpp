@@ -52,8 +52,8 @@ bool LooksUnreadable(std::string_view utf8Text)
         const auto c = static_cast<unsigned char>(utf8Text[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
             return true;
-        if (c == 0xEF && utf8Text.compare(i, kReplacement.size(), kReplacement) == 0 &&
-            ++replacements > kReplacementsTolerated)
+        if (c == 0xEF && utf8Text.compare(i, kReplacement.size(), kReplacement) == 0
+            && ++replacements > kReplacementsTolerated)
             return true;
     }
     return false;

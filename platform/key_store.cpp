@@ -58,12 +58,10 @@ size_t FindUnescaped(const std::string& text, char what, size_t from = 0)
 
 } // namespace
 
-std::string CKeyStore::DefaultPath()
-{
-    return ConfigDir() + "/keys";
-}
+std::string CKeyStore::DefaultPath() { return ConfigDir() + "/keys"; }
 
-CKeyStore::CKeyStore(std::string path) : m_strPath(std::move(path))
+CKeyStore::CKeyStore(std::string path)
+    : m_strPath(std::move(path))
 {
     Load();
 }
@@ -85,15 +83,9 @@ void CKeyStore::Load()
     }
 }
 
-bool CKeyStore::KeyExists(const std::string& key) const
-{
-    return m_keys.count(key) > 0;
-}
+bool CKeyStore::KeyExists(const std::string& key) const { return m_keys.count(key) > 0; }
 
-void CKeyStore::CreateKey(const std::string& key)
-{
-    m_keys[key];
-}
+void CKeyStore::CreateKey(const std::string& key) { m_keys[key]; }
 
 std::optional<std::string> CKeyStore::GetValue(const std::string& key, const std::string& name) const
 {

@@ -42,10 +42,7 @@ std::string SharedPageDir()
 }
 
 // A folder that has neither layout (a fresh --app-dir) is taken as portable.
-bool PortableLayout()
-{
-    return IsFolder(AppDir() + "/data") || !IsFolder(SharedPageDir());
-}
+bool PortableLayout() { return IsFolder(AppDir() + "/data") || !IsFolder(SharedPageDir()); }
 
 std::string HomeDir()
 {
@@ -109,15 +106,9 @@ void SetAppDir(const std::string& dir)
         g_override.pop_back();
 }
 
-std::string PageDir()
-{
-    return PortableLayout() ? AppDir() + "/data" : SharedPageDir();
-}
+std::string PageDir() { return PortableLayout() ? AppDir() + "/data" : SharedPageDir(); }
 
-bool IsInstalledCopy()
-{
-    return !PortableLayout();
-}
+bool IsInstalledCopy() { return !PortableLayout(); }
 
 bool KeepsFilesBesideProgram()
 {
@@ -135,20 +126,11 @@ std::string ResultDir()
                                      : XdgFolder("XDG_CACHE_HOME", ".cache") + "/farewise/ticketinfo";
 }
 
-std::string UserConfigHome()
-{
-    return XdgFolder("XDG_CONFIG_HOME", ".config");
-}
+std::string UserConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
-std::string ConfigDir()
-{
-    return UserConfigHome() + "/farewise";
-}
+std::string ConfigDir() { return UserConfigHome() + "/farewise"; }
 
-std::string UserDataDir()
-{
-    return XdgFolder("XDG_DATA_HOME", ".local/share") + "/farewise";
-}
+std::string UserDataDir() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/farewise"; }
 
 std::string PrepareResultDir()
 {
@@ -161,7 +143,7 @@ std::string PrepareResultDir()
     const fs::path parent = results.parent_path();
     if (parent == pages)
         return "";
-    for (const char* name : {"css", "js"})
+    for (const char* name : { "css", "js" })
         if (std::string error = LinkPageFolder(parent / name, pages / name); !error.empty())
             return error;
     return "";
@@ -190,8 +172,8 @@ std::string FileUrl(const std::string& path)
     static const char kHex[] = "0123456789ABCDEF";
     std::string url = "file://";
     for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '~' || c == '/') {
             url.push_back(static_cast<char>(c));
         } else {
             url.push_back('%');

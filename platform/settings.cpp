@@ -11,8 +11,8 @@ namespace {
 std::map<std::string, std::string> Defaults()
 {
     const int base = Settings::kDefaultBasePort;
-    std::map<std::string, std::string> values =
-        HostSettingsFor("127.0.0.1", base, [base](size_t site) { return base + 1 + static_cast<int>(site); });
+    std::map<std::string, std::string> values
+        = HostSettingsFor("127.0.0.1", base, [base](size_t site) { return base + 1 + static_cast<int>(site); });
     // The price history: on unless "0"; an empty path means the per-user data folder.
     values["history.enabled"] = "1";
     values["history.path"] = "";
@@ -41,7 +41,10 @@ std::string Trimmed(const std::string& s)
 
 } // namespace
 
-Settings::Settings() : m_values(Defaults()) {}
+Settings::Settings()
+    : m_values(Defaults())
+{
+}
 
 Settings& Settings::Instance()
 {
@@ -137,8 +140,8 @@ void Settings::ResetToDefaults()
     m_values = Defaults();
 }
 
-std::map<std::string, std::string> HostSettingsFor(const std::string& host, int homePort,
-                                                   const std::function<int(size_t site)>& sitePort)
+std::map<std::string, std::string> HostSettingsFor(
+    const std::string& host, int homePort, const std::function<int(size_t site)>& sitePort)
 {
     std::map<std::string, std::string> values;
     const std::string home = host + ":" + std::to_string(homePort);
@@ -155,7 +158,4 @@ std::map<std::string, std::string> HostSettingsFor(const std::string& host, int 
     return values;
 }
 
-std::string Setting(const std::string& key)
-{
-    return Settings::Instance().Get(key);
-}
+std::string Setting(const std::string& key) { return Settings::Instance().Get(key); }

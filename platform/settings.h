@@ -45,8 +45,8 @@ private:
 // Every host setting, pointing at one host: the home site at `homePort` and
 // the n-th site of the registry (search-plan order) at sitePort(n). The
 // compiled defaults and the simulator's manifest are both made by it.
-std::map<std::string, std::string> HostSettingsFor(const std::string& host, int homePort,
-                                                   const std::function<int(size_t site)>& sitePort);
+std::map<std::string, std::string> HostSettingsFor(
+    const std::string& host, int homePort, const std::function<int(size_t site)>& sitePort);
 
 // Shorthand for Settings::Instance().Get(key).
 std::string Setting(const std::string& key);

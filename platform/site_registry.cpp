@@ -33,12 +33,12 @@ std::vector<ShortName> ShortNamesInRankOrder()
         if (site.m_nShortNameRank >= 0)
             ranked.push_back(&site);
     std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const SiteInfo* a, const SiteInfo* b) { return a->m_nShortNameRank < b->m_nShortNameRank; });
+        [](const SiteInfo* a, const SiteInfo* b) { return a->m_nShortNameRank < b->m_nShortNameRank; });
     std::vector<ShortName> names;
     for (const SiteInfo* site : ranked) {
-        names.push_back({site->m_szShortName, site});
+        names.push_back({ site->m_szShortName, site });
         if (site->m_szOtherShortName != nullptr)
-            names.push_back({site->m_szOtherShortName, site});
+            names.push_back({ site->m_szOtherShortName, site });
     }
     return names;
 }
@@ -48,10 +48,10 @@ std::vector<ShortName> ShortNamesInRankOrder()
 const std::array<SiteInfo, kSiteCount>& SiteRegistry()
 {
     using namespace columns;
-#define SITE(key, slug, request, parser, simulator, ...) SiteInfo{key, slug, __VA_ARGS__},
-    static const std::array<SiteInfo, kSiteCount> rows = {{
+#define SITE(key, slug, request, parser, simulator, ...) SiteInfo { key, slug, __VA_ARGS__ },
+    static const std::array<SiteInfo, kSiteCount> rows = { {
 #include "platform/site_registry.def"
-    }};
+    } };
 #undef SITE
     return rows;
 }

@@ -20,20 +20,20 @@ enum class SiteKind { Airline, Agent };
 enum class SiteFetch { Browser, Direct };
 
 struct SiteInfo {
-    const char* m_szKey;           // GBK
-    const char* m_szSlug;          // ASCII: host setting "<slug>.search_host", fixture folder
+    const char* m_szKey; // GBK
+    const char* m_szSlug; // ASCII: host setting "<slug>.search_host", fixture folder
     SiteKind m_kind;
-    int m_nRecordSlot;             // index in the per-search record's site table
-    int m_nPages;                  // page loads a request waits for
-    const char* m_szFinalTitle;    // with 2 pages: a title that ends the wait at once; nullptr
+    int m_nRecordSlot; // index in the per-search record's site table
+    int m_nPages; // page loads a request waits for
+    const char* m_szFinalTitle; // with 2 pages: a title that ends the wait at once; nullptr
     SiteFetch m_fetch;
-    bool m_bPudongRepeat;          // a Hongqiao request is asked once more for Pudong
-    bool m_bExtraWorker;           // naming the site in a search starts the seventh worker
-    const char* m_szPhone;         // airlines: booking telephone; agents: nullptr
-    const char* m_szShortName;     // airlines: the name agents print; agents: nullptr
+    bool m_bPudongRepeat; // a Hongqiao request is asked once more for Pudong
+    bool m_bExtraWorker; // naming the site in a search starts the seventh worker
+    const char* m_szPhone; // airlines: booking telephone; agents: nullptr
+    const char* m_szShortName; // airlines: the name agents print; agents: nullptr
     const char* m_szOtherShortName; // one more name recognised in agent text; nullptr
-    int m_nShortNameRank;          // match order of agent text (first found wins); -1 for none
-    const char* m_szBadge;         // airlines: image under data/css/images; agents: letter-badge colour
+    int m_nShortNameRank; // match order of agent text (first found wins); -1 for none
+    const char* m_szBadge; // airlines: image under data/css/images; agents: letter-badge colour
 
     bool IsAgent() const { return m_kind == SiteKind::Agent; }
     bool IsDirect() const { return m_fetch == SiteFetch::Direct; }

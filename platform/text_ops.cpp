@@ -4,8 +4,8 @@
 #include "gbk.h"
 
 #include <cctype>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,15 +36,9 @@ std::string Mid(std::string_view text, int first, int count)
     return std::string(text.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
 }
 
-std::string Mid(std::string_view text, int first)
-{
-    return Mid(text, first, INT_MAX);
-}
+std::string Mid(std::string_view text, int first) { return Mid(text, first, INT_MAX); }
 
-std::string Left(std::string_view text, int n)
-{
-    return Mid(text, 0, n);
-}
+std::string Left(std::string_view text, int n) { return Mid(text, 0, n); }
 
 std::string Right(std::string_view text, int n)
 {
@@ -84,10 +78,7 @@ void Insert(std::string& text, int index, std::string_view what)
     text.insert(static_cast<size_t>(index), what);
 }
 
-static bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 long Atol(std::string_view text)
 {
@@ -121,7 +112,8 @@ double Atof(std::string_view text)
     const char* p = s;
     if (*p == '+' || *p == '-')
         ++p;
-    if (!(std::isdigit(static_cast<unsigned char>(*p)) || (*p == '.' && std::isdigit(static_cast<unsigned char>(p[1])))))
+    if (!(std::isdigit(static_cast<unsigned char>(*p))
+            || (*p == '.' && std::isdigit(static_cast<unsigned char>(p[1])))))
         return 0.0;
     locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
     double value = strtod_l(s, nullptr, c);

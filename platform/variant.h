@@ -12,14 +12,22 @@ public:
 
     Variant() = default;
     static Variant Null() { return Variant(Kind::Null); }
-    static Variant Bstr(std::string utf8) { Variant r(Kind::Bstr); r.m_strUtf8 = std::move(utf8); return r; }
+    static Variant Bstr(std::string utf8)
+    {
+        Variant r(Kind::Bstr);
+        r.m_strUtf8 = std::move(utf8);
+        return r;
+    }
 
     Kind kind() const { return m_kind; }
     bool IsNull() const { return m_kind == Kind::Null; }
     const std::string& StringUtf8() const { return m_strUtf8; }
 
 private:
-    explicit Variant(Kind kind) : m_kind(kind) {}
+    explicit Variant(Kind kind)
+        : m_kind(kind)
+    {
+    }
     Kind m_kind = Kind::Empty;
     std::string m_strUtf8;
 };

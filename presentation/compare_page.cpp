@@ -15,31 +15,19 @@ namespace {
 
 const char kOfficialHeader[] = "航空公司官网";
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsAsciiAlnum(char c)
-{
-    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char Upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-double PriceOf(const CTicketInfo& t)
-{
-    return txt::Atof(t.m_strPrice);
-}
+double PriceOf(const CTicketInfo& t) { return txt::Atof(t.m_strPrice); }
 
 // The agent columns: the two agents the program asks always have theirs, so
 // the page keeps its shape while they answer; any other agent follows.
 std::vector<SourceKey> SourcesOf(const CFarewiseInfo& search)
 {
-    std::vector<SourceKey> sources = {""};
+    std::vector<SourceKey> sources = { "" };
     for (const SiteInfo& site : SiteRegistry())
         if (site.IsAgent())
             sources.push_back(site.m_szKey);
@@ -58,11 +46,11 @@ std::string SourceName(const SourceKey& source, const CTicketInfo& offer)
 std::string SourceLink(const CTicketInfo& t)
 {
     if (t.m_strAgent.empty())
-        return BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace,
-                           t.m_strDate);
+        return BookingLink(
+            t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace, t.m_strDate);
     if (IsAgentSite(t.m_strAgent))
         return BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, CleanAgentPlace(t.m_strDepPlace),
-                           CleanAgentPlace(t.m_strArrPlace), t.m_strDate);
+            CleanAgentPlace(t.m_strArrPlace), t.m_strDate);
     return {};
 }
 
@@ -118,7 +106,7 @@ void AppendPlaceCell(std::string& body, const CityList& cities, const std::strin
 }
 
 void AppendRow(std::string& body, const CityList& cities, const CComparison& comparison, const CFlightRow& row,
-               const std::string& fullPrice)
+    const std::string& fullPrice)
 {
     const std::string airline = EscapeHtml(row.m_strAirline);
     body += "<tr data-airline=\"";
@@ -208,7 +196,7 @@ std::string FlightKey(std::string_view flightNo)
         const bool designatorHasLetter = !IsDigit(flightNo[start]) || !IsDigit(flightNo[start + 1]);
         if (digits == pos || !designatorHasLetter)
             continue;
-        std::string key = {Upper(flightNo[start]), Upper(flightNo[start + 1])};
+        std::string key = { Upper(flightNo[start]), Upper(flightNo[start + 1]) };
         key.append(flightNo.substr(pos, digits - pos));
         return key;
     }
@@ -268,8 +256,8 @@ bool RenderComparePage(const CityList* cities, const CFarewiseInfo& search)
     const CComparison comparison = CompareFlights(search);
     const size_t priceColumn = 3 + comparison.m_sources.size();
 
-    std::string head = "<table id=\"ticketslist\" cellspacing=\"1\" class=\"tablesorter compare {sortlist: [[" +
-                       std::to_string(priceColumn) + ",0]]}\"><thead><tr><th>航班</th><th>起飞</th><th>到达</th>";
+    std::string head = "<table id=\"ticketslist\" cellspacing=\"1\" class=\"tablesorter compare {sortlist: [["
+        + std::to_string(priceColumn) + ",0]]}\"><thead><tr><th>航班</th><th>起飞</th><th>到达</th>";
     for (const SourceKey& source : comparison.m_sources) {
         head += "<th class=\"srchead\">";
         head += source.empty() ? kOfficialHeader : EscapeHtml(source);
@@ -279,8 +267,8 @@ bool RenderComparePage(const CityList* cities, const CFarewiseInfo& search)
 
     std::string body;
     if (comparison.m_rows.empty()) {
-        body = "<TBODY><tr><td class=\"nooffer\" colspan=\"" + std::to_string(priceColumn + 2) +
-               "\">还没有报价</td></tr></TBODY>";
+        body = "<TBODY><tr><td class=\"nooffer\" colspan=\"" + std::to_string(priceColumn + 2)
+            + "\">还没有报价</td></tr></TBODY>";
     } else {
         body.reserve(comparison.m_rows.size() * 900);
         body = "<TBODY id=\"tickets\" value=\"" + std::to_string(search.m_listTickets.GetCount()) + "\">";
@@ -289,8 +277,8 @@ bool RenderComparePage(const CityList* cities, const CFarewiseInfo& search)
         body += "</TBODY>";
     }
     try {
-        return WriteResultPage(ComparePagePath(search.m_strResultFile),
-                               {pages::kCompareHead, head, body, pages::kCompareTail});
+        return WriteResultPage(
+            ComparePagePath(search.m_strResultFile), { pages::kCompareHead, head, body, pages::kCompareTail });
     } catch (const CFileError&) {
         // The airline page reports write errors; the same disk fails this one.
         return false;

@@ -31,14 +31,14 @@ struct CFlightRow {
     // The cheapest offer of each source, in the page's column order; null where
     // that source does not sell the flight. Points into the search's offers.
     std::vector<const CTicketInfo*> m_sources;
-    std::string m_strMinPrice;           // the lowest price over all sources
-    std::vector<bool> m_cheapest;        // per source: asks exactly the lowest price
-    long m_nOffers = 0;                  // offers folded into the row
+    std::string m_strMinPrice; // the lowest price over all sources
+    std::vector<bool> m_cheapest; // per source: asks exactly the lowest price
+    long m_nOffers = 0; // offers folded into the row
 };
 
 struct CComparison {
     std::vector<SourceKey> m_sources; // "", then 携程 and 艺龙, then other agents as they appear
-    std::vector<CFlightRow> m_rows;   // cheapest first; equal prices by departure time
+    std::vector<CFlightRow> m_rows; // cheapest first; equal prices by departure time
 };
 
 // Folds the shown offers (a price other than "0") of a search by flight number

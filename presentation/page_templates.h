@@ -9,12 +9,12 @@ namespace pages {
 
 // Head of the airline page; the timetable page uses it with its own style
 // sheet and script (TimetablePageHead).
-extern const std::string_view kAirlineHead;     // 105
-extern const std::string_view kPageTail;        // 106, airline and timetable pages
-extern const std::string_view kAirlineEmpty;    // 107, fourteen blank rows
-extern const std::string_view kDataTableStart;  // 108, the hidden "datainfo" table
-extern const std::string_view kAgentHead;       // 112
-extern const std::string_view kAgentEmpty;      // 115, twenty-four blank rows
+extern const std::string_view kAirlineHead; // 105
+extern const std::string_view kPageTail; // 106, airline and timetable pages
+extern const std::string_view kAirlineEmpty; // 107, fourteen blank rows
+extern const std::string_view kDataTableStart; // 108, the hidden "datainfo" table
+extern const std::string_view kAgentHead; // 112
+extern const std::string_view kAgentEmpty; // 115, twenty-four blank rows
 
 // The per-flight comparison page: its head up to the body, and its end.
 extern const std::string_view kCompareHead;

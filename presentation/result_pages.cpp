@@ -40,10 +40,7 @@ std::string DiscountCell(const std::string& price, const std::string& fullPrice)
     return "<td><span class=\"tdzk\">" + FormatDiscount(price, fullPrice) + "</span></td>";
 }
 
-std::string BodyStart(long offers)
-{
-    return "<TBODY id=\"tickets\" value=\"" + std::to_string(offers) + "\">";
-}
+std::string BodyStart(long offers) { return "<TBODY id=\"tickets\" value=\"" + std::to_string(offers) + "\">"; }
 
 void AppendAircraftCell(std::string& body, std::string_view code)
 {
@@ -105,7 +102,7 @@ std::string AircraftName(std::string_view code)
 }
 
 std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
-                        std::string_view depPlace, std::string_view arrPlace, std::string_view date)
+    std::string_view depPlace, std::string_view arrPlace, std::string_view date)
 {
     // Codes and date go in unencoded, as the redirect expects; escaping keeps
     // a hostile value from leaving the attribute.
@@ -214,8 +211,8 @@ bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, C
 
             if (const SiteInfo* airline = FindSite(t.m_strCompany); airline != nullptr && !airline->IsAgent()) {
                 body += "<td><a href=\"";
-                body += BookingLink(t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace,
-                                    t.m_strDate);
+                body += BookingLink(
+                    t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace, t.m_strDate);
                 body += "\" target=\"_blank\">去官网预订</a><br>Tel:";
                 body += airline->m_szPhone;
                 body += "</td>";
@@ -227,9 +224,8 @@ bool RenderAirlinePage(const CityList* cities, const TimetableList* timetable, C
 
     try {
         return WriteResultPage(search.m_strResultFile,
-                               {pages::kAirlineHead, pages::kAirlineHeader,
-                                shown > 0 ? std::string_view(body) : pages::kAirlineEmpty, pages::kDataTableStart,
-                                pages::kPageTail});
+            { pages::kAirlineHead, pages::kAirlineHeader, shown > 0 ? std::string_view(body) : pages::kAirlineEmpty,
+                pages::kDataTableStart, pages::kPageTail });
     } catch (const CFileError& e) {
         ReportPageWarning(e.what());
         return false;
@@ -287,8 +283,8 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
             body += DiscountCell(t.m_strPrice, search.m_strFullPrice);
 
             if (IsAgentSite(t.m_strAgent)) {
-                std::string link =
-                    BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, depPlace, arrPlace, t.m_strDate);
+                std::string link
+                    = BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, depPlace, arrPlace, t.m_strDate);
                 body += "<td><a href=\"";
                 body += link;
                 body += "\"target=\"_blank\">预订</a></td>";
@@ -305,8 +301,7 @@ bool RenderAgentPage(const CityList* cities, const TimetableList* timetable, CFa
     const std::string tail = pages::AgentPageTail(agentLinks["携程"], agentLinks["艺龙"]);
     try {
         return WriteResultPage(search.m_strAgentFile,
-                               {pages::kAgentHead, pages::kAgentHeader,
-                                shown > 0 ? std::string_view(body) : pages::kAgentEmpty, tail});
+            { pages::kAgentHead, pages::kAgentHeader, shown > 0 ? std::string_view(body) : pages::kAgentEmpty, tail });
     } catch (const CFileError&) {
         return false; // the agent page's write errors are not shown to the user
     }

@@ -33,7 +33,7 @@ bool IsAirlineName(std::string_view company);
 // The booking address through the home site's redirect, for an airline offer
 // (`who` the airline) or an agent offer (`who` the agent). Ready for an href.
 std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
-                        std::string_view depPlace, std::string_view arrPlace, std::string_view date);
+    std::string_view depPlace, std::string_view arrPlace, std::string_view date);
 
 // A write that failed after the page file was opened.
 class CFileError : public std::runtime_error {

@@ -56,13 +56,10 @@ std::string CheckTimetableQuery(std::string_view text, TimetableQuery& query)
     return "";
 }
 
-std::string TimetablePagePath()
-{
-    return ResultDir() + "/ticketstatic.html";
-}
+std::string TimetablePagePath() { return ResultDir() + "/ticketstatic.html"; }
 
-bool RenderTimetablePage(const TimetableList& timetable, const TimetableQuery& query, const std::string& path,
-                         int* rowsShown)
+bool RenderTimetablePage(
+    const TimetableList& timetable, const TimetableQuery& query, const std::string& path, int* rowsShown)
 {
     int rows = 0;
     std::string body = "<TBODY id=\"static\" value=\"" + std::to_string(timetable.GetCount()) + "\">";
@@ -92,7 +89,7 @@ bool RenderTimetablePage(const TimetableList& timetable, const TimetableQuery& q
 
     const std::string head = pages::TimetablePageHead();
     try {
-        return WriteResultPage(path, {head, pages::kTimetableHeader, body, pages::kDataTableStart, pages::kPageTail});
+        return WriteResultPage(path, { head, pages::kTimetableHeader, body, pages::kDataTableStart, pages::kPageTail });
     } catch (const CFileError& e) {
         ReportPageWarning(e.what());
         return false;

@@ -23,5 +23,5 @@ std::string TimetablePagePath();
 // Writes the matching rows of the timetable as the timetable page at `path`.
 // False when the page cannot be opened or writing failed (reported as a
 // warning). `rowsShown` receives the number of rows on the page.
-bool RenderTimetablePage(const TimetableList& timetable, const TimetableQuery& query, const std::string& path,
-                         int* rowsShown = nullptr);
+bool RenderTimetablePage(
+    const TimetableList& timetable, const TimetableQuery& query, const std::string& path, int* rowsShown = nullptr);

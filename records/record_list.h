@@ -5,8 +5,7 @@
 
 // An ordered list of records held by value, with the four operations the
 // program uses: append, take the first, read by index, remove all.
-template <typename T>
-class CRecordList {
+template <typename T> class CRecordList {
 public:
     void AddTail(const T& item) { m_items.push_back(item); }
     void AddTail(T&& item) { m_items.push_back(std::move(item)); }

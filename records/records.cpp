@@ -17,10 +17,14 @@ const std::array<std::string, kSiteCount>& SiteTableOrder()
 }
 
 CFarewiseInfo::CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
-                             std::string date, std::string sites)
-    : m_strDepCity(std::move(depCity)), m_strArrCity(std::move(arrCity)), m_strDepCode(std::move(depCode)),
-      m_strArrCode(std::move(arrCode)), m_strDate(std::move(date)),
-      m_strSites(std::move(sites)), m_strSiteName(SiteTableOrder())
+    std::string date, std::string sites)
+    : m_strDepCity(std::move(depCity))
+    , m_strArrCity(std::move(arrCity))
+    , m_strDepCode(std::move(depCode))
+    , m_strArrCode(std::move(arrCode))
+    , m_strDate(std::move(date))
+    , m_strSites(std::move(sites))
+    , m_strSiteName(SiteTableOrder())
 {
     m_nSiteCount.fill(-1);
 }
@@ -35,7 +39,8 @@ std::string CFarewiseInfo::FormatSiteStatus() const
 {
     std::string status;
     for (int i = 0; i < kSiteCount; ++i)
-        status += m_strSiteName[static_cast<size_t>(i)] + "," + std::to_string(m_nSiteCount[static_cast<size_t>(i)]) + ";";
+        status
+            += m_strSiteName[static_cast<size_t>(i)] + "," + std::to_string(m_nSiteCount[static_cast<size_t>(i)]) + ";";
     return status;
 }
 

@@ -29,10 +29,18 @@ struct CTicketInfo {
 
 // The thirteen text fields of an offer, for what applies to each of them.
 inline constexpr std::string CTicketInfo::*kTicketTextFields[] = {
-    &CTicketInfo::m_strFlightNo, &CTicketInfo::m_strPlaneType, &CTicketInfo::m_strCompany,
-    &CTicketInfo::m_strDepTime,  &CTicketInfo::m_strArrTime,   &CTicketInfo::m_strPrice,
-    &CTicketInfo::m_strDepCode,  &CTicketInfo::m_strArrCode,   &CTicketInfo::m_strDepPlace,
-    &CTicketInfo::m_strArrPlace, &CTicketInfo::m_strDate,      &CTicketInfo::m_strAgent,
+    &CTicketInfo::m_strFlightNo,
+    &CTicketInfo::m_strPlaneType,
+    &CTicketInfo::m_strCompany,
+    &CTicketInfo::m_strDepTime,
+    &CTicketInfo::m_strArrTime,
+    &CTicketInfo::m_strPrice,
+    &CTicketInfo::m_strDepCode,
+    &CTicketInfo::m_strArrCode,
+    &CTicketInfo::m_strDepPlace,
+    &CTicketInfo::m_strArrPlace,
+    &CTicketInfo::m_strDate,
+    &CTicketInfo::m_strAgent,
     &CTicketInfo::m_strRemark,
 };
 
@@ -59,8 +67,8 @@ const std::array<std::string, kSiteCount>& SiteTableOrder();
 // One search: parameters, plan, offers, per-site counts, lowest prices.
 class CFarewiseInfo {
 public:
-    CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
-                  std::string date, std::string sites);
+    CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode, std::string date,
+        std::string sites);
     ~CFarewiseInfo();
     CFarewiseInfo(const CFarewiseInfo&) = default;
     CFarewiseInfo& operator=(const CFarewiseInfo&) = default;
@@ -93,7 +101,7 @@ public:
     std::array<std::string, kSiteCount> m_strSiteName;
     std::array<int, kSiteCount> m_nSiteCount;
     // Per site, in site-table order: offers dropped for an unreadable price.
-    std::array<int, kSiteCount> m_nSiteUnreadable{};
+    std::array<int, kSiteCount> m_nSiteUnreadable {};
     // How each site of the plan ended, in site-table order.
     std::array<CSiteOutcome, kSiteCount> m_siteOutcome;
     CRecordList<CTicketInfo> m_listTickets;

@@ -8,7 +8,7 @@
 
 enum class SiteState {
     NotAsked, // the site is not in the record's plan
-    Pending,  // asked, not every request of the site has ended
+    Pending, // asked, not every request of the site has ended
     Offers,
     None,
     TimedOut,
@@ -36,7 +36,4 @@ const char* SiteStateName(SiteState state);
 CSiteOutcome CombineSiteOutcomes(const CSiteOutcome& first, const CSiteOutcome& second);
 
 // Neither offers nor an answer: the site could not be asked.
-inline bool SiteUnanswered(SiteState state)
-{
-    return state == SiteState::TimedOut || state == SiteState::Failed;
-}
+inline bool SiteUnanswered(SiteState state) { return state == SiteState::TimedOut || state == SiteState::Failed; }

@@ -12,20 +12,18 @@ extern const std::size_t farewise_fullprice_size;
 
 std::string_view TimetableBytes()
 {
-    return {reinterpret_cast<const char*>(farewise_timetable_data), farewise_timetable_size};
+    return { reinterpret_cast<const char*>(farewise_timetable_data), farewise_timetable_size };
 }
 
 std::string_view FullPriceBytes()
 {
-    return {reinterpret_cast<const char*>(farewise_fullprice_data), farewise_fullprice_size};
+    return { reinterpret_cast<const char*>(farewise_fullprice_data), farewise_fullprice_size };
 }
 
 std::vector<std::vector<std::string>> SplitTableLines(std::string_view bytes, size_t fieldsNeeded)
 {
     std::vector<std::vector<std::string>> lines;
-    ForEachTableLine(bytes, fieldsNeeded, [&](const std::string_view* f) {
-        lines.emplace_back(f, f + fieldsNeeded);
-    });
+    ForEachTableLine(bytes, fieldsNeeded, [&](const std::string_view* f) { lines.emplace_back(f, f + fieldsNeeded); });
     return lines;
 }
 
@@ -45,10 +43,7 @@ void LoadTimetableFrom(std::string_view bytes, TimetableList& list)
     });
 }
 
-void LoadTimetable(TimetableList& list)
-{
-    LoadTimetableFrom(TimetableBytes(), list);
-}
+void LoadTimetable(TimetableList& list) { LoadTimetableFrom(TimetableBytes(), list); }
 
 void LoadFullPricesFrom(std::string_view bytes, TimetableList& list)
 {
@@ -61,10 +56,7 @@ void LoadFullPricesFrom(std::string_view bytes, TimetableList& list)
     });
 }
 
-void LoadFullPrices(TimetableList& list)
-{
-    LoadFullPricesFrom(FullPriceBytes(), list);
-}
+void LoadFullPrices(TimetableList& list) { LoadFullPricesFrom(FullPriceBytes(), list); }
 
 std::string FindPlaneType(const TimetableList& timetable, std::string_view flightNo)
 {
@@ -96,8 +88,8 @@ std::string FindRouteCompanies(const TimetableList& timetable, std::string_view 
 std::string FindFullPrice(const TimetableList& fares, std::string_view depCode, std::string_view arrCode)
 {
     for (const auto& row : fares) {
-        if ((row.m_strDepAirport == depCode && row.m_strArrAirport == arrCode) ||
-            (row.m_strDepAirport == arrCode && row.m_strArrAirport == depCode))
+        if ((row.m_strDepAirport == depCode && row.m_strArrAirport == arrCode)
+            || (row.m_strDepAirport == arrCode && row.m_strArrAirport == depCode))
             return row.m_strFullPrice;
     }
     return "0";

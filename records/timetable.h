@@ -29,8 +29,7 @@ using TimetableList = CRecordList<CAirlineStaticInfo>;
 std::vector<std::vector<std::string>> SplitTableLines(std::string_view bytes, size_t fieldsNeeded);
 // The same rules, handing each kept line's first `fieldsNeeded` fields to `take`
 // without copying them first (the start-up path).
-template <typename Take>
-void ForEachTableLine(std::string_view bytes, size_t fieldsNeeded, Take take)
+template <typename Take> void ForEachTableLine(std::string_view bytes, size_t fieldsNeeded, Take take)
 {
     std::vector<std::string_view> fields;
     size_t start = 0;
@@ -43,7 +42,8 @@ void ForEachTableLine(std::string_view bytes, size_t fieldsNeeded, Take take)
         size_t from = 0;
         for (;;) {
             size_t comma = line.find(',', from);
-            fields.push_back(line.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+            fields.push_back(
+                line.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
             if (comma == std::string_view::npos)
                 break;
             from = comma + 1;

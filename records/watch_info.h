@@ -15,8 +15,8 @@ struct CWatchLowest {
 
     bool operator==(const CWatchLowest& o) const
     {
-        return m_nPrice == o.m_nPrice && m_strFlightNo == o.m_strFlightNo && m_strSite == o.m_strSite &&
-               m_tSeenAt == o.m_tSeenAt;
+        return m_nPrice == o.m_nPrice && m_strFlightNo == o.m_strFlightNo && m_strSite == o.m_strSite
+            && m_tSeenAt == o.m_tSeenAt;
     }
 };
 
@@ -26,9 +26,9 @@ struct CWatchInfo {
     std::string m_strArrCity;
     std::string m_strDepCode;
     std::string m_strArrCode;
-    std::string m_strDate;       // departure, "%Y-%m-%d"
+    std::string m_strDate; // departure, "%Y-%m-%d"
     std::string m_strReturnDate; // "" for a one-way trip
-    std::string m_strSites;      // as the search form holds them: "SITE&SITE&" or "ALL"
+    std::string m_strSites; // as the search form holds them: "SITE&SITE&" or "ALL"
     std::optional<long> m_nBelow; // tell the traveller once the price falls below this
     int64_t m_tCreated = 0;
     std::optional<int64_t> m_tLastRun;

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#define SITE(key, slug, request, ...) \
-    void request(CUrlInfo& r, const CFarewiseInfo& search, const std::string& host);
+#define SITE(key, slug, request, ...) void request(CUrlInfo& r, const CFarewiseInfo& search, const std::string& host);
 #include "platform/site_registry.def"
 #undef SITE

@@ -26,7 +26,4 @@ std::string CURLEncode::Encode(std::string_view text) const
     return out;
 }
 
-std::string UrlEncode(std::string_view text)
-{
-    return CURLEncode().Encode(text);
-}
+std::string UrlEncode(std::string_view text) { return CURLEncode().Encode(text); }

@@ -29,8 +29,8 @@ StartMode ParseStartSwitches(const std::vector<std::string>& args)
         std::string word = Lower(arg.substr(arg[1] == '-' ? 2 : 1));
         if (word == "regserver" || word == "regserverperuser")
             mode = StartMode::Register;
-        else if (word == "unregserver" || word == "unregister" || word == "unregserverperuser" ||
-                 word == "unregisterperuser")
+        else if (word == "unregserver" || word == "unregister" || word == "unregserverperuser"
+            || word == "unregisterperuser")
             mode = StartMode::Unregister;
         else if (word == "embedding" || word == "automation")
             mode = StartMode::Server;

@@ -7,8 +7,8 @@ bool ResourceFilter::IsBlocked(std::string_view address, std::string_view homeSi
 {
     if (!homeSiteName.empty() && txt::Find(address, homeSiteName) >= 0)
         return false;
-    static const char* const kBlocked[] = {".swf", ".jpg", ".png", ".gif", ".css", "calendar.js",
-                                           "calendar-setup.js", "b2c_city_select.js", "dojo.js"};
+    static const char* const kBlocked[] = { ".swf", ".jpg", ".png", ".gif", ".css", "calendar.js", "calendar-setup.js",
+        "b2c_city_select.js", "dojo.js" };
     for (const char* part : kBlocked)
         if (txt::Find(address, part) > 0)
             return true;

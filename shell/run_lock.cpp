@@ -8,10 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-CRunLock::~CRunLock()
-{
-    Unlock();
-}
+CRunLock::~CRunLock() { Unlock(); }
 
 bool CRunLock::TryLock(const std::string& path, bool* busy, std::string* error)
 {

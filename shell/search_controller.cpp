@@ -3,10 +3,10 @@
 
 #include "platform/gbk.h"
 #include "platform/program_paths.h"
-#include "presentation/result_pages.h"
 #include "platform/settings.h"
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
+#include "presentation/result_pages.h"
 #include "requests/search_plan.h"
 #include "requests/url_encode.h"
 
@@ -55,8 +55,8 @@ CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
 int ChainWeight(const CUrlInfo& request, bool askedTwice)
 {
     const bool agent = IsAgentSite(request.m_strSite);
-    return (request.m_nPages >= 2 ? 3 : 0) + (agent ? 2 : 0) + (SearchWorker::IsDirectSite(request.m_strSite) ? 1 : 0) +
-           (askedTwice ? 1 : 0);
+    return (request.m_nPages >= 2 ? 3 : 0) + (agent ? 2 : 0) + (SearchWorker::IsDirectSite(request.m_strSite) ? 1 : 0)
+        + (askedTwice ? 1 : 0);
 }
 
 // "携程&艺龙&": every agent site, as a form's site text names them.
@@ -87,7 +87,9 @@ std::string FormatSeconds(double seconds)
 
 } // namespace
 
-SearchController::SearchController(IPageHost* page, const IClock* clock) : m_pPage(page), m_pClock(clock)
+SearchController::SearchController(IPageHost* page, const IClock* clock)
+    : m_pPage(page)
+    , m_pClock(clock)
 {
     m_bSerialRepeats = std::getenv("FAREWISE_BENCH_SERIAL_REPEATS") != nullptr;
     m_fnRenderPages = [](const CityList& cities, const TimetableList& timetable, CFarewiseInfo& record) {
@@ -101,10 +103,7 @@ SearchController::~SearchController()
     ClearSearches();
 }
 
-void SearchController::AttachWorkers(const std::array<SearchWorker*, kWorkers>& workers)
-{
-    m_workers = workers;
-}
+void SearchController::AttachWorkers(const std::array<SearchWorker*, kWorkers>& workers) { m_workers = workers; }
 
 void SearchController::LoadData()
 {
@@ -147,7 +146,7 @@ void SearchController::OnSearch()
         sites = FindRouteCompanies(m_listTimetable, form.strDepCity, form.strArrCity);
         sites = sites.empty() ? "ALL" : sites + AgentSitesText();
     }
-    m_pPage->CallScript("setviewcompanys", {sites});
+    m_pPage->CallScript("setviewcompanys", { sites });
     // The result pages' folder ships with a portable program, but a fresh
     // program folder (or one the user cleaned) and the per-user folder of an
     // installed copy must not lose a search's pages.
@@ -221,7 +220,7 @@ void SearchController::AssignNextRequest(SearchWorker* worker)
     worker->m_request = *m_pCurrent->m_listUrls.RemoveHead();
     worker->m_tStart = m_pClock->Now();
     worker->m_bBusy = true;
-    SiteProgress& progress = m_siteProgress[{m_pCurrent, worker->m_request.m_strSite}];
+    SiteProgress& progress = m_siteProgress[{ m_pCurrent, worker->m_request.m_strSite }];
     if (progress.tHandOutMs < 0)
         progress.tHandOutMs = m_pClock->NowMs();
     // The repeat loads the second neutral page, as it did on its Hongqiao worker.
@@ -240,10 +239,10 @@ void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInf
             ordered.emplace_back(weight, std::move(repeat));
     }
     if (!m_bSerialRepeats)
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(
+            ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (auto& [weight, request] : ordered) {
-        ++m_siteProgress[{&record, request.m_strSite}].nOpen;
+        ++m_siteProgress[{ &record, request.m_strSite }].nOpen;
         if (CSiteOutcome* outcome = record.SiteOutcome(request.m_strSite))
             outcome->m_nState = SiteState::Pending;
         record.m_listUrls.AddTail(std::move(request));
@@ -257,7 +256,7 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
     CFarewiseInfo& record = *worker->m_pSearch;
     CUrlInfo& request = worker->m_request;
     const std::string site = request.m_strSite;
-    SiteProgress& progress = m_siteProgress[{&record, site}];
+    SiteProgress& progress = m_siteProgress[{ &record, site }];
     progress.sofar = progress.bEnded ? CombineSiteOutcomes(progress.sofar, worker->m_requestEnd) : worker->m_requestEnd;
     progress.bEnded = true;
 
@@ -285,7 +284,7 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
 
 void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome)
 {
-    const auto key = SiteKey{&record, site};
+    const auto key = SiteKey { &record, site };
     auto it = m_siteProgress.find(key);
     if (it != m_siteProgress.end() && it->second.tHandOutMs >= 0)
         outcome.m_dSeconds = static_cast<double>(m_pClock->NowMs() - it->second.tHandOutMs) / 1000.0;
@@ -297,8 +296,8 @@ void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, C
     if (m_fnSiteFinished)
         m_fnSiteFinished(record, site, outcome);
     m_pPage->CallScript("setsiteoutcome",
-                        {PageFiles(record), site, SiteStateName(outcome.m_nState),
-                         std::to_string(outcome.m_nOffers), FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail});
+        { PageFiles(record), site, SiteStateName(outcome.m_nState), std::to_string(outcome.m_nOffers),
+            FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail });
     if (outcome.m_nState != SiteState::Stopped)
         ReportProgress(record);
 }
@@ -318,18 +317,18 @@ void SearchController::ReportProgress(CFarewiseInfo& record)
         std::snprintf(progress, sizeof progress, "100%%");
     else
         std::snprintf(progress, sizeof progress, "%d%%",
-                      100 - static_cast<int>(std::min<long>(waiting, record.m_nRequests) * 100 / record.m_nRequests));
+            100 - static_cast<int>(std::min<long>(waiting, record.m_nRequests) * 100 / record.m_nRequests));
     std::string progressText = progress;
     if (progressText == "100%")
         progressText = "95%";
     progressText += ";" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
     const std::string files = PageFiles(record);
-    m_pPage->CallScript("setall", {files, progressText, siteStatus});
+    m_pPage->CallScript("setall", { files, progressText, siteStatus });
 }
 
 void SearchController::StopUnfinishedSites()
 {
-    for (auto* list : {&m_listStarted, &m_listSearches}) {
+    for (auto* list : { &m_listStarted, &m_listSearches }) {
         for (auto& record : *list) {
             for (size_t i = 0; i < record->m_siteOutcome.size(); ++i) {
                 if (record->m_siteOutcome[i].m_nState != SiteState::Pending)
@@ -337,7 +336,7 @@ void SearchController::StopUnfinishedSites()
                 const std::string& site = record->m_strSiteName[i];
                 CSiteOutcome outcome;
                 outcome.m_nState = SiteState::Stopped;
-                auto it = m_siteProgress.find({record.get(), site});
+                auto it = m_siteProgress.find({ record.get(), site });
                 if (it != m_siteProgress.end()) {
                     // Offers an ended Hongqiao request found stay counted.
                     if (it->second.bEnded && it->second.sofar.m_nOffers > 0)
@@ -354,8 +353,8 @@ bool SearchController::RetrySite(const std::string& resultFile, const std::strin
 {
     if (m_bSearching)
         return false;
-    auto found = std::find_if(m_listStarted.begin(), m_listStarted.end(),
-                              [&](const auto& r) { return r->m_strResultFile == resultFile; });
+    auto found = std::find_if(
+        m_listStarted.begin(), m_listStarted.end(), [&](const auto& r) { return r->m_strResultFile == resultFile; });
     if (found == m_listStarted.end())
         return false;
     CFarewiseInfo& record = **found;
@@ -363,7 +362,7 @@ bool SearchController::RetrySite(const std::string& resultFile, const std::strin
     if (outcome == nullptr || !SiteUnanswered(outcome->m_nState))
         return false;
     CFarewiseInfo plan(record.m_strDepCity, record.m_strArrCity, record.m_strDepCode, record.m_strArrCode,
-                       record.m_strDate, site + "&");
+        record.m_strDate, site + "&");
     BuildSearchPlan(plan);
     std::vector<CUrlInfo> requests;
     while (auto request = plan.m_listUrls.RemoveHead())
@@ -389,7 +388,7 @@ void SearchController::FinishSearch()
         files += PageFiles(*record) + "|";
         counts += std::to_string(record->m_listTickets.GetCount()) + "|";
     }
-    m_pPage->CallScript("setover", {files, counts, ""});
+    m_pPage->CallScript("setover", { files, counts, "" });
 }
 
 void SearchController::RerunRequest(SearchWorker* worker)
@@ -438,7 +437,7 @@ void SearchController::OnClose()
 int SearchController::PlannedRequests() const
 {
     int requests = 0;
-    for (const auto* list : {&m_listStarted, &m_listSearches})
+    for (const auto* list : { &m_listStarted, &m_listSearches })
         for (const auto& record : *list)
             requests += record->m_nRequests;
     return requests;

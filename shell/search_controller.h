@@ -3,12 +3,12 @@
 // of site requests to the seven workers, the handling of their reports and the
 // stop. The Qt window and the headless command line both drive it.
 #pragma once
-#include "search_worker.h"
 #include "records/city_table.h"
 #include "records/records.h"
 #include "records/timetable.h"
 #include "search_form.h"
 #include "search_history.h"
+#include "search_worker.h"
 #include "shell_interfaces.h"
 
 #include <array>
@@ -78,9 +78,9 @@ public:
 private:
     // A site of a record while it is being asked.
     struct SiteProgress {
-        int nOpen = 0;             // requests not yet ended
-        int64_t tHandOutMs = -1;   // the first hand-out
-        bool bEnded = false;       // some request has ended
+        int nOpen = 0; // requests not yet ended
+        int64_t tHandOutMs = -1; // the first hand-out
+        bool bEnded = false; // some request has ended
         CSiteOutcome sofar;
     };
     using SiteKey = std::pair<const CFarewiseInfo*, std::string>;
@@ -94,7 +94,7 @@ private:
 
     IPageHost* m_pPage;
     const IClock* m_pClock;
-    std::array<SearchWorker*, kWorkers> m_workers{};
+    std::array<SearchWorker*, kWorkers> m_workers {};
     std::list<std::unique_ptr<CFarewiseInfo>> m_listSearches;
     std::list<std::unique_ptr<CFarewiseInfo>> m_listStarted;
     CFarewiseInfo* m_pCurrent = nullptr;

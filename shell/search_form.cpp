@@ -53,13 +53,13 @@ bool ParseDate(const std::string& text, int& y, int& m, int& d)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    for (size_t i : { 0, 1, 2, 3, 5, 6, 8, 9 })
         if (!std::isdigit(static_cast<unsigned char>(text[i])))
             return false;
     y = std::stoi(text.substr(0, 4));
     m = std::stoi(text.substr(5, 2));
     d = std::stoi(text.substr(8, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (y < 1 || m < 1 || m > 12 || d < 1)
         return false;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -80,13 +80,13 @@ std::string ShiftDate(const std::string& date, int days)
     int y, m, d;
     if (!ParseDate(date, y, m, d))
         return "";
-    std::tm t{};
+    std::tm t {};
     t.tm_year = y - 1900;
     t.tm_mon = m - 1;
     t.tm_mday = d + days;
     t.tm_hour = 12;
     time_t when = timegm(&t);
-    std::tm out{};
+    std::tm out {};
     gmtime_r(&when, &out);
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday);
@@ -159,7 +159,7 @@ std::string FormatSearchForm(const SearchForm& form)
 {
     auto flag = [](bool b) { return std::string(b ? "TRUE" : "FALSE"); };
     // A trailing comma keeps an empty site field a field of its own.
-    return form.strDepCity + "," + form.strArrCity + "," + form.strDepCode + "," + form.strArrCode + "," +
-           form.strDate + "," + flag(form.bReturn) + "," + flag(form.bThreeDay) + "," + flag(form.bFiveDay) + "," +
-           form.strReturnDate + "," + form.strSites + ",";
+    return form.strDepCity + "," + form.strArrCity + "," + form.strDepCode + "," + form.strArrCode + "," + form.strDate
+        + "," + flag(form.bReturn) + "," + flag(form.bThreeDay) + "," + flag(form.bFiveDay) + "," + form.strReturnDate
+        + "," + form.strSites + ",";
 }

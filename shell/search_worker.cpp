@@ -40,7 +40,9 @@ int UnreadablePrices(const CFarewiseInfo* record)
 
 } // namespace
 
-SearchWorker::SearchWorker(IBrowserBackend* browser, const IClock* clock) : m_pBrowser(browser), m_pClock(clock)
+SearchWorker::SearchWorker(IBrowserBackend* browser, const IClock* clock)
+    : m_pBrowser(browser)
+    , m_pClock(clock)
 {
     m_request.m_strUrl.clear();
 }
@@ -51,8 +53,8 @@ bool SearchWorker::IsDirectSite(const std::string& site)
     return row != nullptr && row->IsDirect();
 }
 
-void SearchWorker::NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
-                           const std::string& body)
+void SearchWorker::NavigateTo(
+    const std::string& address, NavigateFlags flags, const std::string& headers, const std::string& body)
 {
     if (m_pBrowser)
         m_pBrowser->Navigate(address, flags, headers, body);
@@ -156,24 +158,24 @@ void SearchWorker::RunParserInBackground()
     // a copy of the request, and a record of its own to fill.
     auto detached = std::make_shared<CParserWorker>();
     const CFarewiseInfo& real = *m_pSearch;
-    auto scratch = std::make_shared<CFarewiseInfo>(real.m_strDepCity, real.m_strArrCity, real.m_strDepCode,
-                                                   real.m_strArrCode, real.m_strDate, real.m_strSites);
+    auto scratch = std::make_shared<CFarewiseInfo>(
+        real.m_strDepCity, real.m_strArrCity, real.m_strDepCode, real.m_strArrCode, real.m_strDate, real.m_strSites);
     detached->m_request = m_request;
     detached->m_pSearch = scratch.get();
     m_pRunner->Run([detached]() { ParseSiteResult(*detached); },
-                   [this, detached, scratch, generation]() {
-                       // Stopped, timed out or given another request meanwhile:
-                       // nothing of the old request may reach a record.
-                       if (generation != m_nGeneration || !m_bBusy || m_pSearch == nullptr)
-                           return;
-                       m_nOffersBefore = m_pSearch->m_listTickets.GetCount();
-                       m_nUnreadableBefore = UnreadablePrices(m_pSearch);
-                       MergeInto(*m_pSearch, *scratch);
-                       m_fetchStatus = detached->m_fetchStatus;
-                       m_nFetches = detached->m_nFetches;
-                       m_bBusy = false;
-                       NotifyOwnerDone();
-                   });
+        [this, detached, scratch, generation]() {
+            // Stopped, timed out or given another request meanwhile:
+            // nothing of the old request may reach a record.
+            if (generation != m_nGeneration || !m_bBusy || m_pSearch == nullptr)
+                return;
+            m_nOffersBefore = m_pSearch->m_listTickets.GetCount();
+            m_nUnreadableBefore = UnreadablePrices(m_pSearch);
+            MergeInto(*m_pSearch, *scratch);
+            m_fetchStatus = detached->m_fetchStatus;
+            m_nFetches = detached->m_nFetches;
+            m_bBusy = false;
+            NotifyOwnerDone();
+        });
 }
 
 void SearchWorker::GiveUp(SiteState state, const std::string& detail)

@@ -25,7 +25,7 @@ public:
 // How the browser ended a page load.
 enum class PageLoad {
     kLoaded,
-    kFailed,  // the browser could not load the address and shows its own error page
+    kFailed, // the browser could not load the address and shows its own error page
     kCrashed, // the page's renderer ended before the page could be read
 };
 
@@ -34,7 +34,7 @@ struct LoadedPage {
     bool bComplete = true;
     bool bHasDocument = true;
     std::string strTitle; // GBK
-    std::string strUrl;   // GBK
+    std::string strUrl; // GBK
     PageLoad load = PageLoad::kLoaded;
     // Why, for a person: "HTTP 500", "connection reset" (see LoadErrorDetail).
     std::string strErrorDetail;
@@ -55,8 +55,8 @@ public:
     // The navigation hook (formerly OnBeforeNavigate2): true when the navigation is to be
     // cancelled ("app:" links).
     bool OnNavigationRequested(const std::string& address);
-    void NavigateTo(const std::string& address, NavigateFlags flags, const std::string& headers,
-                    const std::string& body);
+    void NavigateTo(
+        const std::string& address, NavigateFlags flags, const std::string& headers, const std::string& body);
     void Stop();
 
     std::shared_ptr<HtmlDocument> GetHtmlDocument() override { return m_pDocument; }

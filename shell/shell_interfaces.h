@@ -53,7 +53,8 @@ class IBrowserBackend {
 public:
     virtual ~IBrowserBackend() = default;
     // An empty body means a GET.
-    virtual void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
-                          const std::string& body) = 0;
+    virtual void Navigate(
+        const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body)
+        = 0;
     virtual void Stop() = 0;
 };

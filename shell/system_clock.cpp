@@ -4,10 +4,7 @@
 #include <chrono>
 #include <ctime>
 
-int64_t SystemClock::Now() const
-{
-    return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t SystemClock::Now() const { return static_cast<int64_t>(std::time(nullptr)); }
 
 int64_t SystemClock::NowMs() const
 {
@@ -18,7 +15,7 @@ int64_t SystemClock::NowMs() const
 std::string SystemClock::Today() const
 {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now, &local);
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);

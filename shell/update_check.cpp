@@ -13,7 +13,8 @@ const char kVersionText[] = "frws-v2.00b";
 // A file name on disk, so UTF-8 like every name the system shows, not GBK.
 const char kUpdaterFileName[] = u8"云翼宝更新程序";
 const char kCompanionFileName[] = "kelvo";
-const char kPackagedUpdateText[] = u8"这份云翼宝由系统的软件包管理器安装，更新也由它提供：请用软件包管理器升级 farewise。";
+const char kPackagedUpdateText[]
+    = u8"这份云翼宝由系统的软件包管理器安装，更新也由它提供：请用软件包管理器升级 farewise。";
 
 UpdateOffer ParseUpdateReply(const std::vector<std::string>& lines)
 {

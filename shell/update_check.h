@@ -20,8 +20,8 @@ struct UpdateOffer {
 UpdateOffer ParseUpdateReply(const std::vector<std::string>& lines);
 // GETs home_site + "/update/?name=frws&rev=<version>"; no offer on any failure.
 // A set `abandon` ends the query within about a second.
-UpdateOffer QueryUpdate(const std::string& homeSite, long timeoutMs = 15000,
-                        const std::atomic<bool>* abandon = nullptr);
+UpdateOffer QueryUpdate(
+    const std::string& homeSite, long timeoutMs = 15000, const std::atomic<bool>* abandon = nullptr);
 
 // Moves a delivered "Update.new" to "Update", then "Update" to the name the
 // updater is started under. False when a rename or removal failed.
@@ -48,7 +48,7 @@ public:
     void Abandon() { m_bAbandoned = true; }
 
 private:
-    std::atomic<bool> m_bAbandoned{false};
+    std::atomic<bool> m_bAbandoned { false };
     mutable std::mutex m_lock;
     std::mutex m_checking;
     std::string m_strUpdateUrl;

@@ -17,22 +17,13 @@ nlohmann::json WatchJson(const CWatchInfo& w, const CWatchRunner& runner, const 
 {
     nlohmann::json lowest;
     if (w.m_lowest)
-        lowest = {{"price", w.m_lowest->m_nPrice},
-                  {"flightNo", Utf8FromGbk(w.m_lowest->m_strFlightNo)},
-                  {"site", Utf8FromGbk(w.m_lowest->m_strSite)},
-                  {"seenAt", IsoUtc(w.m_lowest->m_tSeenAt)}};
-    return {{"id", w.m_nId},
-            {"depCity", Utf8FromGbk(w.m_strDepCity)},
-            {"arrCity", Utf8FromGbk(w.m_strArrCity)},
-            {"depCode", Utf8FromGbk(w.m_strDepCode)},
-            {"arrCode", Utf8FromGbk(w.m_strArrCode)},
-            {"date", Utf8FromGbk(w.m_strDate)},
-            {"returnDate", Utf8FromGbk(w.m_strReturnDate)},
-            {"sites", Utf8FromGbk(w.m_strSites)},
-            {"below", w.m_nBelow ? nlohmann::json(*w.m_nBelow) : nlohmann::json()},
-            {"createdAt", IsoUtc(w.m_tCreated)},
-            {"lastRun", OptionalTime(w.m_tLastRun)},
-            {"expired", IsWatchExpired(w, clock.Today())},
-            {"nextRun", OptionalTime(runner.NextRun(w))},
-            {"lowest", lowest}};
+        lowest = { { "price", w.m_lowest->m_nPrice }, { "flightNo", Utf8FromGbk(w.m_lowest->m_strFlightNo) },
+            { "site", Utf8FromGbk(w.m_lowest->m_strSite) }, { "seenAt", IsoUtc(w.m_lowest->m_tSeenAt) } };
+    return { { "id", w.m_nId }, { "depCity", Utf8FromGbk(w.m_strDepCity) }, { "arrCity", Utf8FromGbk(w.m_strArrCity) },
+        { "depCode", Utf8FromGbk(w.m_strDepCode) }, { "arrCode", Utf8FromGbk(w.m_strArrCode) },
+        { "date", Utf8FromGbk(w.m_strDate) }, { "returnDate", Utf8FromGbk(w.m_strReturnDate) },
+        { "sites", Utf8FromGbk(w.m_strSites) },
+        { "below", w.m_nBelow ? nlohmann::json(*w.m_nBelow) : nlohmann::json() }, { "createdAt", IsoUtc(w.m_tCreated) },
+        { "lastRun", OptionalTime(w.m_tLastRun) }, { "expired", IsWatchExpired(w, clock.Today()) },
+        { "nextRun", OptionalTime(runner.NextRun(w)) }, { "lowest", lowest } };
 }

@@ -20,10 +20,7 @@ std::string WatchAlertJsonLine(const CWatchAlert& alert)
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void CJsonLineNotifier::Notify(const CWatchAlert& alert)
-{
-    m_out << WatchAlertJsonLine(alert) << std::endl;
-}
+void CJsonLineNotifier::Notify(const CWatchAlert& alert) { m_out << WatchAlertJsonLine(alert) << std::endl; }
 
 void CWatchNotifiers::Notify(const CWatchAlert& alert)
 {

@@ -19,7 +19,10 @@ public:
 // pipe sees each low as it is found.
 class CJsonLineNotifier final : public IWatchNotifier {
 public:
-    explicit CJsonLineNotifier(std::ostream& out) : m_out(out) {}
+    explicit CJsonLineNotifier(std::ostream& out)
+        : m_out(out)
+    {
+    }
     void Notify(const CWatchAlert& alert) override;
 
 private:

@@ -29,7 +29,7 @@ std::optional<CWatchFare> LowestCountingFare(const std::vector<CWatchFare>& fare
 
 CWatchVerdict JudgeWatchRun(const CWatchInfo& watch, const std::optional<CWatchFare>& lowest, int64_t now)
 {
-    CWatchVerdict verdict{watch, std::nullopt};
+    CWatchVerdict verdict { watch, std::nullopt };
     verdict.watch.m_tLastRun = now;
     if (!lowest)
         return verdict;
@@ -38,10 +38,11 @@ CWatchVerdict JudgeWatchRun(const CWatchInfo& watch, const std::optional<CWatchF
     const long price = lowest->m_nPrice;
     const bool newLow = before && price < before->m_nPrice;
     // Whether the threshold was already crossed: the lowest seen is below it.
-    const bool firstBelow = watch.m_nBelow && price < *watch.m_nBelow && (!before || before->m_nPrice >= *watch.m_nBelow);
+    const bool firstBelow
+        = watch.m_nBelow && price < *watch.m_nBelow && (!before || before->m_nPrice >= *watch.m_nBelow);
 
     if (!before || newLow)
-        verdict.watch.m_lowest = CWatchLowest{price, lowest->m_strFlightNo, lowest->m_strSite, now};
+        verdict.watch.m_lowest = CWatchLowest { price, lowest->m_strFlightNo, lowest->m_strSite, now };
     if (!newLow && !firstBelow)
         return verdict;
 

@@ -17,10 +17,7 @@ int WatchIntervalMinutes()
     return static_cast<int>(minutes);
 }
 
-std::string WatchRunLockPath(const std::string& historyPath)
-{
-    return historyPath + ".watch-lock";
-}
+std::string WatchRunLockPath(const std::string& historyPath) { return historyPath + ".watch-lock"; }
 
 std::string WatchSearchForm(const CWatchInfo& watch)
 {
@@ -56,8 +53,8 @@ std::vector<CWatchFare> WatchFaresOf(const CWatchInfo& watch, const std::vector<
     for (const CFarewiseInfo& record : records) {
         // The return leg is searched and kept in the history, but the watch
         // follows the outbound flight its date names.
-        if (record.m_strDate != watch.m_strDate || record.m_strDepCode != watch.m_strDepCode ||
-            record.m_strArrCode != watch.m_strArrCode)
+        if (record.m_strDate != watch.m_strDate || record.m_strDepCode != watch.m_strDepCode
+            || record.m_strArrCode != watch.m_strArrCode)
             continue;
         for (const CTicketInfo& offer : record.m_listTickets) {
             const std::optional<int64_t> price = PriceOfOffer(offer);
@@ -90,15 +87,15 @@ std::vector<CWatchInfo> CWatchRunner::DueWatches(bool all)
     return due;
 }
 
-std::optional<CWatchAlert> CWatchRunner::Complete(int64_t watchId, const std::vector<CFarewiseInfo>& records,
-                                                  IWatchNotifier& notifier)
+std::optional<CWatchAlert> CWatchRunner::Complete(
+    int64_t watchId, const std::vector<CFarewiseInfo>& records, IWatchNotifier& notifier)
 {
     // Read again: the lowest seen may have moved while this search ran.
     const std::optional<CWatchInfo> watch = m_store.Find(watchId);
     if (!watch)
         return std::nullopt;
-    const CWatchVerdict verdict =
-        JudgeWatchRun(*watch, LowestCountingFare(WatchFaresOf(*watch, records)), m_clock.Now());
+    const CWatchVerdict verdict
+        = JudgeWatchRun(*watch, LowestCountingFare(WatchFaresOf(*watch, records)), m_clock.Now());
     m_store.SaveRun(verdict.watch);
     if (verdict.alert)
         notifier.Notify(*verdict.alert);

@@ -30,7 +30,9 @@ std::vector<CWatchFare> WatchFaresOf(const CWatchInfo& watch, const std::vector<
 class CWatchRunner {
 public:
     CWatchRunner(CWatchStore& store, const IClock& clock, int intervalMinutes)
-        : m_store(store), m_clock(clock), m_nInterval(intervalMinutes)
+        : m_store(store)
+        , m_clock(clock)
+        , m_nInterval(intervalMinutes)
     {
     }
     // Retires the watches whose departure has passed and returns those due
@@ -38,8 +40,8 @@ public:
     std::vector<CWatchInfo> DueWatches(bool all);
     // Folds a finished search into its watch, stores the watch and tells the
     // traveller of a new low. A watch removed meanwhile stays removed.
-    std::optional<CWatchAlert> Complete(int64_t watchId, const std::vector<CFarewiseInfo>& records,
-                                        IWatchNotifier& notifier);
+    std::optional<CWatchAlert> Complete(
+        int64_t watchId, const std::vector<CFarewiseInfo>& records, IWatchNotifier& notifier);
     // When a live watch runs next (seconds since 1970); none once expired.
     std::optional<int64_t> NextRun(const CWatchInfo& watch) const;
 

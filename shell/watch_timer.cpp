@@ -59,12 +59,23 @@ std::string SystemdQuoted(const std::string& word, bool inCommandLine)
     std::string out = "\"";
     for (char c : word) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '%': out += "%%"; break;
-        case '$': out += inCommandLine ? "$$" : "$"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '%':
+            out += "%%";
+            break;
+        case '$':
+            out += inCommandLine ? "$$" : "$";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -72,19 +83,19 @@ std::string SystemdQuoted(const std::string& word, bool inCommandLine)
 
 CWatchTimerUnits BuildWatchTimerUnits(const std::string& cliPath, const std::string& settingsFile)
 {
-    CWatchTimerUnits units{Embedded(farewise_watch_service_data, farewise_watch_service_size),
-                           Embedded(farewise_watch_timer_data, farewise_watch_timer_size)};
+    CWatchTimerUnits units { Embedded(farewise_watch_service_data, farewise_watch_service_size),
+        Embedded(farewise_watch_timer_data, farewise_watch_timer_size) };
     // The runs read the settings the installing shell had; without them the
     // compiled defaults hold.
     ReplaceLine(units.m_strService, "@ENVIRONMENT@",
-                settingsFile.empty() ? std::string()
-                                     : "Environment=" + SystemdQuoted("FAREWISE_SETTINGS=" + settingsFile, false));
+        settingsFile.empty() ? std::string()
+                             : "Environment=" + SystemdQuoted("FAREWISE_SETTINGS=" + settingsFile, false));
     ReplaceLine(units.m_strService, "@CLI@", SystemdQuoted(cliPath, true));
     return units;
 }
 
-std::vector<std::string> InstallWatchTimer(const std::string& unitDir, const CWatchTimerUnits& units,
-                                           std::string* error)
+std::vector<std::string> InstallWatchTimer(
+    const std::string& unitDir, const CWatchTimerUnits& units, std::string* error)
 {
     const fs::path dir(unitDir);
     std::error_code ec;
@@ -105,13 +116,13 @@ std::vector<std::string> InstallWatchTimer(const std::string& unitDir, const CWa
         *error = wants.string() + ": " + ec.message();
         return {};
     }
-    return {service.string(), timer.string(), wants.string()};
+    return { service.string(), timer.string(), wants.string() };
 }
 
 bool RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed, std::string* error)
 {
     const fs::path dir(unitDir);
-    for (const fs::path& path : {dir / kWantsDir / kWatchTimerUnit, dir / kWatchTimerUnit, dir / kWatchServiceUnit}) {
+    for (const fs::path& path : { dir / kWantsDir / kWatchTimerUnit, dir / kWatchTimerUnit, dir / kWatchServiceUnit }) {
         std::error_code ec;
         if (fs::remove(path, ec)) {
             removed->push_back(path.string());

@@ -27,8 +27,8 @@ std::string SystemdQuoted(const std::string& word, bool inCommandLine);
 // timer the way `systemctl enable` does, with a link in timers.target.wants,
 // so it also starts at the next login when no user manager runs now.
 // Returns the paths written; empty with `*error` on failure.
-std::vector<std::string> InstallWatchTimer(const std::string& unitDir, const CWatchTimerUnits& units,
-                                           std::string* error);
+std::vector<std::string> InstallWatchTimer(
+    const std::string& unitDir, const CWatchTimerUnits& units, std::string* error);
 // Removes what InstallWatchTimer wrote; paths that were not there are fine.
 // Returns the paths removed; false with `*error` for one that could not be.
 bool RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed, std::string* error);

@@ -8,15 +8,46 @@ namespace {
 
 // The airports the agents of the time named international.
 const char* const kInternationalAirports[] = {
-    "首都", "虹桥", "浦东", "白云", "宝安", "双流", "咸阳", "高崎", "萧山", "禄口", "长乐", "美兰",
-    "凤凰", "天河", "江北", "黄花", "周水子", "流亭", "桃仙", "太平", "地窝堡", "新郑", "滨海",
-    "遥墙", "龙嘉", "吴圩", "武宿", "两江", "昌北", "巫家坝", "龙洞堡", "中川", "骆岗", "正定",
+    "首都",
+    "虹桥",
+    "浦东",
+    "白云",
+    "宝安",
+    "双流",
+    "咸阳",
+    "高崎",
+    "萧山",
+    "禄口",
+    "长乐",
+    "美兰",
+    "凤凰",
+    "天河",
+    "江北",
+    "黄花",
+    "周水子",
+    "流亭",
+    "桃仙",
+    "太平",
+    "地窝堡",
+    "新郑",
+    "滨海",
+    "遥墙",
+    "龙嘉",
+    "吴圩",
+    "武宿",
+    "两江",
+    "昌北",
+    "巫家坝",
+    "龙洞堡",
+    "中川",
+    "骆岗",
+    "正定",
 };
 
 } // namespace
 
-bool ReadAgentRouteQuery(const httplib::Request& req, const char* depKey, const char* arrKey, const char* dateKey,
-                         COfferQuery* query)
+bool ReadAgentRouteQuery(
+    const httplib::Request& req, const char* depKey, const char* arrKey, const char* dateKey, COfferQuery* query)
 {
     query->m_strDepCode = SiteContext::Param(req, depKey);
     query->m_strArrCode = SiteContext::Param(req, arrKey);
@@ -24,8 +55,8 @@ bool ReadAgentRouteQuery(const httplib::Request& req, const char* depKey, const 
     query->m_strCompany.clear();
     query->m_bMergeShanghai = true;
     long day = 0;
-    return IsAirportCode(query->m_strDepCode) && IsAirportCode(query->m_strArrCode) &&
-           COfferGenerator::ParseDate(query->m_strDate, &day);
+    return IsAirportCode(query->m_strDepCode) && IsAirportCode(query->m_strArrCode)
+        && COfferGenerator::ParseDate(query->m_strDate, &day);
 }
 
 std::string AgentAirlineName(std::string_view company)

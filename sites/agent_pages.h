@@ -13,8 +13,8 @@
 // The route under the given parameter names. Agents sell cities, not
 // airports: "BJS" is every Beijing airport and "SHA" both Shanghai airports.
 // False when a code is not three capital letters or the date is no date.
-bool ReadAgentRouteQuery(const httplib::Request& req, const char* depKey, const char* arrKey, const char* dateKey,
-                         COfferQuery* query);
+bool ReadAgentRouteQuery(
+    const httplib::Request& req, const char* depKey, const char* arrKey, const char* dateKey, COfferQuery* query);
 
 // "东航" for "东方航空", "国航" for "中国国航", ...; GBK in and out.
 std::string AgentAirlineName(std::string_view company);

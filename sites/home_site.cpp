@@ -41,15 +41,18 @@ std::string FormDecoded(std::string_view text)
 std::string SimplePage(const std::string& title, const std::string& body)
 {
     return "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=GBK\">"
-           "<title>" + title + "</title></head><body>" + body + "</body></html>\n";
+           "<title>"
+        + title + "</title></head><body>" + body + "</body></html>\n";
 }
 
 void InstallLandingPages(httplib::Server& server, const SiteContext& context)
 {
     server.Get("/", [&context](const httplib::Request&, httplib::Response& res) {
-        context.SendGbkPage(res, SimplePage("云翼宝 - 机票比价",
-                                            "<h1>云翼宝</h1><p>同时查询十四家航空公司和两家旅行网站的国内机票。</p>"
-                                            "<p><a href=\"" + std::string(kCompanionPath) + "\">铁旅宝火车时刻查询</a></p>"));
+        context.SendGbkPage(res,
+            SimplePage("云翼宝 - 机票比价",
+                "<h1>云翼宝</h1><p>同时查询十四家航空公司和两家旅行网站的国内机票。</p>"
+                "<p><a href=\""
+                    + std::string(kCompanionPath) + "\">铁旅宝火车时刻查询</a></p>"));
     });
     server.Get(kCompanionPath, [&context](const httplib::Request&, httplib::Response& res) {
         context.SendGbkPage(res, SimplePage("铁旅宝", "<h1>铁旅宝</h1><p>火车时刻查询软件下载。</p>"));
@@ -101,8 +104,8 @@ void InstallHomeSite(httplib::Server& server, const SiteContext& context)
         install(server, context);
 }
 
-bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& req, std::string* location,
-                          std::string* page)
+bool BuildBookingRedirect(
+    const SiteContext& context, const httplib::Request& req, std::string* location, std::string* page)
 {
     location->clear();
     page->clear();
@@ -114,8 +117,8 @@ bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& re
         return false;
 
     CFarewiseInfo search(SiteContext::Param(req, "fromcity"), SiteContext::Param(req, "tocity"),
-                         SiteContext::Param(req, "from"), SiteContext::Param(req, "to"),
-                         SiteContext::Param(req, "startdate"), company + "&");
+        SiteContext::Param(req, "from"), SiteContext::Param(req, "to"), SiteContext::Param(req, "startdate"),
+        company + "&");
     if (BuildSearchPlan(search) != 1)
         return false;
     CUrlInfo request = *search.m_listUrls.GetAt(0);
@@ -133,8 +136,7 @@ bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& re
     }
     // Sites whose parser fetches the reply itself answer with data, not a
     // page: the traveller goes to the search page the request names as Referer.
-    const bool dataReply = request.m_strPostData == " " ||
-                           txt::Find(request.m_strHeaders, "x-requested-with") >= 0;
+    const bool dataReply = request.m_strPostData == " " || txt::Find(request.m_strHeaders, "x-requested-with") >= 0;
     if (dataReply) {
         const int at = txt::Find(request.m_strHeaders, "Referer: ");
         if (at >= 0) {
@@ -162,8 +164,9 @@ bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& re
         fields += "<input type=\"hidden\" name=\"" + EscapeHtml(name) + "\" value=\"" + EscapeHtml(value) + "\">";
     }
     *page = SimplePage("正在转到" + company,
-                       "<form id=\"goair\" method=\"post\" accept-charset=\"GBK\" action=\"" + EscapeHtml(request.m_strUrl) +
-                           "\">" + fields + "<noscript><input type=\"submit\" value=\"继续\"></noscript></form>"
-                           "<script type=\"text/javascript\">document.getElementById('goair').submit();</script>");
+        "<form id=\"goair\" method=\"post\" accept-charset=\"GBK\" action=\"" + EscapeHtml(request.m_strUrl) + "\">"
+            + fields
+            + "<noscript><input type=\"submit\" value=\"继续\"></noscript></form>"
+              "<script type=\"text/javascript\">document.getElementById('goair').submit();</script>");
     return true;
 }

@@ -18,5 +18,5 @@ void InstallHomeSite(httplib::Server& server, const SiteContext& context);
 // The booking redirect's answer for one query, as the home site sends it:
 // "" with `*location` set for a redirect, or a GBK page that posts the
 // site's search form; false when the company has no simulated site.
-bool BuildBookingRedirect(const SiteContext& context, const httplib::Request& req, std::string* location,
-                          std::string* page);
+bool BuildBookingRedirect(
+    const SiteContext& context, const httplib::Request& req, std::string* location, std::string* page);

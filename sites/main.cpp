@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <future>
+#include <iostream>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>

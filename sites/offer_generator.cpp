@@ -38,8 +38,20 @@ struct Bucket {
     int percent;
 };
 const Bucket kEconomyBuckets[] = {
-    {"Y", 100}, {"B", 90}, {"H", 85}, {"K", 80}, {"L", 75}, {"M", 70}, {"N", 65},
-    {"Q", 60},  {"T", 55}, {"X", 50}, {"U", 45}, {"E", 40}, {"W", 35}, {"R", 30},
+    { "Y", 100 },
+    { "B", 90 },
+    { "H", 85 },
+    { "K", 80 },
+    { "L", 75 },
+    { "M", 70 },
+    { "N", 65 },
+    { "Q", 60 },
+    { "T", 55 },
+    { "X", 50 },
+    { "U", 45 },
+    { "E", 40 },
+    { "W", 35 },
+    { "R", 30 },
 };
 constexpr int kBucketCount = sizeof(kEconomyBuckets) / sizeof(kEconomyBuckets[0]);
 constexpr int kFirstClassPercent = 150;
@@ -100,7 +112,8 @@ COfferGenerator::COfferGenerator()
 }
 
 COfferGenerator::COfferGenerator(const TimetableList& timetable, const TimetableList& fares)
-    : m_listTimetable(timetable), m_listFares(fares)
+    : m_listTimetable(timetable)
+    , m_listFares(fares)
 {
     BuildCityTable(m_listCities);
     Index();
@@ -120,7 +133,8 @@ std::string COfferGenerator::AirportCode(std::string_view airportName) const
             best = &city;
     if (!best)
         for (const CCityInfo& city : m_listCities)
-            if (txt::Find(airportName, city.m_strCity) >= 0 && (!best || city.m_strCity.size() > best->m_strCity.size()))
+            if (txt::Find(airportName, city.m_strCity) >= 0
+                && (!best || city.m_strCity.size() > best->m_strCity.size()))
                 best = &city;
     return best ? best->m_strCode : std::string();
 }
@@ -142,10 +156,10 @@ void COfferGenerator::Index()
     };
     std::map<std::string, std::string> codes;
     for (const CAirlineStaticInfo& info : m_listTimetable) {
-        for (const std::string* name : {&info.m_strDepAirport, &info.m_strArrAirport})
+        for (const std::string* name : { &info.m_strDepAirport, &info.m_strArrAirport })
             if (!codes.count(*name))
                 codes[*name] = AirportCode(*name);
-        Row row{&info, codes[info.m_strDepAirport], codes[info.m_strArrAirport], {}, {}};
+        Row row { &info, codes[info.m_strDepAirport], codes[info.m_strArrAirport], {}, {} };
         if (row.strDepCode.empty() || row.strArrCode.empty())
             continue;
         row.strDepCity = cityOf(row.strDepCode);
@@ -156,8 +170,8 @@ void COfferGenerator::Index()
 
 bool COfferGenerator::ParseDate(std::string_view date, long* dayNumber)
 {
-    int part[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
+    int part[3] = { 0, 0, 0 };
+    int digits[3] = { 0, 0, 0 };
     int field = 0;
     for (char c : date) {
         if (c == '-') {
@@ -174,7 +188,7 @@ bool COfferGenerator::ParseDate(std::string_view date, long* dayNumber)
     if (field != 2 || digits[0] != 4 || digits[1] == 0 || digits[1] > 2 || digits[2] == 0 || digits[2] > 2)
         return false;
     int y = part[0], m = part[1], d = part[2];
-    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (m < 1 || m > 12 || d < 1 || d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0))
         return false;
@@ -211,7 +225,7 @@ bool COfferGenerator::OperatesOn(std::string_view days, std::string_view flightN
         if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9')
             gap = std::max(1L, txt::Atol(rest));
         long period = gap + 1;
-        long phase = static_cast<long>(StableHash({flightNo}) % static_cast<uint64_t>(period));
+        long phase = static_cast<long>(StableHash({ flightNo }) % static_cast<uint64_t>(period));
         return ((dayNumber % period) + period) % period == phase;
     }
     // Any other free text: the timetable gives no days, so the flight is shown every day.
@@ -246,13 +260,13 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
         const CAirlineStaticInfo& info = *row.pInfo;
         if (!query.m_strCompany.empty() && info.m_strCompany != query.m_strCompany)
             continue;
-        if (!CodeMatches(query.m_strDepCode, row.strDepCode, query.m_bMergeShanghai) ||
-            !CodeMatches(query.m_strArrCode, row.strArrCode, query.m_bMergeShanghai))
+        if (!CodeMatches(query.m_strDepCode, row.strDepCode, query.m_bMergeShanghai)
+            || !CodeMatches(query.m_strArrCode, row.strArrCode, query.m_bMergeShanghai))
             continue;
         if (!OperatesOn(info.m_strDays, info.m_strFlightNo, day))
             continue;
         // A flight listed twice (another aircraft on other days) is sold once.
-        if (!seen.insert({info.m_strFlightNo, row.strDepCode, row.strArrCode}).second)
+        if (!seen.insert({ info.m_strFlightNo, row.strDepCode, row.strArrCode }).second)
             continue;
 
         CGeneratedFlight f;
@@ -272,7 +286,7 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
         f.m_strDate = query.m_strDate;
         f.m_nFullPrice = FullFare(row);
 
-        const uint64_t h = StableHash({info.m_strFlightNo, std::to_string(day), row.strDepCode, row.strArrCode});
+        const uint64_t h = StableHash({ info.m_strFlightNo, std::to_string(day), row.strDepCode, row.strArrCode });
         auto fare = [&](const char* cabin, int percent, int seats, bool first) {
             CGeneratedFare c;
             c.m_strCabin = cabin;
@@ -295,8 +309,8 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
                     fare(kEconomyBuckets[i].cabin, kEconomyBuckets[i].percent, 9, false);
                     ++between;
                 }
-            fare(kEconomyBuckets[lowest].cabin, kEconomyBuckets[lowest].percent,
-                 1 + static_cast<int>((h >> 40) % 9), false);
+            fare(kEconomyBuckets[lowest].cabin, kEconomyBuckets[lowest].percent, 1 + static_cast<int>((h >> 40) % 9),
+                false);
         }
         flights.push_back(std::move(f));
     }
@@ -308,10 +322,10 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
 
 std::vector<CGeneratedFlight> COfferGenerator::FindAgentFlights(const COfferQuery& query, std::string_view agent) const
 {
-    static const int kAgentDelta[] = {-30, -20, -10, 0, 10, 20};
+    static const int kAgentDelta[] = { -30, -20, -10, 0, 10, 20 };
     std::vector<CGeneratedFlight> flights = FindFlights(query);
     for (CGeneratedFlight& f : flights) {
-        const uint64_t h = StableHash({agent, f.m_strFlightNo, f.m_strDate});
+        const uint64_t h = StableHash({ agent, f.m_strFlightNo, f.m_strDate });
         const int delta = kAgentDelta[h % (sizeof(kAgentDelta) / sizeof(kAgentDelta[0]))];
         for (CGeneratedFare& c : f.m_listFares)
             c.m_nPrice = std::max(10, c.m_nPrice + delta);

@@ -15,19 +15,19 @@
 // One bookable cabin of a flight.
 struct CGeneratedFare {
     std::string m_strCabin; // booking class letter: F, Y, B, H, K, ...
-    bool m_bFirst = false;  // first class (priced above the full economy fare)
-    int m_nPercent = 100;   // share of the full economy fare: 100 is Y, 75 is "7.5折"
-    int m_nPrice = 0;       // whole yuan, a multiple of 10
-    int m_nSeats = 9;       // seats left, 1 ... 9 (9 meaning "plenty")
+    bool m_bFirst = false; // first class (priced above the full economy fare)
+    int m_nPercent = 100; // share of the full economy fare: 100 is Y, 75 is "7.5折"
+    int m_nPrice = 0; // whole yuan, a multiple of 10
+    int m_nSeats = 9; // seats left, 1 ... 9 (9 meaning "plenty")
 };
 
 // One flight that operates on the asked day. Texts are GBK.
 struct CGeneratedFlight {
-    std::string m_strFlightNo;    // "MU5101"
+    std::string m_strFlightNo; // "MU5101"
     std::string m_strAirlineCode; // "MU"
-    std::string m_strNumber;      // "5101"
-    std::string m_strCompany;     // "东方航空"
-    std::string m_strDepAirport;  // the timetable's airport names
+    std::string m_strNumber; // "5101"
+    std::string m_strCompany; // "东方航空"
+    std::string m_strDepAirport; // the timetable's airport names
     std::string m_strArrAirport;
     std::string m_strDepCity; // the city table's city of each airport, e.g. "北京"
     std::string m_strArrCity;
@@ -36,8 +36,8 @@ struct CGeneratedFlight {
     std::string m_strDepTime; // "07:00"
     std::string m_strArrTime;
     std::string m_strPlaneType; // aircraft code, e.g. "738"
-    std::string m_strDate;      // "2009-06-27"
-    int m_nFullPrice = 0;       // the route's full economy fare (Y)
+    std::string m_strDate; // "2009-06-27"
+    int m_nFullPrice = 0; // the route's full economy fare (Y)
     // Every cabin on sale, dearest first; never empty.
     std::vector<CGeneratedFare> m_listFares;
 

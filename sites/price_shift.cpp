@@ -82,14 +82,14 @@ void InstallPriceShiftControl(httplib::Server& server, const SiteContext& contex
         nlohmann::json answer;
         if (keys.empty() || !context.m_pPriceShifts) {
             res.status = 400;
-            answer = {{"error", "site wants a site key or all"}};
+            answer = { { "error", "site wants a site key or all" } };
         } else if (!ParsePriceShift(SiteContext::Param(req, "delta"), &delta)) {
             res.status = 400;
-            answer = {{"error", "delta wants a whole number of yuan up to " + std::to_string(kMaxPriceShift)}};
+            answer = { { "error", "delta wants a whole number of yuan up to " + std::to_string(kMaxPriceShift) } };
         } else {
             for (const std::string& key : keys)
                 context.m_pPriceShifts->Set(key, delta);
-            answer = {{"site", site == "all" ? site : Utf8FromGbk(keys.front())}, {"delta", delta}};
+            answer = { { "site", site == "all" ? site : Utf8FromGbk(keys.front()) }, { "delta", delta } };
         }
         res.set_content(answer.dump(), "application/json");
     });

@@ -38,7 +38,11 @@ bool ParsePriceShift(std::string_view text, int* delta);
 // The offers of one site as it sells them: the generator's, shifted.
 class CSiteOffers {
 public:
-    CSiteOffers(const COfferGenerator& offers, int delta) : m_offers(offers), m_nDelta(delta) {}
+    CSiteOffers(const COfferGenerator& offers, int delta)
+        : m_offers(offers)
+        , m_nDelta(delta)
+    {
+    }
     std::vector<CGeneratedFlight> FindFlights(const COfferQuery& query) const;
     std::vector<CGeneratedFlight> FindAgentFlights(const COfferQuery& query, std::string_view agent) const;
 

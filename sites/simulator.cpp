@@ -31,12 +31,12 @@ constexpr size_t kThreadsPerSite = 6;
 constexpr int kMaxLatencyMs = 600000;
 
 // Printed to a terminal, so UTF-8 like every other output of the program.
-const char kUsage[] =
-    u8"usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
-    u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE] [--price-shift SITE=DELTA]\n"
-    u8"SITE is a site key (春秋航空 ... 艺龙), home or all (home sells no fares to shift).\n"
-    u8"DELTA is whole yuan added to every fare of the site, negative to lower them; while running,\n"
-    u8"POST /control/price-shift?site=SITE&delta=N on the home site sets it again.\n";
+const char kUsage[]
+    = u8"usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
+      u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE] [--price-shift SITE=DELTA]\n"
+      u8"SITE is a site key (春秋航空 ... 艺龙), home or all (home sells no fares to shift).\n"
+      u8"DELTA is whole yuan added to every fare of the site, negative to lower them; while running,\n"
+      u8"POST /control/price-shift?site=SITE&delta=N on the home site sets it again.\n";
 
 bool ReadNumber(const std::string& text, long low, long high, long* value)
 {
@@ -75,8 +75,8 @@ std::vector<std::string> SiteKeysOf(const std::string& utf8)
 
 std::string GarbageBytes()
 {
-    static std::atomic<unsigned> counter{0};
-    std::mt19937 random(std::random_device{}() ^ counter.fetch_add(1));
+    static std::atomic<unsigned> counter { 0 };
+    std::mt19937 random(std::random_device {}() ^ counter.fetch_add(1));
     std::string out(4096 + random() % 12288, '\0');
     for (char& c : out) {
         unsigned char b;
@@ -99,7 +99,7 @@ void WaitUntilRunning(const httplib::Server& server)
 
 void CloseWithReset(int fd)
 {
-    linger lg{1, 0};
+    linger lg { 1, 0 };
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
     close(fd);
 }
@@ -112,7 +112,7 @@ struct CSiteSimulator::Endpoint {
     CSiteFaults faults;
     SiteContext context;
     std::unique_ptr<httplib::Server> server; // absent for a site that resets
-    int nRawSocket = -1;                     // the resetting site's own listener
+    int nRawSocket = -1; // the resetting site's own listener
     std::thread thread;
 };
 
@@ -125,8 +125,8 @@ const char* SimulatorUsage()
     return usage.c_str();
 }
 
-bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOptions* options, bool* help,
-                             std::string* error)
+bool ParseSimulatorArguments(
+    const std::vector<std::string>& args, CSimulatorOptions* options, bool* help, std::string* error)
 {
     *help = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -140,9 +140,8 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
                 return false;
             continue;
         }
-        static const char* const kWithValue[] = {"--base-port", "--manifest", "--latency", "--hang",
-                                                 "--reset",     "--status",   "--garbage", "--huge",
-                                                 "--price-shift"};
+        static const char* const kWithValue[] = { "--base-port", "--manifest", "--latency", "--hang", "--reset",
+            "--status", "--garbage", "--huge", "--price-shift" };
         bool known = false;
         for (const char* name : kWithValue)
             known = known || option == name;
@@ -158,8 +157,8 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
         if (option == "--base-port") {
             long port = 0;
             if (!ReadNumber(value, 0, 65535 - kSiteCount, &port) || (port != 0 && port < 1024)) {
-                *error = "--base-port wants 0 or a port from 1024 to " + std::to_string(65535 - kSiteCount) +
-                         ", got '" + value + "'";
+                *error = "--base-port wants 0 or a port from 1024 to " + std::to_string(65535 - kSiteCount) + ", got '"
+                    + value + "'";
                 return false;
             }
             options->m_nBasePort = static_cast<int>(port);
@@ -180,8 +179,8 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
             int delta = 0;
             site = value.substr(0, eq == std::string::npos ? 0 : eq);
             if (eq == std::string::npos || !ParsePriceShift(std::string_view(value).substr(eq + 1), &delta)) {
-                *error = "--price-shift wants SITE=DELTA with DELTA whole yuan up to " +
-                         std::to_string(kMaxPriceShift) + " either way, got '" + value + "'";
+                *error = "--price-shift wants SITE=DELTA with DELTA whole yuan up to " + std::to_string(kMaxPriceShift)
+                    + " either way, got '" + value + "'";
                 return false;
             }
             const std::vector<std::string> keys = SiteKeysOf(site);
@@ -197,10 +196,11 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOpt
         if (option == "--latency" || option == "--status") {
             const size_t eq = value.rfind('=');
             const bool latency = option == "--latency";
-            if (eq == std::string::npos ||
-                !ReadNumber(value.substr(eq + 1), latency ? 0 : 200, latency ? kMaxLatencyMs : 599, &number)) {
-                *error = option + " wants " + (latency ? "SITE=MS with MS up to 600000" : "SITE=CODE with CODE from 200 to 599") +
-                         ", got '" + value + "'";
+            if (eq == std::string::npos
+                || !ReadNumber(value.substr(eq + 1), latency ? 0 : 200, latency ? kMaxLatencyMs : 599, &number)) {
+                *error = option + " wants "
+                    + (latency ? "SITE=MS with MS up to 600000" : "SITE=CODE with CODE from 200 to 599") + ", got '"
+                    + value + "'";
                 return false;
             }
             site = value.substr(0, eq);
@@ -295,12 +295,12 @@ void CStopSignal::Wait() const
 // -------------------------------------------------------------------------
 // Simulator
 
-CSiteSimulator::CSiteSimulator(CSimulatorOptions options) : m_options(std::move(options)) {}
-
-CSiteSimulator::~CSiteSimulator()
+CSiteSimulator::CSiteSimulator(CSimulatorOptions options)
+    : m_options(std::move(options))
 {
-    Stop();
 }
+
+CSiteSimulator::~CSiteSimulator() { Stop(); }
 
 bool CSiteSimulator::Bind(Endpoint& endpoint, int port, std::string* error)
 {
@@ -308,14 +308,14 @@ bool CSiteSimulator::Bind(Endpoint& endpoint, int port, std::string* error)
     if (endpoint.faults.m_bReset) {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int yes = 1;
-        sockaddr_in addr{};
+        sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-            bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0
+            || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0
+            || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
             *error = "cannot listen on " + where + ": " + std::strerror(errno);
             if (fd >= 0)
                 close(fd);
@@ -371,9 +371,9 @@ void CSiteSimulator::Install(Endpoint& endpoint)
             if (f.m_nStatus > 0) {
                 const std::string code = std::to_string(f.m_nStatus);
                 res.status = f.m_nStatus;
-                res.set_content("<html><head><title>" + code + "</title></head><body><h1>" + code +
-                                    "</h1><p>The server answered with status " + code + ".</p></body></html>",
-                                "text/html; charset=GBK");
+                res.set_content("<html><head><title>" + code + "</title></head><body><h1>" + code
+                        + "</h1><p>The server answered with status " + code + ".</p></body></html>",
+                    "text/html; charset=GBK");
                 return httplib::Server::HandlerResponse::Handled;
             }
             if (f.m_bGarbage) {
@@ -401,7 +401,7 @@ void CSiteSimulator::Install(Endpoint& endpoint)
 void CSiteSimulator::RunResetListener(Endpoint& endpoint)
 {
     while (!m_stop.IsRaised()) {
-        pollfd listener{endpoint.nRawSocket, POLLIN, 0};
+        pollfd listener { endpoint.nRawSocket, POLLIN, 0 };
         if (poll(&listener, 1, 100) <= 0)
             continue;
         int fd = accept4(endpoint.nRawSocket, nullptr, nullptr, SOCK_CLOEXEC);
@@ -412,7 +412,7 @@ void CSiteSimulator::RunResetListener(Endpoint& endpoint)
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            pollfd conn{fd, POLLIN, 0};
+            pollfd conn { fd, POLLIN, 0 };
             if (poll(&conn, 1, 500) <= 0)
                 break;
             ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -526,10 +526,7 @@ void CSiteSimulator::Stop()
     m_bStarted = false;
 }
 
-int CSiteSimulator::HomePort() const
-{
-    return m_listEndpoints.empty() ? 0 : m_listEndpoints.front()->context.m_nPort;
-}
+int CSiteSimulator::HomePort() const { return m_listEndpoints.empty() ? 0 : m_listEndpoints.front()->context.m_nPort; }
 
 int CSiteSimulator::SitePort(const std::string& site) const
 {
@@ -541,8 +538,8 @@ int CSiteSimulator::SitePort(const std::string& site) const
 
 std::map<std::string, std::string> CSiteSimulator::HostSettings() const
 {
-    return HostSettingsFor(kLoopback, HomePort(),
-                           [this](size_t site) { return SitePort(SiteRegistry().at(site).m_szKey); });
+    return HostSettingsFor(
+        kLoopback, HomePort(), [this](size_t site) { return SitePort(SiteRegistry().at(site).m_szKey); });
 }
 
 std::string CSiteSimulator::ManifestJson() const

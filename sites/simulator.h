@@ -7,8 +7,8 @@
 
 #include <httplib.h>
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,12 +21,12 @@ inline constexpr const char kHomeSiteKey[] = "home";
 
 // What a site does wrong, as the command line asks.
 struct CSiteFaults {
-    int m_nLatencyMs = 0;  // every answer waits this long first
-    bool m_bHang = false;  // reads the request and never answers (until shutdown)
+    int m_nLatencyMs = 0; // every answer waits this long first
+    bool m_bHang = false; // reads the request and never answers (until shutdown)
     bool m_bReset = false; // reads the request and resets the connection
-    int m_nStatus = 0;     // every answer has this status and a small page
+    int m_nStatus = 0; // every answer has this status and a small page
     bool m_bGarbage = false; // every answer is random bytes that are no HTML
-    bool m_bHuge = false;    // pages grow by several MB of filler
+    bool m_bHuge = false; // pages grow by several MB of filler
 };
 
 struct CSimulatorOptions {
@@ -40,8 +40,8 @@ struct CSimulatorOptions {
 
 // Reads the command line (UTF-8, the program name left out). False with a
 // one-line message for a usage error; `*help` is set for --help.
-bool ParseSimulatorArguments(const std::vector<std::string>& args, CSimulatorOptions* options, bool* help,
-                             std::string* error);
+bool ParseSimulatorArguments(
+    const std::vector<std::string>& args, CSimulatorOptions* options, bool* help, std::string* error);
 const char* SimulatorUsage();
 
 // Writes a temporary file beside `path` and renames it into place, so a

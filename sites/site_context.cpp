@@ -14,7 +14,8 @@ constexpr size_t kFillerHalf = 2 * 1024 * 1024;
 std::string Lower(std::string_view s)
 {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -27,13 +28,23 @@ std::string GbkFillerBlocks(size_t bytes, int salt)
     for (int n = 0; out.size() < bytes; ++n) {
         const std::string id = std::to_string(salt * 100000 + n);
         out += "<div class=\"navbox\" style=\"display:none\"><ul>"
-               "<li><a href=\"/news/20090316_" + id + ".html\">民航局发布2009年夏秋航季航班计划</a></li>"
-               "<li><a href=\"/help/faq_" + id + ".html\">电子客票行程单如何报销？</a></li>"
-               "<li><a href=\"/promo/" + id + ".html\">会员积分兑换免费机票，特价机票天天有</a></li>"
-               "<li><a href=\"/notice/" + id + ".html\">关于调整国内航线燃油附加费的通知</a></li></ul>"
-               "<p>客服热线24小时为您服务，网上值机、退改签请登录会员中心。Copyright 2009 All rights reserved.</p></div>\n";
+               "<li><a href=\"/news/20090316_"
+            + id
+            + ".html\">民航局发布2009年夏秋航季航班计划</a></li>"
+              "<li><a href=\"/help/faq_"
+            + id
+            + ".html\">电子客票行程单如何报销？</a></li>"
+              "<li><a href=\"/promo/"
+            + id
+            + ".html\">会员积分兑换免费机票，特价机票天天有</a></li>"
+              "<li><a href=\"/notice/"
+            + id
+            + ".html\">关于调整国内航线燃油附加费的通知</a></li></ul>"
+              "<p>客服热线24小时为您服务，网上值机、退改签请登录会员中心。Copyright 2009 All rights "
+              "reserved.</p></div>\n";
         if (n % 10 == 0)
-            out += "<script type=\"text/javascript\">var adSlot_" + id + " = {id: " + id + ", w: 468, h: 60};</script>\n";
+            out += "<script type=\"text/javascript\">var adSlot_" + id + " = {id: " + id
+                + ", w: 468, h: 60};</script>\n";
     }
     return out;
 }
@@ -98,8 +109,8 @@ std::string SiteContext::Address(std::string_view pathAndQuery) const
     return "http://" + m_strHost + std::string(pathAndQuery);
 }
 
-void SiteContext::SendReply(httplib::Response& res, std::string_view bytes, const std::string& contentType,
-                            int status) const
+void SiteContext::SendReply(
+    httplib::Response& res, std::string_view bytes, const std::string& contentType, int status) const
 {
     res.status = status;
     // A body given whole is compressed by the server library whenever the
@@ -114,12 +125,12 @@ void SiteContext::SendReply(httplib::Response& res, std::string_view bytes, cons
         return;
     }
     res.set_content_provider(body->size(), contentType,
-                             [body, stopping = m_fnStopping](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 constexpr size_t kPiece = 64 * 1024;
-                                 if (stopping && stopping())
-                                     return false;
-                                 return sink.write(body->data() + offset, std::min(length, kPiece));
-                             });
+        [body, stopping = m_fnStopping](size_t offset, size_t length, httplib::DataSink& sink) {
+            constexpr size_t kPiece = 64 * 1024;
+            if (stopping && stopping())
+                return false;
+            return sink.write(body->data() + offset, std::min(length, kPiece));
+        });
 }
 
 void SiteContext::SendGbkPage(httplib::Response& res, std::string_view gbkHtml, int status) const
@@ -135,9 +146,7 @@ void SiteContext::SendUtf8Page(httplib::Response& res, std::string_view gbkHtml,
 void SiteContext::SendNotFound(httplib::Response& res) const
 {
     SendGbkPage(res,
-                std::string("<html><head><title>404</title></head><body><h1>") + kNoSuchPageText +
-                    "</h1></body></html>",
-                404);
+        std::string("<html><head><title>404</title></head><body><h1>") + kNoSuchPageText + "</h1></body></html>", 404);
 }
 
 std::string SiteContext::Param(const httplib::Request& req, const std::string& key)

@@ -17,9 +17,9 @@
 
 class SiteContext {
 public:
-    std::string m_strSite;     // the site key (GBK), or "home"
-    int m_nPort = 0;           // the site's own port
-    std::string m_strHost;     // "127.0.0.1:PORT", as the host settings hold it
+    std::string m_strSite; // the site key (GBK), or "home"
+    int m_nPort = 0; // the site's own port
+    std::string m_strHost; // "127.0.0.1:PORT", as the host settings hold it
     std::string m_strHomeSite; // "http://127.0.0.1:PORT" of the home site
     const COfferGenerator* m_pOffers = nullptr;
     // Shared by every site; the home site's control address sets them.
@@ -43,8 +43,8 @@ public:
     // An HTML page built as GBK text, converted and sent with "charset=utf-8".
     void SendUtf8Page(httplib::Response& res, std::string_view gbkHtml, int status = 200) const;
     // Any other answer (XML, JSON, script), bytes as given.
-    void SendReply(httplib::Response& res, std::string_view bytes, const std::string& contentType,
-                   int status = 200) const;
+    void SendReply(
+        httplib::Response& res, std::string_view bytes, const std::string& contentType, int status = 200) const;
     // The plain page of a path the site does not serve.
     void SendNotFound(httplib::Response& res) const;
 

@@ -6,14 +6,14 @@
 
 namespace {
 
-const CSitePageStyle kStyle = {"山东航空 - 航班查询结果", "/scet/", "山东航空"};
+const CSitePageStyle kStyle = { "山东航空 - 航班查询结果", "/scet/", "山东航空" };
 const char kSearchPath[] = "/scet/queryAv.do";
 
 std::string ErrorPage(const char* message)
 {
-    return SitePage({"山东航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName},
-                    std::string("<div class=\"errorBox\"><h3>系统提示</h3><p>") + message +
-                        "</p><p><a href=\"/\">返回首页</a></p></div>");
+    return SitePage({ "山东航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+        std::string("<div class=\"errorBox\"><h3>系统提示</h3><p>") + message
+            + "</p><p><a href=\"/\">返回首页</a></p></div>");
 }
 
 // 26 fields: airline, number, the two airports, cabin, departure and arrival
@@ -21,12 +21,10 @@ std::string ErrorPage(const char* message)
 // booking flags, and the fare last.
 std::string FareRecord(const CGeneratedFlight& f, const CGeneratedFare& fare)
 {
-    const std::string fields[] = {
-        f.m_strAirlineCode, f.m_strNumber, f.m_strDepCode, f.m_strArrCode, fare.m_strCabin,
+    const std::string fields[] = { f.m_strAirlineCode, f.m_strNumber, f.m_strDepCode, f.m_strArrCode, fare.m_strCabin,
         f.m_strDate + " " + f.m_strDepTime, f.m_strDate + " " + f.m_strArrTime, f.m_strPlaneType,
-        std::to_string(fare.m_nSeats), std::to_string(fare.m_nPercent), std::to_string(f.m_nFullPrice) + ".0",
-        "50.0", "0.0", "ADT", "1", "0", "N", "Y", "0", "B2C", "", "", "0", "1", "CNY",
-        std::to_string(fare.m_nPrice) + ".0"};
+        std::to_string(fare.m_nSeats), std::to_string(fare.m_nPercent), std::to_string(f.m_nFullPrice) + ".0", "50.0",
+        "0.0", "ADT", "1", "0", "N", "Y", "0", "B2C", "", "", "0", "1", "CNY", std::to_string(fare.m_nPrice) + ".0" };
     std::string record;
     for (const std::string& field : fields)
         record += (record.empty() ? "" : "|") + field;
@@ -35,8 +33,8 @@ std::string FareRecord(const CGeneratedFlight& f, const CGeneratedFare& fare)
 
 std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>& flights)
 {
-    std::string body = "<div class=\"route\">" + HtmlEscaped(q.m_strDepCode) + " → " + HtmlEscaped(q.m_strArrCode) +
-                       " " + HtmlEscaped(q.m_strDate) + " 单程</div>\n";
+    std::string body = "<div class=\"route\">" + HtmlEscaped(q.m_strDepCode) + " → " + HtmlEscaped(q.m_strArrCode) + " "
+        + HtmlEscaped(q.m_strDate) + " 单程</div>\n";
     if (flights.empty())
         return SitePage(kStyle, body + "<p class=\"warn\">对不起，您查询的航线当日没有可供销售的航班。</p>");
     body += "<form name=\"selectForm\" method=\"post\" action=\"/scet/booking.do\">\n"
@@ -45,12 +43,12 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
             "<th>选择</th></tr>\n";
     for (const CGeneratedFlight& f : flights) {
         for (const CGeneratedFare& fare : f.m_listFares) {
-            body += "<tr><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>" + HtmlEscaped(f.m_strDepTime) +
-                    "</td><td>" + HtmlEscaped(f.m_strArrTime) + "</td><td>" + HtmlEscaped(f.m_strPlaneType) +
-                    "</td><td>" + fare.m_strCabin + "</td><td>" +
-                    (fare.m_bFirst ? std::string("头等舱") : DiscountText(fare.m_nPercent)) + "</td><td>￥" +
-                    std::to_string(fare.m_nPrice) + "</td><td><input type=\"radio\" name=\"select0\" value=\"" +
-                    HtmlEscaped(FareRecord(f, fare)) + "\" onclick=\"chooseFlight(this)\"></td></tr>\n";
+            body += "<tr><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>" + HtmlEscaped(f.m_strDepTime) + "</td><td>"
+                + HtmlEscaped(f.m_strArrTime) + "</td><td>" + HtmlEscaped(f.m_strPlaneType) + "</td><td>"
+                + fare.m_strCabin + "</td><td>"
+                + (fare.m_bFirst ? std::string("头等舱") : DiscountText(fare.m_nPercent)) + "</td><td>￥"
+                + std::to_string(fare.m_nPrice) + "</td><td><input type=\"radio\" name=\"select0\" value=\""
+                + HtmlEscaped(FareRecord(f, fare)) + "\" onclick=\"chooseFlight(this)\"></td></tr>\n";
         }
     }
     body += "</table>\n<input type=\"submit\" id=\"btnNext\" value=\"下一步\" disabled>\n</form>\n";

@@ -10,7 +10,7 @@
 
 namespace {
 
-const CSitePageStyle kStyle = {"中国南方航空 - 航班查询", "/B2C/", "南方航空"};
+const CSitePageStyle kStyle = { "中国南方航空 - 航班查询", "/B2C/", "南方航空" };
 const char kDetailPattern[] = R"(/B2C/detail-1-S-0-1-([A-Z]{3})-([A-Z]{3})-(\d{8})\.dat)";
 const char kFlightsPagePath[] = "/B2C/modules/order/simple/showflights.jsp";
 const char kXmlType[] = "text/xml;charset=UTF-8";
@@ -30,9 +30,9 @@ std::string CabinXml(const CGeneratedFare& fare)
 {
     // Nine seats or more are shown as "A", as the booking systems write them.
     const std::string seats = fare.m_nSeats >= 9 ? "A" : std::to_string(fare.m_nSeats);
-    return "<CABIN>" + Element("NAME", fare.m_strCabin) + Element("DISCOUNT", std::to_string(fare.m_nPercent)) +
-           Element("ADULTPRICE", std::to_string(fare.m_nPrice)) +
-           Element("CHILDPRICE", std::to_string(fare.m_nPrice / 20 * 10)) + Element("SEATS", seats) + "</CABIN>";
+    return "<CABIN>" + Element("NAME", fare.m_strCabin) + Element("DISCOUNT", std::to_string(fare.m_nPercent))
+        + Element("ADULTPRICE", std::to_string(fare.m_nPrice))
+        + Element("CHILDPRICE", std::to_string(fare.m_nPrice / 20 * 10)) + Element("SEATS", seats) + "</CABIN>";
 }
 
 std::string FlightXml(const CGeneratedFlight& f)
@@ -40,18 +40,18 @@ std::string FlightXml(const CGeneratedFlight& f)
     std::string cabins;
     for (const CGeneratedFare& fare : f.m_listFares)
         cabins += CabinXml(fare);
-    return "<FLIGHT>" + Element("FLIGHTNO", f.m_strFlightNo) + Element("AIRLINE", f.m_strAirlineCode) +
-           Element("DEPPORT", f.m_strDepCode) + Element("ARRPORT", f.m_strArrCode) +
-           Element("DEPTIME", CompactTime(f.m_strDepTime)) + Element("ARRTIME", CompactTime(f.m_strArrTime)) +
-           Element("PLANE", f.m_strPlaneType) + Element("STOPS", "0") + Element("YPRICE", std::to_string(f.m_nFullPrice)) +
-           "<CABINS>" + cabins + "</CABINS></FLIGHT>\n";
+    return "<FLIGHT>" + Element("FLIGHTNO", f.m_strFlightNo) + Element("AIRLINE", f.m_strAirlineCode)
+        + Element("DEPPORT", f.m_strDepCode) + Element("ARRPORT", f.m_strArrCode)
+        + Element("DEPTIME", CompactTime(f.m_strDepTime)) + Element("ARRTIME", CompactTime(f.m_strArrTime))
+        + Element("PLANE", f.m_strPlaneType) + Element("STOPS", "0") + Element("YPRICE", std::to_string(f.m_nFullPrice))
+        + "<CABINS>" + cabins + "</CABINS></FLIGHT>\n";
 }
 
 std::string DetailXml(const COfferQuery& q, const std::vector<CGeneratedFlight>& flights)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FLIGHTSEARCH>\n<QUERY>" +
-                      Element("DEPCITY", q.m_strDepCode) + Element("ARRCITY", q.m_strArrCode) +
-                      Element("DATE", q.m_strDate) + Element("SEGTYPE", "S") + "</QUERY>\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FLIGHTSEARCH>\n<QUERY>"
+        + Element("DEPCITY", q.m_strDepCode) + Element("ARRCITY", q.m_strArrCode) + Element("DATE", q.m_strDate)
+        + Element("SEGTYPE", "S") + "</QUERY>\n";
     if (flights.empty())
         out += "<MESSAGE>" + Utf8FromGbk("对不起，没有找到符合条件的航班。") + "</MESSAGE>\n";
     out += "<DATEFLIGHT DATE=\"" + q.m_strDate + "\">\n";
@@ -64,9 +64,9 @@ std::string DetailXml(const COfferQuery& q, const std::vector<CGeneratedFlight>&
 std::string FlightsPage()
 {
     return SitePage(kStyle,
-                    "<div id=\"query\"><h2>国内航班查询</h2><p>请在首页输入出发城市、到达城市和日期。</p></div>\n"
-                    "<div id=\"flights\"></div>\n",
-                    "<script type=\"text/javascript\" src=\"/B2C/js/flights.js\"></script>\n");
+        "<div id=\"query\"><h2>国内航班查询</h2><p>请在首页输入出发城市、到达城市和日期。</p></div>\n"
+        "<div id=\"flights\"></div>\n",
+        "<script type=\"text/javascript\" src=\"/B2C/js/flights.js\"></script>\n");
 }
 
 } // namespace
@@ -75,9 +75,8 @@ void InstallSouthernSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
-    server.Get(kFlightsPagePath, [c](const httplib::Request&, httplib::Response& res) {
-        c->SendUtf8Page(res, FlightsPage());
-    });
+    server.Get(kFlightsPagePath,
+        [c](const httplib::Request&, httplib::Response& res) { c->SendUtf8Page(res, FlightsPage()); });
     server.Post(kDetailPattern, [c](const httplib::Request& req, httplib::Response& res) {
         // Only the flight page's script asks here; a plain visit is sent back
         // to the page.
@@ -93,9 +92,10 @@ void InstallSouthernSite(httplib::Server& server, const SiteContext& context)
         query.m_bMergeShanghai = true;
         long day = 0;
         if (!COfferGenerator::ParseDate(query.m_strDate, &day)) {
-            c->SendReply(res, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FLIGHTSEARCH><ERROR>" +
-                                  Utf8FromGbk("日期格式错误") + "</ERROR></FLIGHTSEARCH>\n",
-                         kXmlType);
+            c->SendReply(res,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FLIGHTSEARCH><ERROR>" + Utf8FromGbk("日期格式错误")
+                    + "</ERROR></FLIGHTSEARCH>\n",
+                kXmlType);
             return;
         }
         c->SendReply(res, DetailXml(query, c->Offers().FindFlights(query)), kXmlType);

@@ -13,8 +13,8 @@
 using SiteInstallFunction = void (*)(httplib::Server& server, const SiteContext& context);
 
 struct SiteTableRow {
-    const char* m_szSite;              // site key (GBK)
-    SiteInstallFunction m_pfnInstall;  // nullptr while the site has no pages
+    const char* m_szSite; // site key (GBK)
+    SiteInstallFunction m_pfnInstall; // nullptr while the site has no pages
 };
 
 // The sixteen rows in search-plan order.

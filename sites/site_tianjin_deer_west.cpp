@@ -17,9 +17,9 @@ const char kSearchPagePath[] = "/flight/searchflight.action";
 const char kFormType[] = "application/x-www-form-urlencoded; charset=UTF-8";
 const char kJsonType[] = "application/json;charset=UTF-8";
 
-const CSitePageStyle kTianjinStyle = {"天津航空 - 航班查询", "/flight/", "天津航空"};
-const CSitePageStyle kDeerStyle = {"金鹿航空 - 航班查询", "/flight/", "金鹿航空"};
-const CSitePageStyle kWestStyle = {"西部航空 - 航班查询", "/flight/", "西部航空"};
+const CSitePageStyle kTianjinStyle = { "天津航空 - 航班查询", "/flight/", "天津航空" };
+const CSitePageStyle kDeerStyle = { "金鹿航空 - 航班查询", "/flight/", "金鹿航空" };
+const CSitePageStyle kWestStyle = { "西部航空 - 航班查询", "/flight/", "西部航空" };
 
 using ojson = nlohmann::ordered_json;
 
@@ -27,35 +27,34 @@ using ojson = nlohmann::ordered_json;
 // else gets the session-expired answer its script shows as an alert.
 bool IsPlatformScriptRequest(const httplib::Request& req, const SiteContext& c)
 {
-    return req.get_header_value("Content-Type") == kFormType &&
-           req.get_header_value("x-requested-with") == "XMLHttpRequest" &&
-           req.get_header_value("Host") == c.m_strHost &&
-           req.get_header_value("Referer").rfind(c.Address(kSearchPagePath), 0) == 0;
+    return req.get_header_value("Content-Type") == kFormType
+        && req.get_header_value("x-requested-with") == "XMLHttpRequest" && req.get_header_value("Host") == c.m_strHost
+        && req.get_header_value("Referer").rfind(c.Address(kSearchPagePath), 0) == 0;
 }
 
 std::string ErrorReply(const char* message)
 {
-    return ojson{{"success", false}, {"message", Utf8FromGbk(message)}, {"flightResult", nullptr}}.dump();
+    return ojson { { "success", false }, { "message", Utf8FromGbk(message) }, { "flightResult", nullptr } }.dump();
 }
 
-std::string Dated(const CGeneratedFlight& f, const std::string& hhmm)
-{
-    return f.m_strDate + " " + hhmm + ":00";
-}
+std::string Dated(const CGeneratedFlight& f, const std::string& hhmm) { return f.m_strDate + " " + hhmm + ":00"; }
 
 ojson FareSection(const CGeneratedFare& fare, bool recommended, int index)
 {
     const double price = fare.m_nPrice;
-    ojson offer = {{"finalProductOffer",
-                    {{"adultFare", {{"farePrice", price}, {"tax", 50.0}, {"fuel", 0.0}, {"discount", fare.m_nPercent}}},
-                     {"childFare", {{"farePrice", static_cast<double>(fare.m_nPrice / 20 * 10)}, {"tax", 0.0}}},
-                     {"total", price + 50.0}}},
-                   {"productCode", "P" + std::to_string(index)},
-                   {"seats", fare.m_nSeats}};
-    return {{"code", fare.m_strCabin},
-            {"name", Utf8FromGbk(fare.m_bFirst ? "头等舱" : fare.m_nPercent == 100 ? "经济舱" : "优惠经济舱")},
-            {"recommended", recommended},
-            {"offers", ojson::array({offer})}};
+    ojson offer
+        = { { "finalProductOffer",
+                { { "adultFare",
+                      { { "farePrice", price }, { "tax", 50.0 }, { "fuel", 0.0 }, { "discount", fare.m_nPercent } } },
+                    { "childFare", { { "farePrice", static_cast<double>(fare.m_nPrice / 20 * 10) }, { "tax", 0.0 } } },
+                    { "total", price + 50.0 } } },
+              { "productCode", "P" + std::to_string(index) }, { "seats", fare.m_nSeats } };
+    return { { "code", fare.m_strCabin },
+        { "name",
+            Utf8FromGbk(fare.m_bFirst        ? "头等舱"
+                    : fare.m_nPercent == 100 ? "经济舱"
+                                             : "优惠经济舱") },
+        { "recommended", recommended }, { "offers", ojson::array({ offer }) } };
 }
 
 ojson FlightJson(const CGeneratedFlight& f, const std::string& prefix)
@@ -64,17 +63,13 @@ ojson FlightJson(const CGeneratedFlight& f, const std::string& prefix)
     for (size_t i = 0; i < f.m_listFares.size(); ++i)
         // The page opens the cheapest section; the others are folded.
         sections.push_back(FareSection(f.m_listFares[i], i + 1 == f.m_listFares.size(), static_cast<int>(i)));
-    ojson segment = {{"carrier", prefix},
-                     {"flightNo", f.m_strNumber},
-                     {"aircraftStyle", f.m_strPlaneType},
-                     {"departureTime", Dated(f, f.m_strDepTime)},
-                     {"arriveTime", Dated(f, f.m_strArrTime)},
-                     {"orgAirport", {{"code", f.m_strDepCode}, {"name", Utf8FromGbk(f.m_strDepAirport)}}},
-                     {"dstAirport", {{"code", f.m_strArrCode}, {"name", Utf8FromGbk(f.m_strArrAirport)}}},
-                     {"stops", 0},
-                     {"meal", true}};
-    return {{"adultCount", 1},        {"childCount", 0},          {"infantCount", 0},
-            {"segments", {segment}}, {"fareSections", sections}, {"tripType", "ONEWAY"}};
+    ojson segment = { { "carrier", prefix }, { "flightNo", f.m_strNumber }, { "aircraftStyle", f.m_strPlaneType },
+        { "departureTime", Dated(f, f.m_strDepTime) }, { "arriveTime", Dated(f, f.m_strArrTime) },
+        { "orgAirport", { { "code", f.m_strDepCode }, { "name", Utf8FromGbk(f.m_strDepAirport) } } },
+        { "dstAirport", { { "code", f.m_strArrCode }, { "name", Utf8FromGbk(f.m_strArrAirport) } } }, { "stops", 0 },
+        { "meal", true } };
+    return { { "adultCount", 1 }, { "childCount", 0 }, { "infantCount", 0 }, { "segments", { segment } },
+        { "fareSections", sections }, { "tripType", "ONEWAY" } };
 }
 
 std::string ResultReply(const COfferQuery& q, const std::string& prefix, const std::vector<CGeneratedFlight>& flights)
@@ -82,11 +77,11 @@ std::string ResultReply(const COfferQuery& q, const std::string& prefix, const s
     ojson list = ojson::array();
     for (const CGeneratedFlight& f : flights)
         list.push_back(FlightJson(f, prefix));
-    ojson reply = {{"success", true},
-                   {"message", flights.empty() ? ojson(Utf8FromGbk("没有符合条件的航班")) : ojson(nullptr)},
-                   {"flightResult",
-                    {{"orgCity", q.m_strDepCode}, {"dstCity", q.m_strArrCode}, {"flightDate", q.m_strDate},
-                     {"index", 1}, {"flights", list}}}};
+    ojson reply = { { "success", true },
+        { "message", flights.empty() ? ojson(Utf8FromGbk("没有符合条件的航班")) : ojson(nullptr) },
+        { "flightResult",
+            { { "orgCity", q.m_strDepCode }, { "dstCity", q.m_strArrCode }, { "flightDate", q.m_strDate },
+                { "index", 1 }, { "flights", list } } } };
     return reply.dump();
 }
 
@@ -95,26 +90,27 @@ std::string ResultReply(const COfferQuery& q, const std::string& prefix, const s
 std::string SearchPage(const CSitePageStyle& style, const httplib::Request& req)
 {
     auto field = [&req](const char* key) { return HtmlEscaped(SiteContext::Param(req, key)); };
-    const std::string script =
-        "<script type=\"text/javascript\">\n"
-        "function searchFlight(f){var x=new XMLHttpRequest();x.open('POST','" + std::string(kResultPath) + "',true);"
-        "x.setRequestHeader('Content-Type','application/x-www-form-urlencoded; charset=UTF-8');"
-        "x.setRequestHeader('x-requested-with','XMLHttpRequest');"
-        "x.onreadystatechange=function(){if(x.readyState==4)showFlights(x.responseText);};"
-        "x.send('orgCity='+f.orgCity.value+'&dstCity='+f.dstCity.value+'&flightDate='+f.flightDate.value+'&index=1');"
-        "return false;}\n"
-        "function showFlights(t){var r=eval('('+t+')');document.getElementById('flightList').innerHTML="
-        "r.success?r.flightResult.flights.length+' flights':r.message;}\n</script>\n";
+    const std::string script = "<script type=\"text/javascript\">\n"
+                               "function searchFlight(f){var x=new XMLHttpRequest();x.open('POST','"
+        + std::string(kResultPath)
+        + "',true);"
+          "x.setRequestHeader('Content-Type','application/x-www-form-urlencoded; charset=UTF-8');"
+          "x.setRequestHeader('x-requested-with','XMLHttpRequest');"
+          "x.onreadystatechange=function(){if(x.readyState==4)showFlights(x.responseText);};"
+          "x.send('orgCity='+f.orgCity.value+'&dstCity='+f.dstCity.value+'&flightDate='+f.flightDate.value+'&index=1');"
+          "return false;}\n"
+          "function showFlights(t){var r=eval('('+t+')');document.getElementById('flightList').innerHTML="
+          "r.success?r.flightResult.flights.length+' flights':r.message;}\n</script>\n";
     return SitePage(style,
-                    "<form id=\"searchForm\" onsubmit=\"return searchFlight(this)\">出发城市 <input name=\"orgCity\" value=\"" +
-                        field("orgCity") + "\"> 到达城市 <input name=\"dstCity\" value=\"" + field("dstCity") +
-                        "\"> 出发日期 <input name=\"flightDate\" value=\"" + field("flightDate") +
-                        "\"> <input type=\"submit\" value=\"查询\"></form>\n<div id=\"flightList\"></div>\n",
-                    script);
+        "<form id=\"searchForm\" onsubmit=\"return searchFlight(this)\">出发城市 <input name=\"orgCity\" value=\""
+            + field("orgCity") + "\"> 到达城市 <input name=\"dstCity\" value=\"" + field("dstCity")
+            + "\"> 出发日期 <input name=\"flightDate\" value=\"" + field("flightDate")
+            + "\"> <input type=\"submit\" value=\"查询\"></form>\n<div id=\"flightList\"></div>\n",
+        script);
 }
 
-void InstallPlatformSite(httplib::Server& server, const SiteContext& context, const char* company,
-                         const char* prefix, const CSitePageStyle& style)
+void InstallPlatformSite(httplib::Server& server, const SiteContext& context, const char* company, const char* prefix,
+    const CSitePageStyle& style)
 {
     const SiteContext* c = &context;
     const std::string airline = company;
@@ -129,8 +125,8 @@ void InstallPlatformSite(httplib::Server& server, const SiteContext& context, co
             return;
         }
         COfferQuery query;
-        if (SiteContext::Param(req, "index") != "1" ||
-            !ReadRouteQuery(req, "orgCity", "dstCity", "flightDate", airline, &query)) {
+        if (SiteContext::Param(req, "index") != "1"
+            || !ReadRouteQuery(req, "orgCity", "dstCity", "flightDate", airline, &query)) {
             c->SendReply(res, ErrorReply("查询条件有误，请重新输入。"), kJsonType);
             return;
         }

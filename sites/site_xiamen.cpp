@@ -8,14 +8,13 @@
 
 namespace {
 
-const CSitePageStyle kStyle = {"厦门航空 - 航班查询结果", "/xiamenair/", "厦门航空"};
+const CSitePageStyle kStyle = { "厦门航空 - 航班查询结果", "/xiamenair/", "厦门航空" };
 const char kSearchPath[] = "/xiamenair/SearchFlights.do";
 
 std::string ErrorPage(const char* message)
 {
-    return SitePage({"厦门航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName},
-                    std::string("<div class=\"errorBox\"><p>") + message +
-                        "</p><p><a href=\"/\">返回首页</a></p></div>");
+    return SitePage({ "厦门航空 - 提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+        std::string("<div class=\"errorBox\"><p>") + message + "</p><p><a href=\"/\">返回首页</a></p></div>");
 }
 
 // "1,130": the site writes fares with a thousands separator.
@@ -50,22 +49,22 @@ std::string RowLayout(const std::vector<CGeneratedFlight>& flights)
         body += "<tr><td colspan=\"9\">非常抱歉，您查询的航线当日没有航班或已售完，请选择其他日期。</td></tr>\n";
     for (const CGeneratedFlight& f : flights) {
         const CGeneratedFare& cheapest = f.Cheapest();
-        body += "<tr><td><input type=\"radio\" name=\"flight\" onclick=\"chooseFlight(this)\"></td><td>" +
-                HtmlEscaped(f.m_strFlightNo) + "</td><td>" + HtmlEscaped(f.m_strDate.substr(5)) + "</td><td>" +
-                Times(f) + "</td><td>" + HtmlEscaped(f.m_strPlaneType) + "无经停</td><td>" + cheapest.m_strCabin +
-                "</td><td>优惠票价" + Yuan(cheapest.m_nPrice) + "</td><td>原票价" + Yuan(f.m_nFullPrice) +
-                "</td><td><a href=\"javascript:void(0)\">预订</a></td></tr>\n";
+        body += "<tr><td><input type=\"radio\" name=\"flight\" onclick=\"chooseFlight(this)\"></td><td>"
+            + HtmlEscaped(f.m_strFlightNo) + "</td><td>" + HtmlEscaped(f.m_strDate.substr(5)) + "</td><td>" + Times(f)
+            + "</td><td>" + HtmlEscaped(f.m_strPlaneType) + "无经停</td><td>" + cheapest.m_strCabin
+            + "</td><td>优惠票价" + Yuan(cheapest.m_nPrice) + "</td><td>原票价" + Yuan(f.m_nFullPrice)
+            + "</td><td><a href=\"javascript:void(0)\">预订</a></td></tr>\n";
     }
     return body + "</tbody>\n</table>\n";
 }
 
 std::string FareTable(const CGeneratedFlight& f, const CGeneratedFare& fare)
 {
-    return "<div class=\"fare\"><table class=\"fareTable\">\n<tr><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>" +
-           HtmlEscaped(f.m_strDate.substr(5)) + "</td><td>" + Times(f) + "</td><td>" + HtmlEscaped(f.m_strPlaneType) +
-           "无经停</td><td>" + fare.m_strCabin + "舱</td></tr>\n<tr><td>优惠票价" + Yuan(fare.m_nPrice) +
-           "</td><td>原票价" + Yuan(f.m_nFullPrice) + "</td><td>最低折扣" + DiscountText(fare.m_nPercent) +
-           "</td><td><a href=\"javascript:void(0)\">预订</a></td></tr>\n</table></div>\n";
+    return "<div class=\"fare\"><table class=\"fareTable\">\n<tr><td>" + HtmlEscaped(f.m_strFlightNo) + "</td><td>"
+        + HtmlEscaped(f.m_strDate.substr(5)) + "</td><td>" + Times(f) + "</td><td>" + HtmlEscaped(f.m_strPlaneType)
+        + "无经停</td><td>" + fare.m_strCabin + "舱</td></tr>\n<tr><td>优惠票价" + Yuan(fare.m_nPrice)
+        + "</td><td>原票价" + Yuan(f.m_nFullPrice) + "</td><td>最低折扣" + DiscountText(fare.m_nPercent)
+        + "</td><td><a href=\"javascript:void(0)\">预订</a></td></tr>\n</table></div>\n";
 }
 
 // Each flight's full economy fare, then its cheapest.
@@ -86,8 +85,8 @@ std::string TableLayout(const std::vector<CGeneratedFlight>& flights)
 
 std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>& flights)
 {
-    std::string body = "<div class=\"route\">" + HtmlEscaped(q.m_strDepCode) + " - " + HtmlEscaped(q.m_strArrCode) +
-                       " " + HtmlEscaped(q.m_strDate) + " 单程</div>\n";
+    std::string body = "<div class=\"route\">" + HtmlEscaped(q.m_strDepCode) + " - " + HtmlEscaped(q.m_strArrCode) + " "
+        + HtmlEscaped(q.m_strDate) + " 单程</div>\n";
     body += flights.empty() || !UsesFareTables(q) ? RowLayout(flights) : TableLayout(flights);
     return SitePage(kStyle, body);
 }

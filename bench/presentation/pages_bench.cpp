@@ -12,8 +12,8 @@
 
 namespace {
 
-const char* const kAirlines[] = {"东方航空", "中国国航", "南方航空", "海南航空", "上海航空", "吉祥航空", "春秋航空"};
-const char* const kShortNames[] = {"东航", "国航", "南航", "海航", "上航", "吉祥", "春秋"};
+const char* const kAirlines[] = { "东方航空", "中国国航", "南方航空", "海南航空", "上海航空", "吉祥航空", "春秋航空" };
+const char* const kShortNames[] = { "东航", "国航", "南航", "海航", "上航", "吉祥", "春秋" };
 
 std::string TempDir()
 {
@@ -86,7 +86,7 @@ void TimetablePageShanghaiBeijing(benchmark::State& state)
     const std::string path = TempDir() + "/ticketstatic.html";
     int rows = 0;
     for (auto _ : state)
-        RenderTimetablePage(timetable, {"上海", "北京", "0"}, path, &rows);
+        RenderTimetablePage(timetable, { "上海", "北京", "0" }, path, &rows);
     state.counters["rows"] = rows;
 }
 BENCHMARK(TimetablePageShanghaiBeijing)->Unit(benchmark::kMillisecond);

@@ -26,7 +26,7 @@ BENCHMARK(BM_LoadGenerator)->Unit(benchmark::kMillisecond);
 
 void BM_FindFlightsBeijingShanghai(benchmark::State& state)
 {
-    const COfferQuery query{"BJS", "SHA", "2009-06-27", "", true};
+    const COfferQuery query { "BJS", "SHA", "2009-06-27", "", true };
     size_t flights = 0;
     for (auto _ : state)
         flights = Generator().FindFlights(query).size();
@@ -36,7 +36,7 @@ BENCHMARK(BM_FindFlightsBeijingShanghai)->Unit(benchmark::kMicrosecond);
 
 void BM_FindAgentFlights(benchmark::State& state)
 {
-    const COfferQuery query{"BJS", "CAN", "2009-06-27", "", false};
+    const COfferQuery query { "BJS", "CAN", "2009-06-27", "", false };
     for (auto _ : state)
         benchmark::DoNotOptimize(Generator().FindAgentFlights(query, "携程"));
 }
@@ -53,7 +53,7 @@ BENCHMARK(BM_HugeFiller)->Unit(benchmark::kMillisecond);
 // One kept-alive GET of the neutral page: the floor under every site's answer.
 void BM_NeutralPageRoundTrip(benchmark::State& state)
 {
-    CSiteSimulator simulator(CSimulatorOptions{});
+    CSiteSimulator simulator(CSimulatorOptions {});
     std::string error;
     if (!simulator.Start(&error)) {
         state.SkipWithError(error.c_str());

@@ -12,7 +12,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-CAirlineStaticDlg::CAirlineStaticDlg(QWidget* parent) : QDialog(parent), m_pView(new QWebEngineView(this))
+CAirlineStaticDlg::CAirlineStaticDlg(QWidget* parent)
+    : QDialog(parent)
+    , m_pView(new QWebEngineView(this))
 {
     setWindowTitle(QStringLiteral("航班时刻表"));
     setModal(true);

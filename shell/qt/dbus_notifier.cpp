@@ -17,7 +17,10 @@ constexpr int kCallTimeoutMs = 5000;
 
 } // namespace
 
-CDBusWatchNotifier::CDBusWatchNotifier(const QDBusConnection& bus) : m_bus(bus) {}
+CDBusWatchNotifier::CDBusWatchNotifier(const QDBusConnection& bus)
+    : m_bus(bus)
+{
+}
 
 void CDBusWatchNotifier::Notify(const CWatchAlert& alert)
 {

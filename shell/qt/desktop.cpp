@@ -32,13 +32,10 @@ bool CQtDesktop::StartProgram(const QString& program, const QStringList& argumen
     return QProcess::startDetached(program, arguments);
 }
 
-void CQtDesktop::OpenWebPage(const QString& address)
-{
-    QDesktopServices::openUrl(QUrl(address));
-}
+void CQtDesktop::OpenWebPage(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
 
-QString CQtDesktop::ChooseSaveFile(QWidget* owner, const QString& caption, const QString& suggested,
-                                   const QString& filters)
+QString CQtDesktop::ChooseSaveFile(
+    QWidget* owner, const QString& caption, const QString& suggested, const QString& filters)
 {
     return QFileDialog::getSaveFileName(owner, caption, suggested, filters);
 }

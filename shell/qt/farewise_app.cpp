@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-CFarewiseApp::CFarewiseApp(int& argc, char** argv) : m_argc(argc), m_argv(argv)
+CFarewiseApp::CFarewiseApp(int& argc, char** argv)
+    : m_argc(argc)
+    , m_argv(argv)
 {
     for (int i = 1; i < argc; ++i)
         m_args.emplace_back(argv[i]);

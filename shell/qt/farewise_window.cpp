@@ -2,7 +2,6 @@
 #include "farewise_window.h"
 
 #include "airline_static_dlg.h"
-#include "watch_panel.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
 #include "platform/update_address.h"
@@ -13,6 +12,7 @@
 #include "shell/app_startup.h"
 #include "shell/offer_export.h"
 #include "shell/price_view.h"
+#include "watch_panel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,9 +45,8 @@ extern const std::size_t farewise_splash_page_size;
 
 namespace {
 
-const char* const kPageIds[] = {"ButtonOK",     "ButtonCancel", "ButtonSearch", "ButtonStop",
-                                "ButtonSKB",    "ButtonUpdate", "ButtonBBS",    "ButtonStatic",
-                                "ButtonRetry"};
+const char* const kPageIds[] = { "ButtonOK", "ButtonCancel", "ButtonSearch", "ButtonStop", "ButtonSKB", "ButtonUpdate",
+    "ButtonBBS", "ButtonStatic", "ButtonRetry" };
 
 QString BridgeScriptSource()
 {
@@ -60,14 +59,16 @@ QString BridgeScriptSource()
     QStringList ids;
     for (const char* id : kPageIds)
         ids << QStringLiteral("'%1'").arg(QLatin1String(id));
-    return source + QStringLiteral("\n") +
-           EmbeddedText(farewise_bridge_script_data, farewise_bridge_script_size)
-               .arg(QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
+    return source + QStringLiteral("\n")
+        + EmbeddedText(farewise_bridge_script_data, farewise_bridge_script_size)
+              .arg(QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
 }
 
 } // namespace
 
-CWindowPage::CWindowPage(IDesktop* desktop, QObject* parent) : QWebEnginePage(parent), m_pDesktop(desktop)
+CWindowPage::CWindowPage(IDesktop* desktop, QObject* parent)
+    : QWebEnginePage(parent)
+    , m_pDesktop(desktop)
 {
     // The page and its result frames are local files of the program.
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -82,36 +83,30 @@ bool CWindowPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         m_pDesktop->OpenWebPage(url.toString());
         return false;
     }
-    if (isMainFrame && scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
-        scheme != QLatin1String("about"))
+    if (isMainFrame && scheme != QLatin1String("file") && scheme != QLatin1String("data")
+        && scheme != QLatin1String("about"))
         return false;
     return true;
 }
 
-void CWindowPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
-                                           const QString& source)
+void CWindowPage::javaScriptConsoleMessage(
+    JavaScriptConsoleMessageLevel, const QString& message, int line, const QString& source)
 {
     qCDebug(lcWindow) << "page:" << source << line << message;
 }
 
-void CPageBridge::click(const QString& id, const QString& ticketInput, const QString& staticInput,
-                        const QString& retryInput)
+void CPageBridge::click(
+    const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput)
 {
     emit clicked(id, ticketInput, staticInput, retryInput);
 }
 
-void CPageBridge::focusChanged(const QString& id)
-{
-    emit focusMoved(id);
-}
+void CPageBridge::focusChanged(const QString& id) { emit focusMoved(id); }
 
 namespace {
 
 // A page argument as GBK text; dates and codes only ever reach SQL as bound values.
-std::string PageText(const QString& text)
-{
-    return GbkFromQString(text.left(64));
-}
+std::string PageText(const QString& text) { return GbkFromQString(text.left(64)); }
 
 } // namespace
 
@@ -131,15 +126,16 @@ QString CPageBridge::priceGraph(const QString& depCode, const QString& arrCode, 
         PriceGraphJson(history ? history->History() : nullptr, PageText(depCode), PageText(arrCode), PageText(date)));
 }
 
-void CPageBridge::exportOffers(const QString& resultFile)
-{
-    emit exportRequested(resultFile);
-}
+void CPageBridge::exportOffers(const QString& resultFile) { emit exportRequested(resultFile); }
 
 CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_pDesktop(desktop), m_pView(new QWebEngineView(this)),
-      m_pWindowPage(new CWindowPage(desktop, this)), m_pChannel(new QWebChannel(this)),
-      m_pBridge(new CPageBridge(this)), m_pController(std::make_unique<SearchController>(this, &m_clock))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_pDesktop(desktop)
+    , m_pView(new QWebEngineView(this))
+    , m_pWindowPage(new CWindowPage(desktop, this))
+    , m_pChannel(new QWebChannel(this))
+    , m_pBridge(new CPageBridge(this))
+    , m_pController(std::make_unique<SearchController>(this, &m_clock))
 {
     // Set on the application, so that the timetable dialog and the message
     // boxes carry it too.
@@ -170,7 +166,8 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
     InstallBridge();
     m_pWatches = new CWatchPanel(
-        this, [this] { return m_pController->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); }, this);
+        this, [this] { return m_pController->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); },
+        this);
     m_pWatches->Install(m_pChannel, m_pWindowPage);
     qApp->installEventFilter(this);
     SetPageWarningHandler([this](const std::string& text) {
@@ -196,10 +193,7 @@ CFarewiseWindow::~CFarewiseWindow()
     m_pWorkers.reset();
 }
 
-QString CFarewiseWindow::WindowTitle()
-{
-    return QStringFromGbk(kMainWindowTitle);
-}
+QString CFarewiseWindow::WindowTitle() { return QStringFromGbk(kMainWindowTitle); }
 
 QString CFarewiseWindow::InstanceServerName()
 {
@@ -231,8 +225,8 @@ void CFarewiseWindow::InstallBridge()
 
 void CFarewiseWindow::ShowSplash()
 {
-    m_pView->setHtml(EmbeddedText(farewise_splash_page_data, farewise_splash_page_size),
-                     QUrl(QStringLiteral("about:blank")));
+    m_pView->setHtml(
+        EmbeddedText(farewise_splash_page_data, farewise_splash_page_size), QUrl(QStringLiteral("about:blank")));
     resize(430, 245);
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     move(area.center() - QPoint(215, 122));
@@ -341,8 +335,8 @@ bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     // Backspace edits only the two city fields: anywhere else it is kept from
     // the page. Before the page has told where its focus is, it goes on.
-    if (key->key() == Qt::Key_Backspace && !m_strFocusedId.isNull() && m_strFocusedId != QLatin1String("fromCity") &&
-        m_strFocusedId != QLatin1String("toCity"))
+    if (key->key() == Qt::Key_Backspace && !m_strFocusedId.isNull() && m_strFocusedId != QLatin1String("fromCity")
+        && m_strFocusedId != QLatin1String("toCity"))
         return true;
     if (key->key() == Qt::Key_F5)
         return true;
@@ -427,8 +421,7 @@ void CFarewiseWindow::OnClick(const QString& id)
         // A background watch run makes way for the user's own search.
         m_pWatches->OnUserSearch();
         m_pController->OnSearch();
-    }
-    else if (id == QLatin1String("ButtonStop"))
+    } else if (id == QLatin1String("ButtonStop"))
         m_pController->OnStop();
     else if (id == QLatin1String("ButtonStatic"))
         OnStatic();
@@ -461,8 +454,8 @@ const char kNewVersionQuestion[] = "检测到新版本!您是否要进行在线�
 
 bool CFarewiseWindow::AskNewVersion()
 {
-    return m_pDesktop->Message(this, QStringLiteral("提示"), QString::fromUtf8(kNewVersionQuestion),
-                               IDesktop::Buttons::OkCancel);
+    return m_pDesktop->Message(
+        this, QStringLiteral("提示"), QString::fromUtf8(kNewVersionQuestion), IDesktop::Buttons::OkCancel);
 }
 
 // A new version whose address the updater cannot fetch is said so, with the
@@ -477,12 +470,12 @@ void CFarewiseWindow::RefuseUpdateAddress(const std::string& address)
 void CFarewiseWindow::OnUpdate()
 {
     if (IsInstalledCopy()) {
-        m_pDesktop->Message(this, QStringLiteral("提示"), QString::fromUtf8(kPackagedUpdateText), IDesktop::Buttons::Ok);
+        m_pDesktop->Message(
+            this, QStringLiteral("提示"), QString::fromUtf8(kPackagedUpdateText), IDesktop::Buttons::Ok);
         return;
     }
     if (m_updateChecker.CheckForUpdate(Setting("home_site")) == UpdateCheck::kNothingOffered) {
-        m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"),
-                            IDesktop::Buttons::Ok);
+        m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"), IDesktop::Buttons::Ok);
         return;
     }
     const std::string address = m_updateChecker.UpdateUrl();
@@ -526,7 +519,7 @@ void CFarewiseWindow::LaunchUpdater()
 {
     m_timer.stop();
     const QString program = QStringFromPath(AppDir()) + QLatin1Char('/') + QString::fromUtf8(kUpdaterFileName);
-    m_pDesktop->StartProgram(program, {QString::fromStdString(m_updateChecker.UpdateUrl())});
+    m_pDesktop->StartProgram(program, { QString::fromStdString(m_updateChecker.UpdateUrl()) });
     close();
 }
 

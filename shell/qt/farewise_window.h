@@ -35,8 +35,8 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                  const QString& source) override;
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override;
 
 private:
     IDesktop* m_pDesktop;
@@ -51,8 +51,8 @@ public:
     using QObject::QObject;
     // The page's values are read when the click happens, after the page's own
     // handlers have filled them.
-    Q_INVOKABLE void click(const QString& id, const QString& ticketInput, const QString& staticInput,
-                           const QString& retryInput);
+    Q_INVOKABLE void click(
+        const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
     Q_INVOKABLE void focusChanged(const QString& id);
     // JSON for the calendar strip and the price graph (see shell/price_view.h).
     Q_INVOKABLE QString priceCalendar(
@@ -152,7 +152,7 @@ private:
     QTimer m_timer;
     SystemClock m_clock;
     CHistoryClock m_historyClock;
-    CSearchHistory m_history{&m_historyClock};
+    CSearchHistory m_history { &m_historyClock };
     // Made once the splash shows.
     std::unique_ptr<CWorkerSet> m_pWorkers;
     std::unique_ptr<SearchController> m_pController;

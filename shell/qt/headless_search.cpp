@@ -2,8 +2,8 @@
 #include "headless_search.h"
 
 #include "dbus_notifier.h"
-#include "qt_text.h"
 #include "presentation/result_pages.h"
+#include "qt_text.h"
 #include "search_engine.h"
 #include "shell/search_controller.h"
 #include "worker_browser.h"
@@ -40,7 +40,9 @@ std::string PercentDecode(const std::string& text)
 class CHeadlessPage final : public IPageHost {
 public:
     CHeadlessPage(std::string form, std::function<void(const std::string&)> progress, QEventLoop* loop)
-        : m_strForm(std::move(form)), m_onProgress(std::move(progress)), m_pLoop(loop)
+        : m_strForm(std::move(form))
+        , m_onProgress(std::move(progress))
+        , m_pLoop(loop)
     {
     }
     std::string GetElementValue(const std::string& id) override { return id == "TicketInputInfo" ? m_strForm : ""; }
@@ -106,7 +108,8 @@ struct CHeadlessEngineScope::Impl {
     std::string strWhy;
 };
 
-CHeadlessEngineScope::CHeadlessEngineScope() : m_p(std::make_unique<Impl>())
+CHeadlessEngineScope::CHeadlessEngineScope()
+    : m_p(std::make_unique<Impl>())
 {
     if (QCoreApplication::instance())
         return;
@@ -119,7 +122,7 @@ CHeadlessEngineScope::CHeadlessEngineScope() : m_p(std::make_unique<Impl>())
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "farewise-cli";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     m_p->app = std::make_unique<QApplication>(argc, argv);
 }
 
@@ -133,10 +136,7 @@ bool CHeadlessEngineScope::Available(std::string* why) const
     return false;
 }
 
-std::unique_ptr<IWatchNotifier> CreateDesktopNotifier()
-{
-    return std::make_unique<CDBusWatchNotifier>();
-}
+std::unique_ptr<IWatchNotifier> CreateDesktopNotifier() { return std::make_unique<CDBusWatchNotifier>(); }
 
 HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
 {
@@ -190,7 +190,7 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
         // ask) has no pages yet; the result names them, so they are written
         // with what arrived.
         controller->m_fnRenderPages(controller->m_listCities, controller->m_listTimetable, *record);
-        for (const std::string& file : {record->m_strResultFile, record->m_strAgentFile})
+        for (const std::string& file : { record->m_strResultFile, record->m_strAgentFile })
             if (std::error_code error; !std::filesystem::exists(file, error))
                 result.pageErrors.push_back("cannot write the result page " + GbkFromUtf8(file)); // messages are GBK
         result.records.push_back(*record);

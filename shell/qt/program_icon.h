@@ -15,7 +15,7 @@ inline QIcon ProgramIcon(const QString& pageFolder)
     QIcon icon;
     const QDir icons(pageFolder + QStringLiteral("/icons"));
     const QString pattern = QString::fromLatin1(kProgramIconName) + QStringLiteral("-*.png");
-    for (const QString& file : icons.entryList({pattern}, QDir::Files))
+    for (const QString& file : icons.entryList({ pattern }, QDir::Files))
         icon.addFile(icons.filePath(file));
     return icon;
 }

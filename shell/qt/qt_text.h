@@ -11,20 +11,11 @@
 
 #include <cstddef>
 
-inline QString QStringFromPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+inline QString QStringFromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-inline QString QStringFromGbk(const std::string& gbk)
-{
-    return QString::fromStdString(Utf8FromGbk(gbk));
-}
+inline QString QStringFromGbk(const std::string& gbk) { return QString::fromStdString(Utf8FromGbk(gbk)); }
 
-inline std::string GbkFromQString(const QString& text)
-{
-    return GbkFromUtf8(text.toStdString());
-}
+inline std::string GbkFromQString(const QString& text) { return GbkFromUtf8(text.toStdString()); }
 
 // A UTF-8 file compiled in by farewise_embed_file (the window's scripts and splash).
 inline QString EmbeddedText(const unsigned char* data, std::size_t size)

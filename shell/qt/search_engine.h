@@ -29,7 +29,7 @@ public:
 private:
     QObject m_context;
     CHistoryClock m_historyClock;
-    CSearchHistory m_history{&m_historyClock};
+    CSearchHistory m_history { &m_historyClock };
     CWorkerSet m_workers;
     std::unique_ptr<SearchController> m_pController;
     QTimer m_tick;

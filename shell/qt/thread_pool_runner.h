@@ -10,7 +10,10 @@
 
 class CThreadPoolRunner final : public IBackgroundRunner {
 public:
-    explicit CThreadPoolRunner(QObject* context) : m_pContext(context) {}
+    explicit CThreadPoolRunner(QObject* context)
+        : m_pContext(context)
+    {
+    }
     void Run(std::function<void()> work, std::function<void()> then) override
     {
         QObject* context = m_pContext;

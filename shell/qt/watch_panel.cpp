@@ -24,14 +24,11 @@ namespace {
 // This file is not compiled for GBK: the program's texts are converted, ours are UTF-16.
 QString RouteText(const std::string& depCity, const std::string& arrCity, const std::string& date)
 {
-    return QStringFromGbk(depCity) + QStringLiteral(" → ") + QStringFromGbk(arrCity) + QLatin1Char(' ') +
-           QStringFromGbk(date);
+    return QStringFromGbk(depCity) + QStringLiteral(" → ") + QStringFromGbk(arrCity) + QLatin1Char(' ')
+        + QStringFromGbk(date);
 }
 
-QString RouteText(const CWatchInfo& w)
-{
-    return RouteText(w.m_strDepCity, w.m_strArrCity, w.m_strDate);
-}
+QString RouteText(const CWatchInfo& w) { return RouteText(w.m_strDepCity, w.m_strArrCity, w.m_strDate); }
 
 } // namespace
 
@@ -39,7 +36,11 @@ QString RouteText(const CWatchInfo& w)
 // end of the search; nothing of the run reaches the window's page.
 class CWatchPanel::CRunPage final : public IPageHost {
 public:
-    CRunPage(std::string form, std::function<void()> over) : m_strForm(std::move(form)), m_fnOver(std::move(over)) {}
+    CRunPage(std::string form, std::function<void()> over)
+        : m_strForm(std::move(form))
+        , m_fnOver(std::move(over))
+    {
+    }
     std::string GetElementValue(const std::string& id) override { return id == "TicketInputInfo" ? m_strForm : ""; }
     void CallScript(const std::string& function, const std::vector<std::string>&) override
     {
@@ -62,9 +63,11 @@ struct CWatchPanel::CRun {
 };
 
 CWatchPanel::CWatchPanel(QObject* profileOwner, std::function<bool()> userSearching,
-                         std::function<void(const std::string&)> message, QObject* parent)
-    : QObject(parent), m_pProfileOwner(profileOwner), m_fnUserSearching(std::move(userSearching)),
-      m_fnMessage(std::move(message))
+    std::function<void(const std::string&)> message, QObject* parent)
+    : QObject(parent)
+    , m_pProfileOwner(profileOwner)
+    , m_fnUserSearching(std::move(userSearching))
+    , m_fnMessage(std::move(message))
 {
     m_timer.setInterval(kCheckMs);
     connect(&m_timer, &QTimer::timeout, this, &CWatchPanel::CheckDue);
@@ -76,10 +79,7 @@ CWatchPanel::~CWatchPanel()
     EndRun(false);
 }
 
-int64_t CWatchPanel::RunningWatch() const
-{
-    return m_pRun ? m_pRun->nWatchId : 0;
-}
+int64_t CWatchPanel::RunningWatch() const { return m_pRun ? m_pRun->nWatchId : 0; }
 
 void CWatchPanel::Install(QWebChannel* channel, QWebEnginePage* page)
 {
@@ -126,16 +126,13 @@ QString CWatchPanel::ListJson()
             watches.push_back(WatchJson(w, *m_pRunner, m_clock));
     else
         m_strMessage = QStringLiteral("价格记录已关闭或无法打开，关注的航线保存在其中。");
-    const nlohmann::json list = {{"watches", watches},
-                                 {"running", RunningWatch() ? nlohmann::json(RunningWatch()) : nlohmann::json()},
-                                 {"message", m_strMessage.toStdString()}};
+    const nlohmann::json list
+        = { { "watches", watches }, { "running", RunningWatch() ? nlohmann::json(RunningWatch()) : nlohmann::json() },
+              { "message", m_strMessage.toStdString() } };
     return QString::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void CWatchPanel::Publish()
-{
-    emit changed(ListJson());
-}
+void CWatchPanel::Publish() { emit changed(ListJson()); }
 
 void CWatchPanel::request(const QString& json)
 {
@@ -150,7 +147,7 @@ void CWatchPanel::request(const QString& json)
     } else if (action == QLatin1String("run") && id > 0) {
         if (m_fnUserSearching())
             m_strMessage = QStringLiteral("请等您的搜索结束后再查询关注的航线。");
-        else if (!StartRun({id}))
+        else if (!StartRun({ id }))
             m_strMessage = QStringLiteral("关注的航线正在查询中，请稍候。");
     } else if (action == QLatin1String("remove") && id > 0 && OpenStore()) {
         m_pStore->Remove(id);
@@ -216,9 +213,8 @@ void CWatchPanel::StartNext()
         m_pRun->nWatchId = id;
         // setover comes from inside the engine's own call chain: the engine
         // is only let go once that chain has returned.
-        m_pRun->page = std::make_unique<CRunPage>(WatchSearchForm(*watch), [this] {
-            QMetaObject::invokeMethod(this, &CWatchPanel::OnSearchOver, Qt::QueuedConnection);
-        });
+        m_pRun->page = std::make_unique<CRunPage>(WatchSearchForm(*watch),
+            [this] { QMetaObject::invokeMethod(this, &CWatchPanel::OnSearchOver, Qt::QueuedConnection); });
         m_pRun->engine = std::make_unique<CSearchEngine>(m_pRun->page.get(), &m_clock, m_pProfileOwner);
         m_pRun->engine->Controller().OnSearch();
         if (m_pRun->page->m_strRefusal.empty()) {
@@ -241,8 +237,8 @@ void CWatchPanel::OnSearchOver()
     const int64_t id = m_pRun->nWatchId;
     const std::optional<CWatchAlert> alert = m_pRunner->Complete(id, records, m_notifier);
     if (alert)
-        m_strMessage = RouteText(alert->m_strDepCity, alert->m_strArrCity, alert->m_strDate) + QLatin1Char(' ') +
-                       QStringFromGbk(WatchAlertText(*alert)).section(QLatin1Char('\n'), 0, 0);
+        m_strMessage = RouteText(alert->m_strDepCity, alert->m_strArrCity, alert->m_strDate) + QLatin1Char(' ')
+            + QStringFromGbk(WatchAlertText(*alert)).section(QLatin1Char('\n'), 0, 0);
     m_pRun->engine.reset();
     m_pRun->page.reset();
     emit runFinished(id);

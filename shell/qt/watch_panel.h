@@ -33,7 +33,7 @@ public:
     // `userSearching` tells whether the window's own search runs; `message`
     // shows a message box owned by the window (GBK text).
     CWatchPanel(QObject* profileOwner, std::function<bool()> userSearching,
-                std::function<void(const std::string&)> message, QObject* parent = nullptr);
+        std::function<void(const std::string&)> message, QObject* parent = nullptr);
     ~CWatchPanel() override;
 
     // Registers the panel on the page's channel and adds the script that

@@ -24,11 +24,11 @@ public:
     // The engine runs scripts asynchronously: true means the call was handed to
     // the page. Whether the function existed and ran arrives later, in `done`
     // (if given) and, on failure, in m_strError. Not bound: false at once.
-    bool CallJScript(const std::string& function, const std::vector<std::string>& args,
-                     std::function<void(bool ok)> done = {});
+    bool CallJScript(
+        const std::string& function, const std::vector<std::string>& args, std::function<void(bool ok)> done = {});
     bool CallJScript(const std::string& function, const std::string& a1, std::function<void(bool ok)> done = {});
     bool CallJScript(const std::string& function, const std::string& a1, const std::string& a2, const std::string& a3,
-                     std::function<void(bool ok)> done = {});
+        std::function<void(bool ok)> done = {});
 
     void ShowError(const std::string& text);
 

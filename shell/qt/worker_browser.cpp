@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "worker_browser.h"
 
+#include "platform/http_fetch.h"
 #include "platform/settings.h"
 #include "qt_text.h"
-#include "platform/http_fetch.h"
 #include "shell/request_outcome.h"
 #include "shell/resource_filter.h"
 
@@ -76,7 +76,8 @@ QWebEngineProfile* WorkerProfile(QObject* parent)
     return profile;
 }
 
-CWorkerRequestInterceptor::CWorkerRequestInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent)
+CWorkerRequestInterceptor::CWorkerRequestInterceptor(QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent)
 {
     // Only for measuring what the filter saves (bench/search); not a setting.
     m_bFilter = qEnvironmentVariableIsEmpty("FAREWISE_BENCH_NO_FILTER");
@@ -86,8 +87,8 @@ void CWorkerRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     // Runs on the engine's I/O thread.
     const std::string address = info.requestUrl().toEncoded().toStdString();
-    if (m_bFilter && info.requestUrl().scheme() != QLatin1String(kEmptyScheme) &&
-        ResourceFilter::IsBlocked(address, Setting("home_site_name"))) {
+    if (m_bFilter && info.requestUrl().scheme() != QLatin1String(kEmptyScheme)
+        && ResourceFilter::IsBlocked(address, Setting("home_site_name"))) {
         info.redirect(QUrl(QStringLiteral("farewise-empty:blocked")));
         return;
     }
@@ -98,13 +99,16 @@ void CWorkerRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     }
 }
 
-CWorkerPage::CWorkerPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+CWorkerPage::CWorkerPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
 {
     setAudioMuted(true);
 }
 
 CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
-    : QObject(parent), m_pPage(new CWorkerPage(profile, this)), m_pInterceptor(new CWorkerRequestInterceptor(this))
+    : QObject(parent)
+    , m_pPage(new CWorkerPage(profile, this))
+    , m_pInterceptor(new CWorkerRequestInterceptor(this))
 {
     m_pPage->setUrlRequestInterceptor(m_pInterceptor);
     connect(m_pPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -122,17 +126,14 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
     });
     connect(m_pPage, &QWebEnginePage::loadFinished, this, &CWorkerBrowser::OnLoadFinished);
     connect(m_pPage, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
+        [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
 }
 
-CWorkerBrowser::~CWorkerBrowser()
-{
-    ++m_nLoad;
-}
+CWorkerBrowser::~CWorkerBrowser() { ++m_nLoad; }
 
 // A hidden page's history is never shown, so the flags change nothing here.
-void CWorkerBrowser::Navigate(const std::string& url, NavigateFlags, const std::string& headers,
-                              const std::string& body)
+void CWorkerBrowser::Navigate(
+    const std::string& url, NavigateFlags, const std::string& headers, const std::string& body)
 {
     ++m_nLoad;
     // Addresses carry percent-encoded GBK bytes: keep them exactly as they are.
@@ -180,8 +181,8 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
             return;
         // The engine reports why a load failed just after it reports the end
         // of the load; by the time the document arrives, both are known.
-        const std::string errorDetail =
-            ok ? std::string() : LoadErrorDetail(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
+        const std::string errorDetail
+            = ok ? std::string() : LoadErrorDetail(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
         LoadedPage page;
         page.strTitle = GbkFromQString(title);
         page.strUrl = url.toStdString();

@@ -25,7 +25,7 @@ public:
 
     // Guarded: the engine calls the interceptor on its I/O thread.
     QByteArray m_referer;
-    std::atomic<bool> m_bFilter{true};
+    std::atomic<bool> m_bFilter { true };
 };
 
 class CWorkerPage final : public QWebEnginePage {
@@ -36,10 +36,10 @@ public:
 
 protected:
     // Silent: the sites' script dialogs never show.
-    void javaScriptAlert(const QUrl&, const QString&) override {}
+    void javaScriptAlert(const QUrl&, const QString&) override { }
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
 };
 
 class CWorkerBrowser final : public QObject, public IBrowserBackend {
@@ -50,8 +50,8 @@ public:
     ~CWorkerBrowser() override;
 
     void SetWorker(SearchWorker* worker) { m_pWorker = worker; }
-    void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
-                  const std::string& body) override;
+    void Navigate(
+        const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body) override;
     void Stop() override;
 
 private:

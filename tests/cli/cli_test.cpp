@@ -24,9 +24,9 @@ CliRun Cli(const std::string& arguments)
     // One file per test process: ctest runs the cases side by side.
     std::string errFile = std::string(::testing::TempDir()) + "cli_stderr_" + std::to_string(getpid()) + ".txt";
     std::string command = std::string(FAREWISE_BIN_DIR) + "/farewise-cli " + arguments + " 2>" + errFile;
-    CliRun run{};
+    CliRun run {};
     FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
+    std::array<char, 4096> buffer {};
     size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         run.out.append(buffer.data(), n);
@@ -52,7 +52,7 @@ TEST(Cli, EncodeAndFare)
 TEST(Cli, PlanJson)
 {
     CliRun run = Cli(u8"--app-dir /srv/fw plan --dep-city 北京 --arr-city 上海 --dep-code PEK --arr-code SHA "
-                  u8"--date 2009-06-27 --sites '东方航空&上海航空&携程&艺龙&'");
+                     u8"--date 2009-06-27 --sites '东方航空&上海航空&携程&艺龙&'");
     ASSERT_EQ(run.status, 0) << run.err;
     auto plan = nlohmann::json::parse(run.out);
     EXPECT_EQ(plan["resultFile"], "/srv/fw/data/ticketinfo/PEK_SHA_2009-06-27.html");
@@ -61,7 +61,7 @@ TEST(Cli, PlanJson)
               u8"--date 2009-06-27 --sites 东方航空");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["agentFile"],
-              u8"/srv/云翼宝 测试/应用/data/ticketinfo/PEK_SHA_2009-06-27_AGENTS.html");
+        u8"/srv/云翼宝 测试/应用/data/ticketinfo/PEK_SHA_2009-06-27_AGENTS.html");
     ASSERT_EQ(plan["requests"].size(), 4u);
     EXPECT_EQ(plan["requests"][0]["site"], u8"上海航空");
     EXPECT_EQ(plan["requests"][1]["depCity"], u8"北京");
@@ -79,8 +79,8 @@ TEST(Cli, PlanJson)
 
 TEST(Cli, UsageErrors)
 {
-    for (const char* args : {"", "frobnicate", "fare PEK", "plan --dep-city", "encode a --bogus",
-                             "--set nosuchkey=1 fare PEK SHA", "plan --dep-city x"}) {
+    for (const char* args : { "", "frobnicate", "fare PEK", "plan --dep-city", "encode a --bogus",
+             "--set nosuchkey=1 fare PEK SHA", "plan --dep-city x" }) {
         CliRun run = Cli(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_TRUE(run.out.empty()) << args;
@@ -119,14 +119,13 @@ TEST(Cli, RenderRecord)
     // Page paths from the record are file names, not text to convert.
     std::string dir = std::string(::testing::TempDir()) + u8"cli 渲染";
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-    nlohmann::json record = {
-        {"depCode", "PEK"}, {"arrCode", "SHA"}, {"date", "2009-06-27"}, {"fullPrice", "1130"},
-        {"resultFile", dir + "/a.html"}, {"agentFile", dir + "/b.html"},
-        {"offers",
-         {{{"flightNo", "MU5101"}, {"company", u8"东方航空"}, {"price", "900"}},
-          {{"flightNo", "MU5103"}, {"company", u8"东方航空"}, {"price", "680"}},
-          {{"flightNo", "MU5105"}, {"company", u8"东方航空"}},
-          {{"flightNo", "CA1501"}, {"company", u8"国航"}, {"price", "720"}, {"agent", u8"携程"}}}}};
+    nlohmann::json record = { { "depCode", "PEK" }, { "arrCode", "SHA" }, { "date", "2009-06-27" },
+        { "fullPrice", "1130" }, { "resultFile", dir + "/a.html" }, { "agentFile", dir + "/b.html" },
+        { "offers",
+            { { { "flightNo", "MU5101" }, { "company", u8"东方航空" }, { "price", "900" } },
+                { { "flightNo", "MU5103" }, { "company", u8"东方航空" }, { "price", "680" } },
+                { { "flightNo", "MU5105" }, { "company", u8"东方航空" } },
+                { { "flightNo", "CA1501" }, { "company", u8"国航" }, { "price", "720" }, { "agent", u8"携程" } } } } };
     std::string file = dir + "/record.json";
     FILE* f = fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -134,9 +133,9 @@ TEST(Cli, RenderRecord)
     fclose(f);
     CliRun run = Cli("render --record '" + file + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"minPrice", "680"},
-                                                              {"agentMinPrice", "720"},
-                                                              {"compareFile", dir + "/a_COMPARE.html"}}));
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+        (nlohmann::json {
+            { "minPrice", "680" }, { "agentMinPrice", "720" }, { "compareFile", dir + "/a_COMPARE.html" } }));
     EXPECT_EQ(std::system(("grep -q 'value=\"4\"' '" + dir + "/b.html'").c_str()), 0);
     // Three flights on the comparison page, MU5105 without a price left out.
     EXPECT_EQ(std::system(("test $(grep -o '<tr data-airline' '" + dir + "/a_COMPARE.html' | wc -l) = 3").c_str()), 0);
@@ -151,8 +150,8 @@ TEST(Cli, RenderTakesTheLowestOverSoundPricesOnly)
     std::string dir = std::string(::testing::TempDir()) + "cli_render_prices";
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
     auto render = [&dir](const nlohmann::json& offers) {
-        nlohmann::json record = {{"depCode", "PEK"}, {"arrCode", "SHA"}, {"date", "2009-06-27"},
-                                 {"resultFile", dir + "/a.html"}, {"agentFile", dir + "/b.html"}, {"offers", offers}};
+        nlohmann::json record = { { "depCode", "PEK" }, { "arrCode", "SHA" }, { "date", "2009-06-27" },
+            { "resultFile", dir + "/a.html" }, { "agentFile", dir + "/b.html" }, { "offers", offers } };
         std::string file = dir + "/record.json";
         FILE* f = fopen(file.c_str(), "w");
         fputs(record.dump().c_str(), f);
@@ -160,23 +159,26 @@ TEST(Cli, RenderTakesTheLowestOverSoundPricesOnly)
         return Cli("render --record " + file);
     };
     auto offer = [](const char* price) {
-        return nlohmann::json{{"flightNo", "MU5101"}, {"company", u8"东方航空"}, {"price", price}};
+        return nlohmann::json { { "flightNo", "MU5101" }, { "company", u8"东方航空" }, { "price", price } };
     };
     CliRun run = render(nlohmann::json::array(
-        {offer(""), offer("-5"), offer("1,130"), offer("99999999999999999999"), offer("10:05"), offer("0")}));
+        { offer(""), offer("-5"), offer("1,130"), offer("99999999999999999999"), offer("10:05"), offer("0") }));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["minPrice"], "1130");
-    run = render(nlohmann::json::array({offer("abc"), offer("")}));
+    run = render(nlohmann::json::array({ offer("abc"), offer("") }));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["minPrice"], "0");
 
     // Fields of the wrong JSON type: the record is refused, naming the field.
     auto one = [](const char* key, const nlohmann::json& value) {
-        return nlohmann::json::array({nlohmann::json::object({{key, value}})});
+        return nlohmann::json::array({ nlohmann::json::object({ { key, value } }) });
     };
     const nlohmann::json wrong[] = {
-        one("price", nlohmann::json::array({1, 2})), one("price", true), one("price", 650),
-        one("flightNo", nlohmann::json::object({{"a", 1}})), nlohmann::json::array({"MU5101"}),
+        one("price", nlohmann::json::array({ 1, 2 })),
+        one("price", true),
+        one("price", 650),
+        one("flightNo", nlohmann::json::object({ { "a", 1 } })),
+        nlohmann::json::array({ "MU5101" }),
     };
     for (const nlohmann::json& offers : wrong) {
         run = render(offers);
@@ -193,8 +195,8 @@ TEST(Cli, SearchRefusesBadFormsWithTheirOwnMessages)
 {
     const std::string date = "2099-01-02";
     auto search = [&date](const std::string& depCode, const std::string& sites) {
-        return Cli(u8"search --dep-city 北京 --arr-city 上海 --dep-code '" + depCode + "' --arr-code SHA --date " +
-                   date + " --sites '" + sites + "'");
+        return Cli(u8"search --dep-city 北京 --arr-city 上海 --dep-code '" + depCode + "' --arr-code SHA --date " + date
+            + " --sites '" + sites + "'");
     };
     CliRun run = search(std::string(5000, 'P'), "");
     EXPECT_EQ(run.status, 1);

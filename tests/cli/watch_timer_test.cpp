@@ -50,12 +50,11 @@ protected:
     // farewise-cli with this test's config folder and PATH; stdout only.
     int Cli(const std::string& args, std::string* out)
     {
-        const std::string command = "env XDG_CONFIG_HOME='" + (m_dir / "config").string() + "' PATH='" +
-                                    (m_dir / "bin").string() + ":/usr/bin:/bin' FAREWISE_SETTINGS='" +
-                                    (m_dir / "settings").string() + "' " + FAREWISE_BIN_DIR + "/farewise-cli " + args +
-                                    " 2>/dev/null";
+        const std::string command = "env XDG_CONFIG_HOME='" + (m_dir / "config").string() + "' PATH='"
+            + (m_dir / "bin").string() + ":/usr/bin:/bin' FAREWISE_SETTINGS='" + (m_dir / "settings").string() + "' "
+            + FAREWISE_BIN_DIR + "/farewise-cli " + args + " 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
-        std::array<char, 4096> buffer{};
+        std::array<char, 4096> buffer {};
         size_t n;
         while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
             out->append(buffer.data(), n);
@@ -76,18 +75,17 @@ TEST_F(WatchTimerTest, InstallWritesEnabledUnitsAndRemoveTakesThemAway)
     EXPECT_EQ(installed.at("installed").size(), 3u);
 
     const std::string service = ReadAll(UnitDir() / kWatchServiceUnit);
-    EXPECT_NE(service.find("ExecStart=\"" + fs::canonical(std::string(FAREWISE_BIN_DIR) + "/farewise-cli").string() +
-                           "\" watch run\n"),
-              std::string::npos)
+    EXPECT_NE(service.find("ExecStart=\"" + fs::canonical(std::string(FAREWISE_BIN_DIR) + "/farewise-cli").string()
+                  + "\" watch run\n"),
+        std::string::npos)
         << service;
-    EXPECT_NE(service.find("Environment=\"FAREWISE_SETTINGS=" + (m_dir / "settings").string() + "\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        service.find("Environment=\"FAREWISE_SETTINGS=" + (m_dir / "settings").string() + "\"\n"), std::string::npos)
         << "the runs read the settings the installer had";
     EXPECT_EQ(service.find('@'), std::string::npos) << "every marker filled in";
     const std::string timer = ReadAll(UnitDir() / kWatchTimerUnit);
     EXPECT_NE(timer.find("WantedBy=timers.target"), std::string::npos);
-    EXPECT_EQ(fs::read_symlink(UnitDir() / "timers.target.wants" / kWatchTimerUnit),
-              fs::path("..") / kWatchTimerUnit);
+    EXPECT_EQ(fs::read_symlink(UnitDir() / "timers.target.wants" / kWatchTimerUnit), fs::path("..") / kWatchTimerUnit);
     EXPECT_EQ(ReadAll(m_dir / "systemctl.log"), "--user daemon-reload\n--user start farewise-watch.timer\n");
 
     // Installing again replaces the files in place.
@@ -125,8 +123,8 @@ TEST_F(WatchTimerTest, WithoutAUserManagerTheUnitsStillGoInPlace)
 TEST(WatchTimerUnits, OddPathsAreQuotedForSystemd)
 {
     const CWatchTimerUnits units = BuildWatchTimerUnits("/opt/my apps/100%/$HOME/\"cli\"", "/etc/a b/$x");
-    EXPECT_NE(units.m_strService.find("ExecStart=\"/opt/my apps/100%%/$$HOME/\\\"cli\\\"\" watch run"),
-              std::string::npos)
+    EXPECT_NE(
+        units.m_strService.find("ExecStart=\"/opt/my apps/100%%/$$HOME/\\\"cli\\\"\" watch run"), std::string::npos)
         << units.m_strService;
     EXPECT_NE(units.m_strService.find("Environment=\"FAREWISE_SETTINGS=/etc/a b/$x\""), std::string::npos);
     EXPECT_EQ(BuildWatchTimerUnits("/usr/bin/farewise-cli", "").m_strService.find("Environment="), std::string::npos);

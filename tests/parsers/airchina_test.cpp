@@ -55,14 +55,13 @@ std::vector<CTicketInfo> ParseAirChinaPage(const std::string& html)
     worker.m_pDocument = HtmlDocument::Parse(html);
     ParseSiteResult(worker);
     EXPECT_EQ(search.SiteCount("中国国航"), static_cast<int>(search.m_listTickets.GetCount()));
-    return {search.m_listTickets.begin(), search.m_listTickets.end()};
+    return { search.m_listTickets.begin(), search.m_listTickets.end() };
 }
 
-const Container kCA1501 = {
-    {"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"avtimediv", "10:45"},
-    {"flighttype", "321"},      {"priceWrap", u8"￥1130"}};
+const Container kCA1501 = { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "avtimediv", "10:45" },
+    { "flighttype", "321" }, { "priceWrap", u8"￥1130" } };
 
-class AirChinaDivOrder : public ::testing::TestWithParam<CDivCase> {};
+class AirChinaDivOrder : public ::testing::TestWithParam<CDivCase> { };
 
 } // namespace
 
@@ -83,47 +82,45 @@ TEST_P(AirChinaDivOrder, GivesTheOffersOfCompleteRuns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AirChinaDivOrder,
-    ::testing::Values(
-        CDivCase{"OneFlight", {kCA1501}, {{"CA1501", "08:30", "10:45", "321", "1130"}}},
-        CDivCase{"TwoFlightsInPageOrder",
-                 {{{"flightnumber", "CA1519"}, {"avtimediv", "11:00"}, {"avtimediv", "13:10"},
-                   {"flighttype", "738"}, {"priceWrap", u8"￥980"},
-                   kCA1501[0], kCA1501[1], kCA1501[2], kCA1501[3], kCA1501[4]}},
-                 {{"CA1519", "11:00", "13:10", "738", "980"}, {"CA1501", "08:30", "10:45", "321", "1130"}}},
+INSTANTIATE_TEST_SUITE_P(Cases, AirChinaDivOrder,
+    ::testing::Values(CDivCase { "OneFlight", { kCA1501 }, { { "CA1501", "08:30", "10:45", "321", "1130" } } },
+        CDivCase { "TwoFlightsInPageOrder",
+            { { { "flightnumber", "CA1519" }, { "avtimediv", "11:00" }, { "avtimediv", "13:10" },
+                { "flighttype", "738" }, { "priceWrap", u8"￥980" }, kCA1501[0], kCA1501[1], kCA1501[2], kCA1501[3],
+                kCA1501[4] } },
+            { { "CA1519", "11:00", "13:10", "738", "980" }, { "CA1501", "08:30", "10:45", "321", "1130" } } },
         // The test is left out after a stored time, so the offer is taken at
         // the next DIV, whatever it fills.
-        CDivCase{"ArrivalLastIsTestedAtTheNextDiv",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"flighttype", "321"},
-                   {"priceWrap", u8"￥1130"}, {"avtimediv", "10:45"}, {"flightrow", ""},
-                   {"flightnumber", "CA1519"}, {"avtimediv", "11:00"}, {"avtimediv", "13:10"},
-                   {"flighttype", "738"}, {"priceWrap", u8"￥980"}}},
-                 {{"CA1501", "08:30", "10:45", "321", "1130"}, {"CA1519", "11:00", "13:10", "738", "980"}}},
-        CDivCase{"ArrivalAsThePagesLastDiv",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"flighttype", "321"},
-                   {"priceWrap", u8"￥1130"}, {"avtimediv", "10:45"}}},
-                 {{"CA1501", "08:30", "10:45", "321", "1130"}}},
-        CDivCase{"ThirdTimeIgnored",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"avtimediv", "10:45"},
-                   {"avtimediv", "12:00"}, {"flighttype", "321"}, {"priceWrap", u8"￥1130"}}},
-                 {{"CA1501", "08:30", "10:45", "321", "1130"}}},
+        CDivCase { "ArrivalLastIsTestedAtTheNextDiv",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "flighttype", "321" },
+                { "priceWrap", u8"￥1130" }, { "avtimediv", "10:45" }, { "flightrow", "" },
+                { "flightnumber", "CA1519" }, { "avtimediv", "11:00" }, { "avtimediv", "13:10" },
+                { "flighttype", "738" }, { "priceWrap", u8"￥980" } } },
+            { { "CA1501", "08:30", "10:45", "321", "1130" }, { "CA1519", "11:00", "13:10", "738", "980" } } },
+        CDivCase { "ArrivalAsThePagesLastDiv",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "flighttype", "321" },
+                { "priceWrap", u8"￥1130" }, { "avtimediv", "10:45" } } },
+            { { "CA1501", "08:30", "10:45", "321", "1130" } } },
+        CDivCase { "ThirdTimeIgnored",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "avtimediv", "10:45" },
+                { "avtimediv", "12:00" }, { "flighttype", "321" }, { "priceWrap", u8"￥1130" } } },
+            { { "CA1501", "08:30", "10:45", "321", "1130" } } },
         // Only a four-byte time gets its leading zero.
-        CDivCase{"TimeWidths",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "830"}, {"avtimediv", "10:45"},
-                   {"flighttype", "321"}, {"priceWrap", u8"￥1130"}}},
-                 {{"CA1501", "830", "10:45", "321", "1130"}}},
-        CDivCase{"PriceZeroKeepsThePendingOffer",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"avtimediv", "10:45"},
-                   {"flighttype", "321"}, {"priceWrap", u8"￥0"}, {"priceWrap", u8"￥1130"}}},
-                 {{"CA1501", "08:30", "10:45", "321", "1130"}}},
-        CDivCase{"PendingAcrossContainers",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"avtimediv", "10:45"}},
-                  {{"flighttype", "321"}, {"priceWrap", u8"￥1130"}}},
-                 {{"CA1501", "08:30", "10:45", "321", "1130"}}},
-        CDivCase{"NoPriceNoOffer",
-                 {{{"flightnumber", "CA1501"}, {"avtimediv", "8:30"}, {"avtimediv", "10:45"},
-                   {"flighttype", "321"}}},
-                 {}},
-        CDivCase{"NoContainer", {}, {}}),
+        CDivCase { "TimeWidths",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "830" }, { "avtimediv", "10:45" }, { "flighttype", "321" },
+                { "priceWrap", u8"￥1130" } } },
+            { { "CA1501", "830", "10:45", "321", "1130" } } },
+        CDivCase { "PriceZeroKeepsThePendingOffer",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "avtimediv", "10:45" },
+                { "flighttype", "321" }, { "priceWrap", u8"￥0" }, { "priceWrap", u8"￥1130" } } },
+            { { "CA1501", "08:30", "10:45", "321", "1130" } } },
+        CDivCase { "PendingAcrossContainers",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "avtimediv", "10:45" } },
+                { { "flighttype", "321" }, { "priceWrap", u8"￥1130" } } },
+            { { "CA1501", "08:30", "10:45", "321", "1130" } } },
+        CDivCase { "NoPriceNoOffer",
+            { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "avtimediv", "10:45" },
+                { "flighttype", "321" } } },
+            {} },
+        CDivCase { "NoContainer", {}, {} }),
     [](const ::testing::TestParamInfo<CDivCase>& info) { return std::string(info.param.name); });

@@ -16,10 +16,10 @@ std::string Cell(const char* cls, const std::string& utf8Text)
 
 // One flight table with the five marked cells; `extra` cells follow the fare.
 std::string Flight(const char* flightNo, const char* fare, const char* plane = u8"空客330",
-                   const char* times = "07:00<br>09:10", const std::string& extra = "")
+    const char* times = "07:00<br>09:10", const std::string& extra = "")
 {
-    std::string cells = Cell("airlist_airline", std::string(u8"东航<br>") + flightNo) + Cell("airlist_time", times) +
-                        Cell("airlist_airport", u8"首都国际机场<br>虹桥国际机场");
+    std::string cells = Cell("airlist_airline", std::string(u8"东航<br>") + flightNo) + Cell("airlist_time", times)
+        + Cell("airlist_airport", u8"首都国际机场<br>虹桥国际机场");
     if (plane)
         cells += Cell("airlist_plane", plane);
     cells += Cell("airlist_discount", u8"8折") + Cell("airlist_price", fare) + extra;
@@ -46,34 +46,34 @@ struct PageCase {
 TEST(ElongParser, ReadsFlightTablesAndKeepsTheCheapestFare)
 {
     const PageCase cases[] = {
-        {"dearer first", Flight("MU5101", u8"￥980") + Flight("MU5101", u8"￥650"), "MU5101|650|空客330|09:10;"},
-        {"cheaper first", Flight("MU5101", u8"￥650") + Flight("MU5101", u8"￥980"), "MU5101|650|空客330|09:10;"},
-        {"equal fares keep the first", Flight("MU5101", u8"￥650", "A330") + Flight("MU5101", u8"￥650", "B737"),
-         "MU5101|650|A330|09:10;"},
-        {"cheaper repeat moves to the end",
-         Flight("MU5101", u8"￥980") + Flight("CA1501", u8"￥700") + Flight("MU5101", u8"￥650"),
-         "CA1501|700|空客330|09:10;MU5101|650|空客330|09:10;"},
-        {"dearer repeat keeps the place",
-         Flight("MU5101", u8"￥650") + Flight("CA1501", u8"￥700") + Flight("MU5101", u8"￥980"),
-         "MU5101|650|空客330|09:10;CA1501|700|空客330|09:10;"},
-        {"thousands separator removed", Flight("CA1501", u8"￥1,130"), "CA1501|1130|空客330|09:10;"},
-        {"fare above a thousand compares by value", Flight("CA1501", u8"￥1,130") + Flight("CA1501", u8"￥990"),
-         "CA1501|990|空客330|09:10;"},
-        {"fare without a sign", Flight("MU5101", "850"), "MU5101|850|空客330|09:10;"},
-        {"next-day arrival", Flight("MU5101", u8"￥650", u8"空客330", u8"23:10<br>01:20(+1天)"),
-         "MU5101|650|空客330|01:20;"},
-        {"no aircraft cell", Flight("MU5101", u8"￥650", nullptr), ""},
-        {"time cell on one line", Flight("MU5101", u8"￥650", u8"空客330", "07:00 09:10"), ""},
-        {"zero fare", Flight("MU5101", u8"￥0"), ""},
-        {"cells after the completing one are not read",
-         Flight("MU5101", u8"￥650", u8"空客330", "07:00<br>09:10",
+        { "dearer first", Flight("MU5101", u8"￥980") + Flight("MU5101", u8"￥650"), "MU5101|650|空客330|09:10;" },
+        { "cheaper first", Flight("MU5101", u8"￥650") + Flight("MU5101", u8"￥980"), "MU5101|650|空客330|09:10;" },
+        { "equal fares keep the first", Flight("MU5101", u8"￥650", "A330") + Flight("MU5101", u8"￥650", "B737"),
+            "MU5101|650|A330|09:10;" },
+        { "cheaper repeat moves to the end",
+            Flight("MU5101", u8"￥980") + Flight("CA1501", u8"￥700") + Flight("MU5101", u8"￥650"),
+            "CA1501|700|空客330|09:10;MU5101|650|空客330|09:10;" },
+        { "dearer repeat keeps the place",
+            Flight("MU5101", u8"￥650") + Flight("CA1501", u8"￥700") + Flight("MU5101", u8"￥980"),
+            "MU5101|650|空客330|09:10;CA1501|700|空客330|09:10;" },
+        { "thousands separator removed", Flight("CA1501", u8"￥1,130"), "CA1501|1130|空客330|09:10;" },
+        { "fare above a thousand compares by value", Flight("CA1501", u8"￥1,130") + Flight("CA1501", u8"￥990"),
+            "CA1501|990|空客330|09:10;" },
+        { "fare without a sign", Flight("MU5101", "850"), "MU5101|850|空客330|09:10;" },
+        { "next-day arrival", Flight("MU5101", u8"￥650", u8"空客330", u8"23:10<br>01:20(+1天)"),
+            "MU5101|650|空客330|01:20;" },
+        { "no aircraft cell", Flight("MU5101", u8"￥650", nullptr), "" },
+        { "time cell on one line", Flight("MU5101", u8"￥650", u8"空客330", "07:00 09:10"), "" },
+        { "zero fare", Flight("MU5101", u8"￥0"), "" },
+        { "cells after the completing one are not read",
+            Flight("MU5101", u8"￥650", u8"空客330", "07:00<br>09:10",
                 Cell("airlist_price", u8"￥1") + Cell("airlist_airline", u8"国航<br>CA1501")),
-         "MU5101|650|空客330|09:10;"},
-        {"other table classes ignored",
-         "<table class=\"bordertop4 taL\"><tr>" + Cell("airlist_airline", u8"东航<br>MU5101") +
-             Cell("airlist_time", "07:00<br>09:10") + Cell("airlist_airport", u8"首都<br>虹桥") +
-             Cell("airlist_plane", "A330") + Cell("airlist_price", u8"￥650") + "</tr></table>",
-         ""},
+            "MU5101|650|空客330|09:10;" },
+        { "other table classes ignored",
+            "<table class=\"bordertop4 taL\"><tr>" + Cell("airlist_airline", u8"东航<br>MU5101")
+                + Cell("airlist_time", "07:00<br>09:10") + Cell("airlist_airport", u8"首都<br>虹桥")
+                + Cell("airlist_plane", "A330") + Cell("airlist_price", u8"￥650") + "</tr></table>",
+            "" },
     };
     for (const PageCase& c : cases) {
         std::string page = "<html><body>" + c.tables + "</body></html>";
@@ -97,7 +97,4 @@ TEST(ElongParser, OfferNamesTheAirlineAndTheAgent)
     EXPECT_EQ(o.m_strDepCode, "BJS");
 }
 
-TEST(ElongParser, MissingDocumentLeavesCountAtZero)
-{
-    EXPECT_EQ(ParseAgentPage(kSite, nullptr).m_nCount, 0);
-}
+TEST(ElongParser, MissingDocumentLeavesCountAtZero) { EXPECT_EQ(ParseAgentPage(kSite, nullptr).m_nCount, 0); }

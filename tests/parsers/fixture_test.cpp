@@ -62,7 +62,7 @@ std::vector<FixtureCase> FindCases()
         }
         std::sort(inputs.begin(), inputs.end());
         for (const auto& input : inputs)
-            cases.push_back({folder, input});
+            cases.push_back({ folder, input });
     }
     return cases;
 }
@@ -84,11 +84,11 @@ std::string Field(const json& j, const char* key, const char* fallback)
 json OfferToJson(const CTicketInfo& o)
 {
     auto u = [](const std::string& s) { return Utf8FromGbk(s); };
-    return json{{"flightNo", u(o.m_strFlightNo)}, {"planeType", u(o.m_strPlaneType)}, {"company", u(o.m_strCompany)},
-                {"depTime", u(o.m_strDepTime)},   {"arrTime", u(o.m_strArrTime)},     {"price", u(o.m_strPrice)},
-                {"depCode", u(o.m_strDepCode)},   {"arrCode", u(o.m_strArrCode)},     {"depPlace", u(o.m_strDepPlace)},
-                {"arrPlace", u(o.m_strArrPlace)}, {"date", u(o.m_strDate)},           {"agent", u(o.m_strAgent)},
-                {"remark", u(o.m_strRemark)}};
+    return json { { "flightNo", u(o.m_strFlightNo) }, { "planeType", u(o.m_strPlaneType) },
+        { "company", u(o.m_strCompany) }, { "depTime", u(o.m_strDepTime) }, { "arrTime", u(o.m_strArrTime) },
+        { "price", u(o.m_strPrice) }, { "depCode", u(o.m_strDepCode) }, { "arrCode", u(o.m_strArrCode) },
+        { "depPlace", u(o.m_strDepPlace) }, { "arrPlace", u(o.m_strArrPlace) }, { "date", u(o.m_strDate) },
+        { "agent", u(o.m_strAgent) }, { "remark", u(o.m_strRemark) } };
 }
 
 // Differences reported by field path: "offers[3].price: expected 650, got 980".
@@ -97,13 +97,13 @@ void CompareByPath(const json& expected, const json& actual, const std::string& 
     if (expected.is_object() && actual.is_object()) {
         for (auto it = expected.begin(); it != expected.end(); ++it)
             CompareByPath(it.value(), actual.contains(it.key()) ? actual[it.key()] : json(),
-                          path.empty() ? it.key() : path + "." + it.key(), out);
+                path.empty() ? it.key() : path + "." + it.key(), out);
         return;
     }
     if (expected.is_array() && actual.is_array()) {
         if (expected.size() != actual.size())
-            out.push_back(path + ": expected " + std::to_string(expected.size()) + " items, got " +
-                          std::to_string(actual.size()));
+            out.push_back(path + ": expected " + std::to_string(expected.size()) + " items, got "
+                + std::to_string(actual.size()));
         for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i)
             CompareByPath(expected[i], actual[i], path + "[" + std::to_string(i) + "]", out);
         return;
@@ -112,7 +112,7 @@ void CompareByPath(const json& expected, const json& actual, const std::string& 
         out.push_back(path + ": expected " + expected.dump() + ", got " + actual.dump());
 }
 
-class ParserFixture : public ::testing::TestWithParam<FixtureCase> {};
+class ParserFixture : public ::testing::TestWithParam<FixtureCase> { };
 
 } // namespace
 
@@ -127,8 +127,8 @@ TEST_P(ParserFixture, GivesExpectedOffers)
         request = json::parse(ReadAll(base.string() + ".request.json"));
 
     CFarewiseInfo search(Field(request, "depCity", u8"北京"), Field(request, "arrCity", u8"上海"),
-                         Field(request, "depCode", "PEK"), Field(request, "arrCode", "SHA"),
-                         Field(request, "date", "2009-06-27"), site + "&");
+        Field(request, "depCode", "PEK"), Field(request, "arrCode", "SHA"), Field(request, "date", "2009-06-27"),
+        site + "&");
     BuildSearchPlan(search);
     ASSERT_EQ(search.m_listUrls.GetCount(), 1);
     CSavedPageWorker worker;
@@ -150,8 +150,8 @@ TEST_P(ParserFixture, GivesExpectedOffers)
     ParseSiteResult(worker);
 
     // "unreadable": offers the shared append step dropped for a price that is no price.
-    json actual = {{"count", search.SiteCount(site)}, {"unreadable", search.SiteUnreadable(site)},
-                   {"offers", json::array()}};
+    json actual = { { "count", search.SiteCount(site) }, { "unreadable", search.SiteUnreadable(site) },
+        { "offers", json::array() } };
     for (const CTicketInfo& offer : search.m_listTickets)
         actual["offers"].push_back(OfferToJson(offer));
 
@@ -167,12 +167,12 @@ TEST_P(ParserFixture, GivesExpectedOffers)
         ADD_FAILURE() << c.input.filename().string() << ": " << d;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sites, ParserFixture, ::testing::ValuesIn(FindCases()),
-                         [](const ::testing::TestParamInfo<FixtureCase>& info) {
-                             std::string name = info.param.name();
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sites, ParserFixture, ::testing::ValuesIn(FindCases()), [](const ::testing::TestParamInfo<FixtureCase>& info) {
+        std::string name = info.param.name();
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ParserFixture);

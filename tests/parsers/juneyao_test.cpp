@@ -58,8 +58,8 @@ TEST(JuneyaoParser, FareCellGivesTheLowestPrice)
             cell += FareInput(price);
         CAgentPageResult result
             = ParseAgentPage("吉祥航空", ("<html><body>" + Form({ cell }) + "</body></html>").c_str());
-        const std::vector<std::string> expected = *c.expected ? std::vector<std::string> { c.expected }
-                                                              : std::vector<std::string> {};
+        const std::vector<std::string> expected
+            = *c.expected ? std::vector<std::string> { c.expected } : std::vector<std::string> {};
         EXPECT_EQ(Prices(result), expected);
         EXPECT_EQ(result.m_nUnreadable, *c.expected ? 0 : 1);
     }

@@ -23,7 +23,7 @@ struct SouthernRun {
 void RunSouthern(SouthernRun& run, const std::string& reply, bool fromShanghai = false)
 {
     CFarewiseInfo search(fromShanghai ? "上海" : "广州", fromShanghai ? "广州" : "上海", fromShanghai ? "SHA" : "CAN",
-                         fromShanghai ? "CAN" : "SHA", "2009-06-27", "南方航空&");
+        fromShanghai ? "CAN" : "SHA", "2009-06-27", "南方航空&");
     BuildSearchPlan(search);
     ASSERT_EQ(search.m_listUrls.GetCount(), 1);
     run.worker.m_request = *search.m_listUrls.GetAt(0);
@@ -48,14 +48,13 @@ std::string SouthernFlight(const std::string& fields, const std::string& cabins)
     return "<FLIGHT>" + fields + cabins + "</FLIGHT>";
 }
 
-const char kFields[] =
-    "<FLIGHTNO>CZ3523</FLIGHTNO><DEPPORT>CAN</DEPPORT><ARRPORT>SHA</ARRPORT><DEPTIME>0830</DEPTIME>"
-    "<ARRTIME>1040</ARRTIME><PLANE>321</PLANE>";
+const char kFields[] = "<FLIGHTNO>CZ3523</FLIGHTNO><DEPPORT>CAN</DEPPORT><ARRPORT>SHA</ARRPORT><DEPTIME>0830</DEPTIME>"
+                       "<ARRTIME>1040</ARRTIME><PLANE>321</PLANE>";
 
 std::string SouthernReply(const std::string& flights)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FLIGHTSEARCH><DATEFLIGHT>" + flights +
-           "</DATEFLIGHT></FLIGHTSEARCH>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FLIGHTSEARCH><DATEFLIGHT>" + flights
+        + "</DATEFLIGHT></FLIGHTSEARCH>";
 }
 
 struct CabinCase {
@@ -64,7 +63,7 @@ struct CabinCase {
     const char* price; // nullptr: no offer
 };
 
-class SouthernCabins : public ::testing::TestWithParam<CabinCase> {};
+class SouthernCabins : public ::testing::TestWithParam<CabinCase> { };
 
 } // namespace
 
@@ -82,12 +81,12 @@ TEST_P(SouthernCabins, TakesTheCheapestCabin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SouthernCabins,
-                         ::testing::Values(CabinCase{"EmptyPriceSkipped", {"1130", "680", "680", ""}, "680"},
-                                           CabinCase{"EqualValuesKeepTheEarlierText", {"1130", "680", "0680"}, "680"},
-                                           CabinCase{"ZeroStillCountsAsNoPrice", {"0", "500"}, "500"},
-                                           CabinCase{"NoPricedCabinGivesNoOffer", {"", ""}, nullptr},
-                                           CabinCase{"NoCabinsGiveNoOffer", {}, nullptr}),
-                         [](const ::testing::TestParamInfo<CabinCase>& info) { return info.param.name; });
+    ::testing::Values(CabinCase { "EmptyPriceSkipped", { "1130", "680", "680", "" }, "680" },
+        CabinCase { "EqualValuesKeepTheEarlierText", { "1130", "680", "0680" }, "680" },
+        CabinCase { "ZeroStillCountsAsNoPrice", { "0", "500" }, "500" },
+        CabinCase { "NoPricedCabinGivesNoOffer", { "", "" }, nullptr },
+        CabinCase { "NoCabinsGiveNoOffer", {}, nullptr }),
+    [](const ::testing::TestParamInfo<CabinCase>& info) { return info.param.name; });
 
 TEST(Southern, SendsItsOwnHeadersAndNoBody)
 {
@@ -97,9 +96,11 @@ TEST(Southern, SendsItsOwnHeadersAndNoBody)
     EXPECT_EQ(run.worker.m_nFetches, 1);
     EXPECT_EQ(run.worker.m_strFetchHost, host);
     EXPECT_EQ(run.worker.m_strFetchPath, "/B2C/detail-1-S-0-1-CAN-SHA-20090627.dat");
-    EXPECT_EQ(run.worker.m_strFetchHeaders, "Content-Type: application/x-www-form-urlencoded\r\n"
-                                            "x-requested-with: XMLHttpRequest\r\n"
-                                            "Referer: http://" + host + "/B2C/modules/order/simple/showflights.jsp");
+    EXPECT_EQ(run.worker.m_strFetchHeaders,
+        "Content-Type: application/x-www-form-urlencoded\r\n"
+        "x-requested-with: XMLHttpRequest\r\n"
+        "Referer: http://"
+            + host + "/B2C/modules/order/simple/showflights.jsp");
     EXPECT_EQ(run.worker.m_strFetchBody, "");
     EXPECT_TRUE(run.worker.m_bFetchAddIfNew);
     EXPECT_TRUE(run.offers.empty());
@@ -109,20 +110,20 @@ TEST(Southern, SendsItsOwnHeadersAndNoBody)
 
 TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
 {
-    const std::string noPlane =
-        "<FLIGHTNO>CZ3119</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>0700</DEPTIME>"
-        "<ARRTIME>0905</ARRTIME>";
-    const std::string shortTimes =
-        "<FLIGHTNO>CZ3524</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>8</DEPTIME>"
-        "<ARRTIME>1040</ARRTIME><PLANE>738</PLANE>";
-    const std::string hongqiao =
-        "<FLIGHTNO>CZ3526</FLIGHTNO><DEPPORT>SHA</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>1130</DEPTIME>"
-        "<ARRTIME>1340</ARRTIME><PLANE>321</PLANE>";
+    const std::string noPlane
+        = "<FLIGHTNO>CZ3119</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>0700</DEPTIME>"
+          "<ARRTIME>0905</ARRTIME>";
+    const std::string shortTimes
+        = "<FLIGHTNO>CZ3524</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>8</DEPTIME>"
+          "<ARRTIME>1040</ARRTIME><PLANE>738</PLANE>";
+    const std::string hongqiao
+        = "<FLIGHTNO>CZ3526</FLIGHTNO><DEPPORT>SHA</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>1130</DEPTIME>"
+          "<ARRTIME>1340</ARRTIME><PLANE>321</PLANE>";
     SouthernRun run;
     RunSouthern(run,
-                SouthernReply(SouthernFlight(noPlane, Cabins({"300"})) + SouthernFlight(shortTimes, Cabins({"900"})) +
-                              SouthernFlight(hongqiao, Cabins({"800"}))),
-                true);
+        SouthernReply(SouthernFlight(noPlane, Cabins({ "300" })) + SouthernFlight(shortTimes, Cabins({ "900" }))
+            + SouthernFlight(hongqiao, Cabins({ "800" }))),
+        true);
     ASSERT_EQ(run.offers.size(), 2u);
     const CTicketInfo& o = run.offers[0];
     EXPECT_EQ(o.m_strFlightNo, "CZ3524");
@@ -141,7 +142,8 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
 
 TEST(Southern, CutReplyIsNoDocument)
 {
-    std::string reply = SouthernReply(SouthernFlight(kFields, Cabins({"680"})) + SouthernFlight(kFields, Cabins({"700"})));
+    std::string reply
+        = SouthernReply(SouthernFlight(kFields, Cabins({ "680" })) + SouthernFlight(kFields, Cabins({ "700" })));
     reply.resize(reply.size() - 40);
     SouthernRun run;
     RunSouthern(run, reply);

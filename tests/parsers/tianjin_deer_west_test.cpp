@@ -14,14 +14,14 @@ namespace {
 
 std::string Offer(const std::string& fare, bool withEnd = true)
 {
-    return "{\"finalProductOffer\":{\"adultFare\":{\"farePrice\":" + fare + ",\"tax\":50.0,\"fuel\":0.0}" +
-           (withEnd ? ",\"total\":0.0}" : "}") + ",\"seats\":9}";
+    return "{\"finalProductOffer\":{\"adultFare\":{\"farePrice\":" + fare + ",\"tax\":50.0,\"fuel\":0.0}"
+        + (withEnd ? ",\"total\":0.0}" : "}") + ",\"seats\":9}";
 }
 
 std::string Section(const char* code, bool recommended, const std::string& offers)
 {
-    return std::string("{\"code\":\"") + code + "\",\"recommended\":" + (recommended ? "true" : "false") +
-           ",\"offers\":[" + offers + "]}";
+    return std::string("{\"code\":\"") + code + "\",\"recommended\":" + (recommended ? "true" : "false")
+        + ",\"offers\":[" + offers + "]}";
 }
 
 struct FlightParts {
@@ -35,8 +35,8 @@ struct FlightParts {
 
 std::string Flight(const FlightParts& f)
 {
-    return "{\"adultCount\":1,\"childCount\":0,\"segments\":[{" + f.flightNo + f.aircraft + f.departure + f.arrival +
-           "\"stops\":0}],\"fareSections\":[" + f.sections + "]," + f.end;
+    return "{\"adultCount\":1,\"childCount\":0,\"segments\":[{" + f.flightNo + f.aircraft + f.departure + f.arrival
+        + "\"stops\":0}],\"fareSections\":[" + f.sections + "]," + f.end;
 }
 
 std::string Reply(const std::vector<std::string>& flights)
@@ -74,7 +74,7 @@ struct FareCase {
     const char* price; // nullptr: the flight gives no offer
 };
 
-class PlatformFare : public ::testing::TestWithParam<FareCase> {};
+class PlatformFare : public ::testing::TestWithParam<FareCase> { };
 
 } // namespace
 
@@ -83,7 +83,7 @@ TEST_P(PlatformFare, TakesTheLowestFare)
     FlightParts f;
     f.sections = GetParam().sections;
     PlatformRun run;
-    RunPlatform(run, Reply({Flight(f)}));
+    RunPlatform(run, Reply({ Flight(f) }));
     if (!GetParam().price) {
         EXPECT_TRUE(run.offers.empty());
         EXPECT_EQ(run.count, 0);
@@ -93,31 +93,32 @@ TEST_P(PlatformFare, TakesTheLowestFare)
     EXPECT_EQ(run.offers[0].m_strPrice, GetParam().price);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlatformFare,
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformFare,
     ::testing::Values(
         // The earlier text is kept ("0650"), and the shared append step reads it as 650.
-        FareCase{"EqualValuesKeepTheEarlierText",
-                 Section("Y", true, Offer("0650.0") + "," + Offer("650.0") + "," + Offer("700.0")), "650"},
-        FareCase{"NoFareEndingInPointZeroGivesNoOffer", Section("Y", true, "{\"finalProductOffer\":{\"adultFare\":"
-                                                                          "{\"farePrice\":880,\"tax\":50},\"total\":930}"),
-                 nullptr},
+        FareCase { "EqualValuesKeepTheEarlierText",
+            Section("Y", true, Offer("0650.0") + "," + Offer("650.0") + "," + Offer("700.0")), "650" },
+        FareCase { "NoFareEndingInPointZeroGivesNoOffer",
+            Section("Y", true,
+                "{\"finalProductOffer\":{\"adultFare\":"
+                "{\"farePrice\":880,\"tax\":50},\"total\":930}"),
+            nullptr },
         // The first offer runs on to the second one's end, hiding the second
         // fare from the whole-flight search; only a not-recommended section
         // holding it brings it back.
-        FareCase{"OfferWithoutEndHidesTheNextOne",
-                 Section("Y", true, Offer("980.0", false)) + "," + Section("V", true, Offer("650.0")), "980"},
-        FareCase{"NotRecommendedSectionIsSearchedAgain",
-                 Section("Y", true, Offer("980.0", false)) + "," + Section("V", false, Offer("650.0")), "650"},
-        FareCase{"NoOfferEndAtAllEndsTheSearch", Section("Y", true, Offer("980.0", false)), nullptr},
+        FareCase { "OfferWithoutEndHidesTheNextOne",
+            Section("Y", true, Offer("980.0", false)) + "," + Section("V", true, Offer("650.0")), "980" },
+        FareCase { "NotRecommendedSectionIsSearchedAgain",
+            Section("Y", true, Offer("980.0", false)) + "," + Section("V", false, Offer("650.0")), "650" },
+        FareCase { "NoOfferEndAtAllEndsTheSearch", Section("Y", true, Offer("980.0", false)), nullptr },
         // An offer without a fare key must not read a fare from a window of
         // the text around it.
-        FareCase{"OfferWithoutFareKeyIsPassedOver",
-                 Section("Y", true,
-                         "{\"finalProductOffer\":{\"adultFare\":{\"price\":300.0,\"tax\":50.0},\"total\":0.0}," +
-                             Offer("700.0")),
-                 "700"},
-        FareCase{"NoFareSectionsGiveNoOffer", "", nullptr}),
+        FareCase { "OfferWithoutFareKeyIsPassedOver",
+            Section("Y", true,
+                "{\"finalProductOffer\":{\"adultFare\":{\"price\":300.0,\"tax\":50.0},\"total\":0.0},"
+                    + Offer("700.0")),
+            "700" },
+        FareCase { "NoFareSectionsGiveNoOffer", "", nullptr }),
     [](const ::testing::TestParamInfo<FareCase>& info) { return info.param.name; });
 
 // A key that is missing leaves its field empty, so the acceptance test drops
@@ -127,7 +128,7 @@ TEST(PlatformFlight, MissingKeyDropsTheFlightAndNothingCarriesOver)
 {
     std::vector<std::string> flights;
     for (std::string FlightParts::*part :
-         {&FlightParts::flightNo, &FlightParts::aircraft, &FlightParts::departure, &FlightParts::arrival}) {
+        { &FlightParts::flightNo, &FlightParts::aircraft, &FlightParts::departure, &FlightParts::arrival }) {
         FlightParts f;
         f.*part = "";
         flights.push_back(Flight(f));
@@ -149,7 +150,7 @@ TEST(PlatformFlight, FlightWithoutItsEndIsNotRead)
     FlightParts cut;
     cut.end = "";
     PlatformRun run;
-    RunPlatform(run, Reply({Flight(FlightParts()), Flight(cut)}));
+    RunPlatform(run, Reply({ Flight(FlightParts()), Flight(cut) }));
     ASSERT_EQ(run.offers.size(), 1u);
     EXPECT_EQ(run.offers[0].m_strFlightNo, "PN4951");
 }
@@ -160,13 +161,12 @@ TEST(PlatformFlight, EachAirlinePostsTheRequestToItsHostAndPrefixesItsNumbers)
         const char* site;
         const char* hostKey;
         const char* flightNo;
-    } airlines[] = {{"天津航空", "tianjin.search_host", "GS4951"},
-                    {"金鹿航空", "deer.search_host", "JD4951"},
-                    {"西部航空", "west.search_host", "PN4951"}};
+    } airlines[] = { { "天津航空", "tianjin.search_host", "GS4951" }, { "金鹿航空", "deer.search_host", "JD4951" },
+        { "西部航空", "west.search_host", "PN4951" } };
     for (const auto& a : airlines) {
         SCOPED_TRACE(a.site);
         PlatformRun run;
-        RunPlatform(run, Reply({Flight(FlightParts())}), a.site);
+        RunPlatform(run, Reply({ Flight(FlightParts()) }), a.site);
         const CUrlInfo& request = run.worker.m_request;
         EXPECT_EQ(run.worker.m_nFetches, 1);
         EXPECT_EQ(run.worker.m_strFetchHost, Setting(a.hostKey));

@@ -11,18 +11,23 @@ TEST(Gbk, RoundTripAndUnmappable)
     EXPECT_EQ(GbkFromUtf8(u8"￥"), "￥");
     // A character GBK cannot hold becomes one "?", as does malformed input.
     EXPECT_EQ(GbkFromUtf8(u8"a\U0001F600b"), "a?b");
-    EXPECT_EQ(GbkFromUtf8("a\xFF" "b"), "a?b");
+    EXPECT_EQ(GbkFromUtf8("a\xFF"
+                          "b"),
+        "a?b");
     EXPECT_EQ(Utf8FromGbk("a\x81"), "a?");
     EXPECT_EQ(GbkFromUtf8(""), "");
 }
 
 TEST(Variant, ToTextTable)
 {
-    struct Case { Variant value; std::string expected; };
+    struct Case {
+        Variant value;
+        std::string expected;
+    };
     const Case cases[] = {
-        {Variant(), ""},
-        {Variant::Null(), ""},
-        {Variant::Bstr(u8"北京"), "北京"},
+        { Variant(), "" },
+        { Variant::Null(), "" },
+        { Variant::Bstr(u8"北京"), "北京" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(VariantToText(c.value), c.expected) << static_cast<int>(c.value.kind());

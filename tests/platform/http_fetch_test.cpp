@@ -214,7 +214,7 @@ public:
             int fd = accept(m_nSocket, nullptr, nullptr);
             char buffer[4096];
             recv(fd, buffer, sizeof buffer, 0);
-            linger hard {1, 0};
+            linger hard { 1, 0 };
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
             close(fd);
         });
@@ -242,12 +242,12 @@ TEST_F(FetchTest, StatusTellsHowTheTransferWent)
     };
     ResettingListener resetting;
     const Case cases[] = {
-        {Host(), "/flight/x", 200, false, "", false},
-        {Host(), "/error", 500, false, "HTTP 500", false},
-        {Host(), "/garbage", 200, false, "", true},
-        {Host(), "/stall", 200, true, "", false},
-        {"127.0.0.1:" + std::to_string(UnusedPort()), "/x", 0, false, "connection refused", false},
-        {"127.0.0.1:" + std::to_string(resetting.m_nPort), "/x", 0, false, "connection reset", false},
+        { Host(), "/flight/x", 200, false, "", false },
+        { Host(), "/error", 500, false, "HTTP 500", false },
+        { Host(), "/garbage", 200, false, "", true },
+        { Host(), "/stall", 200, true, "", false },
+        { "127.0.0.1:" + std::to_string(UnusedPort()), "/x", 0, false, "connection refused", false },
+        { "127.0.0.1:" + std::to_string(resetting.m_nPort), "/x", 0, false, "connection reset", false },
     };
     for (const Case& c : cases) {
         FetchStatus status;

@@ -23,7 +23,7 @@ protected:
         char name[] = "/tmp/farewise-paths-XXXXXX";
         m_root = std::string(::mkdtemp(name)) + u8"/云翼宝 测试";
         fs::create_directories(m_root);
-        for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
+        for (const char* variable : { "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME" }) {
             const char* value = std::getenv(variable);
             m_saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -47,7 +47,7 @@ protected:
     std::string MakeInstalled(const std::string& prefix)
     {
         const std::string pages = m_root + "/" + prefix + "/share/farewise";
-        for (const char* folder : {"css", "js"})
+        for (const char* folder : { "css", "js" })
             fs::create_directories(pages + "/" + folder);
         std::ofstream(pages + "/index.html") << "<html></html>";
         fs::create_directories(m_root + "/" + prefix + "/bin");
@@ -64,7 +64,7 @@ TEST_F(ProgramPathsTest, PortableFolderKeepsFilesBesideTheProgram)
 {
     // A folder with data/, and one with nothing yet (a fresh --app-dir).
     fs::create_directories(m_root + "/app/data");
-    for (const std::string& app : {m_root + "/app", m_root + "/fresh"}) {
+    for (const std::string& app : { m_root + "/app", m_root + "/fresh" }) {
         SetAppDir(app + "/");
         EXPECT_EQ(AppDir(), app);
         EXPECT_FALSE(IsInstalledCopy());
@@ -129,8 +129,8 @@ TEST(FileUrl, EscapesEveryByteButPathCharactersAndComesBack)
 {
     EXPECT_EQ(FileUrl("/tmp/a-b_c.d~/PEK_SHA_2009-06-27.html"), "file:///tmp/a-b_c.d~/PEK_SHA_2009-06-27.html");
     EXPECT_EQ(FileUrl(u8"/home/u/云翼宝 测试/x;y|z%#?.html"),
-              "file:///home/u/%E4%BA%91%E7%BF%BC%E5%AE%9D%20%E6%B5%8B%E8%AF%95/x%3By%7Cz%25%23%3F.html");
-    for (const std::string path : {"/a/b.html", u8"/home/u/云翼宝 测试/x;y|z%#?.html", "/\xff\x80 odd bytes"})
+        "file:///home/u/%E4%BA%91%E7%BF%BC%E5%AE%9D%20%E6%B5%8B%E8%AF%95/x%3By%7Cz%25%23%3F.html");
+    for (const std::string path : { "/a/b.html", u8"/home/u/云翼宝 测试/x;y|z%#?.html", "/\xff\x80 odd bytes" })
         EXPECT_EQ(PathFromFileUrl(FileUrl(path)), path);
     EXPECT_EQ(PathFromFileUrl("/plain/path.html"), "");
     EXPECT_EQ(PathFromFileUrl("file:///50%"), "/50%") << "a lone percent sign is kept";

@@ -28,9 +28,8 @@ protected:
 
 TEST_F(SettingsTest, DefaultsCoverEveryHost)
 {
-    for (const char* key : {"spring.search_host", "elong.search_host", "xiamen.home_host", "home_site",
-                            "home_site_name", "home_site_domain", "companion_site", "neutral_site",
-                            "neutral_site_retry"})
+    for (const char* key : { "spring.search_host", "elong.search_host", "xiamen.home_host", "home_site",
+             "home_site_name", "home_site_domain", "companion_site", "neutral_site", "neutral_site_retry" })
         EXPECT_FALSE(Setting(key).empty()) << key;
     EXPECT_NE(Setting("neutral_site"), Setting("neutral_site_retry"));
 }

@@ -17,16 +17,28 @@ TEST(TextOps, FindNeverMatchesOnATrailByte)
     EXPECT_EQ(Find(text, "\xB1\xBE"), -1); // trail byte of 北 + lead of 京
     EXPECT_EQ(Find("A北京", "京"), 3);
     // 傲 (B0 C1) followed by "A": the trail byte C1 must not start a match of "\xC1A".
-    EXPECT_EQ(Find("傲A", "\xC1" "A"), -1);
+    EXPECT_EQ(Find("傲A",
+                  "\xC1"
+                  "A"),
+        -1);
 }
 
 TEST(TextOps, FindBounds)
 {
-    struct Case { const char* text; const char* what; int from; int expected; };
+    struct Case {
+        const char* text;
+        const char* what;
+        int from;
+        int expected;
+    };
     const Case cases[] = {
-        {"abcabc", "bc", 0, 1}, {"abcabc", "bc", 2, 4}, {"abc", "a", -1, -1},
-        {"abc", "a", 4, -1},    {"abc", "", 0, -1},     {"abc", "c", 3, -1},
-        {"", "a", 0, -1},
+        { "abcabc", "bc", 0, 1 },
+        { "abcabc", "bc", 2, 4 },
+        { "abc", "a", -1, -1 },
+        { "abc", "a", 4, -1 },
+        { "abc", "", 0, -1 },
+        { "abc", "c", 3, -1 },
+        { "", "a", 0, -1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Find(c.text, c.what, c.from), c.expected) << c.text << " / " << c.what << " from " << c.from;

@@ -51,8 +51,8 @@ class Pages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("pages_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir = fs::path(::testing::TempDir())
+            / ("pages_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         BuildCityTable(m_cities);
@@ -90,7 +90,7 @@ protected:
     fs::path m_dir;
     CityList m_cities;
     TimetableList m_timetable;
-    CFarewiseInfo m_search{"北京", "上海", "PEK", "SHA", "2009-06-27", "ALL"};
+    CFarewiseInfo m_search { "北京", "上海", "PEK", "SHA", "2009-06-27", "ALL" };
 };
 
 int Count(const std::string& text, const std::string& what)
@@ -111,8 +111,15 @@ TEST(PageText, EscapeAndAircraftNames)
     EXPECT_EQ(EscapeHtml("a&b<c>d\"e'f", HtmlApostrophe::Escaped), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
 
     const std::pair<const char*, const char*> names[] = {
-        {"738", "波音738"}, {"320", "空客320"}, {"AB6", "空客AB6"}, {"A320", "空客320"}, {"A3A0", "空客30"},
-        {"JET", "JET"},     {"M90", "M90"},     {"", ""},           {"7", "波音7"},
+        { "738", "波音738" },
+        { "320", "空客320" },
+        { "AB6", "空客AB6" },
+        { "A320", "空客320" },
+        { "A3A0", "空客30" },
+        { "JET", "JET" },
+        { "M90", "M90" },
+        { "", "" },
+        { "7", "波音7" },
     };
     for (const auto& [code, name] : names)
         EXPECT_EQ(AircraftName(code), name) << code;
@@ -196,10 +203,12 @@ TEST_F(Pages, PlaceholdersWhenNothingIsShown)
     Add(Offer("国航", "CA1", "0", "携程"));
     std::string airline = Airline();
     std::string agent = Agent();
-    const std::string emptyAirlineRow = "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td><td></td></tr>";
+    const std::string emptyAirlineRow
+        = "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td><td></td></tr>";
     EXPECT_EQ(Count(airline, emptyAirlineRow), 14);
     EXPECT_NE(airline.find(Utf8FromGbk(pages::kAirlineHeader) + "<TBODY><tr>"), std::string::npos);
-    EXPECT_EQ(Count(agent, "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td><td></td><td></td></tr>"), 24);
+    EXPECT_EQ(
+        Count(agent, "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td><td></td><td></td></tr>"), 24);
     EXPECT_NE(agent.find("<td index=\"xc\"><a href=\"\""), std::string::npos);
     EXPECT_NE(agent.find("<td index=\"el\"><a href=\"\""), std::string::npos);
     EXPECT_EQ(m_search.m_strMinPrice, "0");
@@ -217,8 +226,8 @@ TEST_F(Pages, AgentPageExactBytes)
     elong.m_strPlaneType = "";
     Add(elong);
     Add(Offer("海南航空", "HU7601", "700", "携程")); // contains 南航
-    Add(Offer("东方航空", "MU5102", "710", "艺龙"));  // contains no short name
-    Add(Offer("国航", "CA1503", "720", "去哪儿"));   // not one of the two agents
+    Add(Offer("东方航空", "MU5102", "710", "艺龙")); // contains no short name
+    Add(Offer("国航", "CA1503", "720", "去哪儿")); // not one of the two agents
     ExpectGolden(Agent(), "agent.html");
 }
 
@@ -228,10 +237,11 @@ TEST_F(Pages, AgentRowsOfTianjinAirlinesCarryItsBadgeByEitherShortName)
     Add(Offer("天航", "GS7001", "500", "携程"));
     Add(Offer("天津航", "GS7002", "510", "艺龙"));
     const std::string page = Agent();
-    for (const char* flight : {"GS7001", "GS7002"})
-        EXPECT_NE(page.find(std::string(u8"<td><img src=\"../css/images/天津航空.gif\" alt=\"\"/><span class=\"tdhbh\">") +
-                            flight + u8"</span><br><span class=\"tdhkgs\">天津航空</span></td>"),
-                  std::string::npos)
+    for (const char* flight : { "GS7001", "GS7002" })
+        EXPECT_NE(
+            page.find(std::string(u8"<td><img src=\"../css/images/天津航空.gif\" alt=\"\"/><span class=\"tdhbh\">")
+                + flight + u8"</span><br><span class=\"tdhkgs\">天津航空</span></td>"),
+            std::string::npos)
             << flight;
 }
 
@@ -241,7 +251,7 @@ TEST_F(Pages, AgentTailLinks)
     std::string page = Agent();
     EXPECT_NE(page.find("<td index=\"xc\"><a href=\"\" target"), std::string::npos);
     EXPECT_NE(page.find("<td index=\"el\"><a href=\"http://fw.test/goair/goair.php?company=%D2%D5%C1%FA&"),
-              std::string::npos);
+        std::string::npos);
 
     CTicketInfo first = Offer("国航", "CA2", "700", "携程");
     CTicketInfo second = Offer("国航", "CA3", "700", "携程");
@@ -252,7 +262,7 @@ TEST_F(Pages, AgentTailLinks)
     // The second 携程 row's link, with the place cleaned of 国际 and 机场.
     EXPECT_NE(page.find("<td index=\"xc\"><a href=\"http://fw.test/goair/goair.php?company=%D0%AF%B3%CC&from=PEK&to=SHA"
                         "&fromcity=%B1%B1%BE%A9&tocity=%C9%CF%BA%A3%C6%D6%B6%AB&startdate=2009-06-27\""),
-              std::string::npos);
+        std::string::npos);
 }
 
 // Values from booking sites must show as text, never as markup or script.
@@ -270,7 +280,7 @@ TEST_F(Pages, SiteTextIsEscaped)
     Add(agent);
     agent.m_strAgent = "携程";
     Add(agent);
-    for (const std::string& page : {Airline(), Agent()}) {
+    for (const std::string& page : { Airline(), Agent() }) {
         EXPECT_EQ(page.find("<script>"), std::string::npos);
         EXPECT_EQ(page.find("<img src=x"), std::string::npos);
         EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -283,12 +293,12 @@ TEST_F(Pages, SiteTextIsEscaped)
 TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
 {
     std::string path = (m_dir / "page.html").string();
-    ASSERT_TRUE(WriteResultPage(path, {std::string(5000, 'x')}));
-    ASSERT_TRUE(WriteResultPage(path, {"<p>", "航班", "</p>"}));
+    ASSERT_TRUE(WriteResultPage(path, { std::string(5000, 'x') }));
+    ASSERT_TRUE(WriteResultPage(path, { "<p>", "航班", "</p>" }));
     EXPECT_EQ(ReadFile(path), u8"<p>航班</p>");
 
-    EXPECT_FALSE(WriteResultPage((m_dir / "missing" / "page.html").string(), {"x"}));
-    EXPECT_THROW(WriteResultPage("/dev/full", {"x"}), CFileError);
+    EXPECT_FALSE(WriteResultPage((m_dir / "missing" / "page.html").string(), { "x" }));
+    EXPECT_THROW(WriteResultPage("/dev/full", { "x" }), CFileError);
 
     // A failed airline page is reported and stops the agent page.
     std::vector<std::string> warnings;

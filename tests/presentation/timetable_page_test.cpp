@@ -38,15 +38,15 @@ int Rows(const std::string& page)
 TEST(TimetableQuery, Checks)
 {
     const QueryCase cases[] = {
-        {"上海,北京,0", ""},
-        {"上海,北京,7,extra", ""},
-        {",上海,北京,0,", ""},                          // an empty first and last field are dropped
-        {"上海,上海,0", "出发地和目的地不能相同，请检查!"},
-        {",,,0", "出发地和目的地不能相同，请检查!"},    // two empty names are equal
-        {"上海,,0", "请输到达城市!"},
-        {",北京,0", "请输入出发城市!"},                 // two fields left
-        {"上海,北京", "请输入出发城市!"},
-        {"", "请输入出发城市!"},
+        { "上海,北京,0", "" },
+        { "上海,北京,7,extra", "" },
+        { ",上海,北京,0,", "" }, // an empty first and last field are dropped
+        { "上海,上海,0", "出发地和目的地不能相同，请检查!" },
+        { ",,,0", "出发地和目的地不能相同，请检查!" }, // two empty names are equal
+        { "上海,,0", "请输到达城市!" },
+        { ",北京,0", "请输入出发城市!" }, // two fields left
+        { "上海,北京", "请输入出发城市!" },
+        { "", "请输入出发城市!" },
     };
     for (const QueryCase& c : cases) {
         TimetableQuery q;
@@ -66,7 +66,7 @@ TEST(TimetablePage, ModesAndRows)
     fs::path path = fs::path(::testing::TempDir()) / "ticketstatic.html";
     auto render = [&](const char* dep, const char* arr, const char* mode, int expectedRows) {
         int rows = -1;
-        EXPECT_TRUE(RenderTimetablePage(timetable, {dep, arr, mode}, path.string(), &rows));
+        EXPECT_TRUE(RenderTimetablePage(timetable, { dep, arr, mode }, path.string(), &rows));
         EXPECT_EQ(rows, expectedRows) << Utf8FromGbk(std::string(dep) + "," + arr + "," + mode);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
@@ -83,16 +83,16 @@ TEST(TimetablePage, ModesAndRows)
     EXPECT_NE(page.find(u8"<tr><td>FM9101</td><td><img src=\"../css/images/上海航空.gif\"/>上海航空</td>"
                         u8"<td>波音757</td><td>07:50</td><td>10:05</td><td>1234567</td><td>上海虹桥机场</td>"
                         u8"<td>北京首都机场</td></tr>"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_NE(page.find(u8"<td>空客320</td>"), std::string::npos);
     EXPECT_NE(page.find("</TBODY></table><table id=\"datainfo\" style=\"display:none\"></table></body></html>"),
-              std::string::npos);
+        std::string::npos);
 
-    render("上海", "北京", "1", 3);                            // every flight leaving Shanghai
-    render("上海", "北京", "2", 3);                            // every flight reaching Beijing
+    render("上海", "北京", "1", 3); // every flight leaving Shanghai
+    render("上海", "北京", "2", 3); // every flight reaching Beijing
     EXPECT_NE(render("上海", "北京", "x", 5).find("<td>HU7&lt;1&gt;</td>"), std::string::npos);
     page = render("上海", "拉萨", "0", 0);
     EXPECT_NE(page.find("<TBODY id=\"static\" value=\"5\"></TBODY>"), std::string::npos);
 
-    EXPECT_FALSE(RenderTimetablePage(timetable, {"上海", "北京", "0"}, "/nonexistent/dir/ticketstatic.html"));
+    EXPECT_FALSE(RenderTimetablePage(timetable, { "上海", "北京", "0" }, "/nonexistent/dir/ticketstatic.html"));
 }

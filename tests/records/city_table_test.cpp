@@ -20,12 +20,15 @@ TEST(CityTable, FindAirportName)
 {
     CityList cities;
     BuildCityTable(cities);
-    struct Case { const char* place; const char* airport; };
+    struct Case {
+        const char* place;
+        const char* airport;
+    };
     const Case cases[] = {
-        {"北京", "北京首都机场"},   {"上海", "上海虹桥机场"},   {"上海浦东", "上海浦东机场"},
-        {"浦东", "上海浦东机场"},   {"北京南苑", "北京南苑机场"}, {"长沙", "长沙黃花机场"},
-        {"虹桥", "上海虹桥机场"},   {"香港", ""},               {"上海虹桥国际机场", ""},
-        {"", ""}, // an offer without a place is not shown as 北京首都机场
+        { "北京", "北京首都机场" }, { "上海", "上海虹桥机场" }, { "上海浦东", "上海浦东机场" },
+        { "浦东", "上海浦东机场" }, { "北京南苑", "北京南苑机场" }, { "长沙", "长沙黃花机场" },
+        { "虹桥", "上海虹桥机场" }, { "香港", "" }, { "上海虹桥国际机场", "" },
+        { "", "" }, // an offer without a place is not shown as 北京首都机场
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindAirportName(cities, c.place), c.airport) << c.place;

@@ -49,7 +49,7 @@ TEST(Records, CountSiteOffersRules)
 TEST(Records, CountUnreadableOfferPerSite)
 {
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
-    EXPECT_EQ(search.m_nSiteUnreadable, (std::array<int, kSiteCount>{}));
+    EXPECT_EQ(search.m_nSiteUnreadable, (std::array<int, kSiteCount> {}));
     search.CountUnreadableOffer("艺龙");
     search.CountUnreadableOffer("艺龙");
     search.CountUnreadableOffer("国航");
@@ -84,13 +84,32 @@ TEST(Records, SoundPrices)
         const char* price; // "" when not a price
     };
     const Case cases[] = {
-        {"650", "650"},       {"1", "1"},          {"99999", "99999"},  {"1,130", "1130"},
-        {"99,999", "99999"},  {"0650", "650"},     {"0", ""},           {"", ""},
-        {"100000", ""},       {"100,000", ""},     {"10:05", ""},       {",\"tax\":50", ""},
-        {"-5", ""},           {"+5", ""},          {"650.0", ""},       {" 650", ""},
-        {"11,30", ""},        {"1,1300", ""},      {",130", ""},        {"1130,", ""},
-        {"1,,130", ""},       {"1234,567", ""},    {"９８０", ""},       {"00000000000000000000650", "650"},
-        {"99999999999999999999", ""},              {"9223372036854775808", ""},
+        { "650", "650" },
+        { "1", "1" },
+        { "99999", "99999" },
+        { "1,130", "1130" },
+        { "99,999", "99999" },
+        { "0650", "650" },
+        { "0", "" },
+        { "", "" },
+        { "100000", "" },
+        { "100,000", "" },
+        { "10:05", "" },
+        { ",\"tax\":50", "" },
+        { "-5", "" },
+        { "+5", "" },
+        { "650.0", "" },
+        { " 650", "" },
+        { "11,30", "" },
+        { "1,1300", "" },
+        { ",130", "" },
+        { "1130,", "" },
+        { "1,,130", "" },
+        { "1234,567", "" },
+        { "９８０", "" },
+        { "00000000000000000000650", "650" },
+        { "99999999999999999999", "" },
+        { "9223372036854775808", "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundPrice(c.text), c.price) << c.text;
@@ -103,8 +122,10 @@ TEST(Records, AppendOfferDropsWhatIsNoPrice)
     CTicketInfo offer;
     offer.m_strCompany = "中国国航";
     offer.m_strFlightNo = "\r\nCA\t1501\r\n";
-    offer.m_strRemark = "a\x01" "b\x7f" "经济舱";
-    for (const char* price : {"1,130", "10:05", "0", "", "9223372036854775808"}) {
+    offer.m_strRemark = "a\x01"
+                        "b\x7f"
+                        "经济舱";
+    for (const char* price : { "1,130", "10:05", "0", "", "9223372036854775808" }) {
         offer.m_strPrice = price;
         AppendOffer(search, offer);
     }

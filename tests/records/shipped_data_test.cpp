@@ -19,10 +19,7 @@ size_t CountLines(std::string_view bytes)
     return n;
 }
 
-std::string FirstLine(std::string_view bytes)
-{
-    return std::string(bytes.substr(0, bytes.find("\r\n")));
-}
+std::string FirstLine(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find("\r\n"))); }
 
 std::string LastLine(std::string_view bytes)
 {
@@ -63,26 +60,30 @@ TEST(ShippedData, TimetableProperties)
     for (const auto& [flight, types] : typesOfFlight)
         severalTypes += types.size() > 1;
 
-    const std::set<std::string> expectedAircraft = {
-        "738", "320", "JET", "733", "319", "737", "73G", "321", "ERJ", "CR2", "EMB", "M90", "190", "757", "CRJ",
-        "D38", "333", "734", "E90", "340", "330", "AB6", "763", "736", "AT7", "767", "73A", "739", "CR7", "332",
-        "772", "77A", "MA6", "LCH", "777", "73W", "73C", "735", "744", "300", "32M", "77B", "74E", "346"};
-    struct Figure { const char* what; size_t actual; size_t expected; };
+    const std::set<std::string> expectedAircraft
+        = { "738", "320", "JET", "733", "319", "737", "73G", "321", "ERJ", "CR2", "EMB", "M90", "190", "757", "CRJ",
+              "D38", "333", "734", "E90", "340", "330", "AB6", "763", "736", "AT7", "767", "73A", "739", "CR7", "332",
+              "772", "77A", "MA6", "LCH", "777", "73W", "73C", "735", "744", "300", "32M", "77B", "74E", "346" };
+    struct Figure {
+        const char* what;
+        size_t actual;
+        size_t expected;
+    };
     const Figure figures[] = {
-        {"lines", CountLines(bytes), 10999},
-        {"loaded rows", static_cast<size_t>(timetable.GetCount()), 10997},
-        {"flight numbers", flights.size(), 5859},
-        {"flights with several aircraft", severalTypes, 706},
-        {"airport names", airports.size(), 131},
-        {"airlines", airlines.size(), 19},
-        {"隔天班 lines", everyOtherDay, 2},
-        {"隔3日班 lines", everyFourthDay, 18},
+        { "lines", CountLines(bytes), 10999 },
+        { "loaded rows", static_cast<size_t>(timetable.GetCount()), 10997 },
+        { "flight numbers", flights.size(), 5859 },
+        { "flights with several aircraft", severalTypes, 706 },
+        { "airport names", airports.size(), 131 },
+        { "airlines", airlines.size(), 19 },
+        { "隔天班 lines", everyOtherDay, 2 },
+        { "隔3日班 lines", everyFourthDay, 18 },
     };
     for (const Figure& f : figures)
         EXPECT_EQ(f.actual, f.expected) << f.what;
     EXPECT_EQ(aircraft, expectedAircraft);
     EXPECT_TRUE(airports.count("长沙黄花机场"));
-    for (const char* airline : {"祥鹏航空", "奥凯航空", "鲲鹏航空", "鹰联航空", "华夏航空", "春秋航空", "西部航空"})
+    for (const char* airline : { "祥鹏航空", "奥凯航空", "鲲鹏航空", "鹰联航空", "华夏航空", "春秋航空", "西部航空" })
         EXPECT_TRUE(airlines.count(airline)) << airline;
 
     EXPECT_EQ(FirstLine(bytes), "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,12...67,M90");
@@ -110,7 +111,7 @@ TEST(ShippedData, FullFareProperties)
     std::map<std::pair<std::string, std::string>, std::string> fareOf;
     std::set<std::string> codes;
     for (const auto& line : SplitTableLines(bytes, 3)) {
-        fareOf[{line[0], line[1]}] = line[2];
+        fareOf[{ line[0], line[1] }] = line[2];
         codes.insert(line[0]);
         codes.insert(line[1]);
     }
@@ -122,8 +123,8 @@ TEST(ShippedData, FullFareProperties)
         start = lf + 1;
         if (!line.empty() && line.back() == ',') {
             size_t comma = line.find(',');
-            emptyFare.insert({std::string(line.substr(0, comma)),
-                              std::string(line.substr(comma + 1, line.size() - comma - 2))});
+            emptyFare.insert(
+                { std::string(line.substr(0, comma)), std::string(line.substr(comma + 1, line.size() - comma - 2)) });
         }
     }
     for (const auto& route : emptyFare) {
@@ -134,7 +135,7 @@ TEST(ShippedData, FullFareProperties)
     size_t withoutReverse = 0, differing = 0;
     long lowest = 1 << 30, highest = 0;
     for (const auto& [route, fare] : fareOf) {
-        auto reverse = fareOf.find({route.second, route.first});
+        auto reverse = fareOf.find({ route.second, route.first });
         if (reverse == fareOf.end())
             ++withoutReverse;
         else if (route.first < route.second && !fare.empty() && !reverse->second.empty() && fare != reverse->second)
@@ -144,15 +145,19 @@ TEST(ShippedData, FullFareProperties)
             highest = std::max(highest, std::stol(fare));
         }
     }
-    struct Figure { const char* what; size_t actual; size_t expected; };
+    struct Figure {
+        const char* what;
+        size_t actual;
+        size_t expected;
+    };
     const Figure figures[] = {
-        {"lines", CountLines(bytes), 1610},
-        {"airport codes", codes.size(), 133},
-        {"lines without a reverse line", withoutReverse, 164},
-        {"routes whose directions differ", differing, 21},
-        {"empty fares", emptyFare.size(), 8},
-        {"lowest fare", static_cast<size_t>(lowest), 150},
-        {"highest fare", static_cast<size_t>(highest), 4140},
+        { "lines", CountLines(bytes), 1610 },
+        { "airport codes", codes.size(), 133 },
+        { "lines without a reverse line", withoutReverse, 164 },
+        { "routes whose directions differ", differing, 21 },
+        { "empty fares", emptyFare.size(), 8 },
+        { "lowest fare", static_cast<size_t>(lowest), 150 },
+        { "highest fare", static_cast<size_t>(highest), 4140 },
     };
     for (const Figure& f : figures)
         EXPECT_EQ(f.actual, f.expected) << f.what;
@@ -165,11 +170,15 @@ TEST(ShippedData, FullFareProperties)
     EXPECT_EQ(LineAt(bytes, 218), "CSX,HJJ,");
     EXPECT_EQ(LineAt(bytes, 403), "DNH,PEK,2820");
     EXPECT_EQ(LineAt(bytes, 722), "HJJ,CSX,550");
-    EXPECT_EQ((fareOf[{"SHA", "PEK"}]), "1130");
+    EXPECT_EQ((fareOf[{ "SHA", "PEK" }]), "1130");
 
-    struct Lookup { const char* dep; const char* arr; const char* fare; };
-    const Lookup lookups[] = {{"PEK", "SHA", "1130"}, {"SHA", "PEK", "1130"}, {"PEK", "DNH", "1880"},
-                              {"DNH", "PEK", "1880"}, {"CSX", "HJJ", "550"},  {"PVG", "PEK", "0"}};
+    struct Lookup {
+        const char* dep;
+        const char* arr;
+        const char* fare;
+    };
+    const Lookup lookups[] = { { "PEK", "SHA", "1130" }, { "SHA", "PEK", "1130" }, { "PEK", "DNH", "1880" },
+        { "DNH", "PEK", "1880" }, { "CSX", "HJJ", "550" }, { "PVG", "PEK", "0" } };
     for (const Lookup& l : lookups)
         EXPECT_EQ(FindFullPrice(fares, l.dep, l.arr), l.fare) << l.dep << "-" << l.arr;
 }

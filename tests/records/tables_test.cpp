@@ -5,22 +5,20 @@
 
 namespace {
 
-const char kTimetable[] =
-    "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,12...67,M90\r\n"
-    "CZ3300,南方航空,邯郸机场 19:10,广州白云机场,21:25,1.3.5..,319\r\n"
-    "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,..3....,320\r\n"
-    "MU5433,东方航空,上海浦东机场,08:00,贵阳龙洞堡机场,10:30,1234567,738,extra\r\n"
-    "FM9301,上海航空,上海虹桥机场,09:00,北京首都机场,11:10,1234567,757\r\n"
-    ",HO1251,吉祥航空,上海虹桥机场,10:00,北京南苑机场,12:15,隔天班,320,\r\n"
-    "9C8890,春秋航空,南宁吴圩机场,08:55,三亚凤凰机场,10:10,隔3日班,320\r\n"
-    "ZH9999,深圳航空,深圳宝安机场,08:00,北京首都机场,11:00,1234567,738"; // no LF: not a line
+const char kTimetable[] = "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,12...67,M90\r\n"
+                          "CZ3300,南方航空,邯郸机场 19:10,广州白云机场,21:25,1.3.5..,319\r\n"
+                          "MU5431,东方航空,上海虹桥机场,15:20,贵阳龙洞堡机场,17:50,..3....,320\r\n"
+                          "MU5433,东方航空,上海浦东机场,08:00,贵阳龙洞堡机场,10:30,1234567,738,extra\r\n"
+                          "FM9301,上海航空,上海虹桥机场,09:00,北京首都机场,11:10,1234567,757\r\n"
+                          ",HO1251,吉祥航空,上海虹桥机场,10:00,北京南苑机场,12:15,隔天班,320,\r\n"
+                          "9C8890,春秋航空,南宁吴圩机场,08:55,三亚凤凰机场,10:10,隔3日班,320\r\n"
+                          "ZH9999,深圳航空,深圳宝安机场,08:00,北京首都机场,11:00,1234567,738"; // no LF: not a line
 
-const char kFares[] =
-    "PEK,SHA,1130\r\n"
-    "PEK,DNH,1880\r\n"
-    "CSX,HJJ,\r\n"
-    "DNH,PEK,2820\r\n"
-    "HJJ,CSX,550\r\n";
+const char kFares[] = "PEK,SHA,1130\r\n"
+                      "PEK,DNH,1880\r\n"
+                      "CSX,HJJ,\r\n"
+                      "DNH,PEK,2820\r\n"
+                      "HJJ,CSX,550\r\n";
 
 } // namespace
 
@@ -28,8 +26,8 @@ TEST(Tables, LineRules)
 {
     auto lines = SplitTableLines("a,b,c\r\n,a,,c,\r\nx,y\r\n,,\r\nlast,no,lf", 3);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(lines[1], (std::vector<std::string>{"a", "", "c"}));
+    EXPECT_EQ(lines[0], (std::vector<std::string> { "a", "b", "c" }));
+    EXPECT_EQ(lines[1], (std::vector<std::string> { "a", "", "c" }));
 }
 
 TEST(Tables, TimetableLoading)
@@ -77,10 +75,18 @@ TEST(Tables, FullPrices)
 
 TEST(Tables, Discount)
 {
-    struct Case { const char* price; const char* full; const char* expected; };
+    struct Case {
+        const char* price;
+        const char* full;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"680", "1130", "6.0"}, {"1130", "1130", "10.0"}, {"1500", "1130", "10.0"},
-        {"680", "0", "-"},      {"565", "1130", "5.0"},   {"0", "1130", "0.0"},
+        { "680", "1130", "6.0" },
+        { "1130", "1130", "10.0" },
+        { "1500", "1130", "10.0" },
+        { "680", "0", "-" },
+        { "565", "1130", "5.0" },
+        { "0", "1130", "0.0" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDiscount(c.price, c.full), c.expected) << c.price << "/" << c.full;

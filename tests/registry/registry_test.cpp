@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Name(const SiteInfo& site)
-{
-    return Utf8FromGbk(site.m_szKey);
-}
+std::string Name(const SiteInfo& site) { return Utf8FromGbk(site.m_szKey); }
 
 bool IsSlug(const std::string& slug)
 {
@@ -85,7 +82,7 @@ TEST(SiteRegistry, EveryHostSettingIsKnownAndPointsAtTheSimulatorsPort)
         ASSERT_TRUE(Settings::IsKnownKey(site.HostSettingKey())) << Name(site);
         EXPECT_EQ(SiteHostSettingKey(site.m_szKey), site.HostSettingKey());
         EXPECT_EQ(Setting(site.HostSettingKey()),
-                  "127.0.0.1:" + std::to_string(Settings::kDefaultBasePort + 1 + static_cast<int>(n)));
+            "127.0.0.1:" + std::to_string(Settings::kDefaultBasePort + 1 + static_cast<int>(n)));
     }
 }
 
@@ -129,8 +126,8 @@ TEST(SiteRegistry, EachSimulatedSiteServesItsPlannedAddress)
         client.set_read_timeout(30);
         const std::string path = request.m_strUrl.substr(prefix.size());
         const auto answer = request.m_strPostData.empty()
-                                ? client.Get(path)
-                                : client.Post(path, request.m_strPostData, "application/x-www-form-urlencoded");
+            ? client.Get(path)
+            : client.Post(path, request.m_strPostData, "application/x-www-form-urlencoded");
         ASSERT_TRUE(answer) << Name(site);
         EXPECT_NE(answer->status, 404) << Name(site) << ": the simulated site has no page at " << path;
         EXPECT_LT(answer->status, 500) << Name(site) << " " << path;
@@ -154,7 +151,8 @@ TEST(SiteRegistry, EveryAirlineHasABadgeAndEverySiteAFixtureFolder)
             for (const auto& entry : fs::directory_iterator(folder)) {
                 const std::string name = entry.path().filename().string();
                 const std::string suffix = ".expected.json";
-                expected += name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+                expected += name.size() > suffix.size()
+                    && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
             }
         EXPECT_GT(expected, 0) << Name(site) << ": no saved page with its expected offers in " << folder;
     }
@@ -182,8 +180,8 @@ TEST(SiteRegistry, EveryShortNameAnAgentPrintsMapsBackToItsAirline)
             EXPECT_EQ(found, site) << Utf8FromGbk(company) << " printed as " << Utf8FromGbk(printed);
             EXPECT_STREQ(AirlineOfShortName(printed), site->m_szKey);
         } else {
-            EXPECT_EQ(found, nullptr) << Utf8FromGbk(company) << " printed as " << Utf8FromGbk(printed) << " is taken for "
-                                      << (found ? Utf8FromGbk(found->m_szKey) : std::string());
+            EXPECT_EQ(found, nullptr) << Utf8FromGbk(company) << " printed as " << Utf8FromGbk(printed)
+                                      << " is taken for " << (found ? Utf8FromGbk(found->m_szKey) : std::string());
         }
     }
 }

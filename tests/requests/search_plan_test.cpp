@@ -11,7 +11,7 @@
 namespace {
 
 std::map<std::string, CUrlInfo> Plan(const char* depCity, const char* arrCity, const char* dep, const char* arr,
-                                     const char* sites, std::vector<std::string>* order = nullptr)
+    const char* sites, std::vector<std::string>* order = nullptr)
 {
     CFarewiseInfo search(depCity, arrCity, dep, arr, "2009-06-27", sites);
     BuildSearchPlan(search);
@@ -24,10 +24,7 @@ std::map<std::string, CUrlInfo> Plan(const char* depCity, const char* arrCity, c
     return bySite;
 }
 
-bool Contains(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
+bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 } // namespace
 
@@ -36,8 +33,7 @@ TEST(UrlEncode, Bytes)
     EXPECT_EQ(UrlEncode("北京"), "%B1%B1%BE%A9");
     EXPECT_EQ(UrlEncode(" ;~"), "%20%3B%7E");
     EXPECT_EQ(UrlEncode("aZ09-._"), "aZ09-._");
-    EXPECT_EQ(UrlEncode("\"<>%\\^[]`+$,@:;/!#?=&"),
-              "%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26");
+    EXPECT_EQ(UrlEncode("\"<>%\\^[]`+$,@:;/!#?=&"), "%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26");
     EXPECT_EQ(UrlEncode("{|}\x7F"), "%7B%7C%7D%7F");
 }
 
@@ -50,11 +46,11 @@ TEST(SearchPlan, SiteSelectionAndOrder)
 
     order.clear();
     Plan("北京", "上海", "PEK", "SHA", "携程&艺龙&", &order);
-    EXPECT_EQ(order, (std::vector<std::string>{"携程", "艺龙"}));
+    EXPECT_EQ(order, (std::vector<std::string> { "携程", "艺龙" }));
 
     order.clear();
     Plan("北京", "上海", "PEK", "SHA", "东方航空&上海航空&携程&艺龙&", &order);
-    EXPECT_EQ(order, (std::vector<std::string>{"上海航空", "东方航空", "携程", "艺龙"}));
+    EXPECT_EQ(order, (std::vector<std::string> { "上海航空", "东方航空", "携程", "艺龙" }));
 
     CFarewiseInfo none("北京", "上海", "PEK", "SHA", "2009-06-27", "");
     EXPECT_EQ(BuildSearchPlan(none), 0);
@@ -112,7 +108,8 @@ TEST(SearchPlan, RequestTexts)
 
     EXPECT_TRUE(Contains(plan["携程"].m_strUrl, "homecity_name=%B1%B1%BE%A9&homecity=BJS&"));
     EXPECT_TRUE(Contains(plan["艺龙"].m_strUrl, "DEPART_CITY=BJS&"));
-    for (const char* site : {"携程", "艺龙", "春秋航空", "上海航空", "吉祥航空", "东方航空", "中国国航", "海南航空"}) {
+    for (const char* site :
+        { "携程", "艺龙", "春秋航空", "上海航空", "吉祥航空", "东方航空", "中国国航", "海南航空" }) {
         EXPECT_TRUE(plan[site].m_strPostData.empty()) << site;
         EXPECT_TRUE(plan[site].m_strHeaders.empty()) << site;
     }
@@ -125,11 +122,11 @@ TEST(SearchPlan, RequestTexts)
     EXPECT_EQ(tianjin.m_strUrl, "http://127.0.0.1:8912/flight/flightresult.action");
     EXPECT_EQ(tianjin.m_strPostData, "orgCity=PEK&dstCity=SHA&flightDate=2009-06-27&index=1");
     EXPECT_EQ(tianjin.m_strHeaders,
-              "Referer: http://127.0.0.1:8912/flight/searchflight.action?tripType=ONEWAY&orgCity=PEK&dstCity=SHA"
-              "&flightDate=2009-06-27&returnDate=\r\n"
-              "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n"
-              "Host: 127.0.0.1:8912\r\n"
-              "x-requested-with: XMLHttpRequest");
+        "Referer: http://127.0.0.1:8912/flight/searchflight.action?tripType=ONEWAY&orgCity=PEK&dstCity=SHA"
+        "&flightDate=2009-06-27&returnDate=\r\n"
+        "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n"
+        "Host: 127.0.0.1:8912\r\n"
+        "x-requested-with: XMLHttpRequest");
     EXPECT_EQ(plan["山东航空"].m_strHeaders, "Content-Type: application/x-www-form-urlencoded");
     EXPECT_TRUE(Contains(plan["山东航空"].m_strPostData, "cityNameOrg=%B1%B1%BE%A9&cityCodeOrg=PEK&"));
 }
@@ -140,7 +137,7 @@ TEST(SearchPlan, SichuanFormState)
     EXPECT_EQ(state.size(), 6810u);
     std::string decoded = state;
     size_t specials = 0;
-    for (const char* escape : {"%2B", "%2F", "%3D"})
+    for (const char* escape : { "%2B", "%2F", "%3D" })
         for (size_t p = decoded.find(escape); p != std::string::npos; p = decoded.find(escape, p + 1))
             ++specials;
     EXPECT_EQ(state.size() - 2 * specials, 6572u);

@@ -16,7 +16,7 @@ void EnsureApplication()
 {
     static int argc = 1;
     static char name[] = "dbus_notifier_test";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     Q_UNUSED(app);
 }
@@ -64,7 +64,8 @@ TEST(DBusNotifier, TheServiceReceivesRouteDatePriceFlightAndSite)
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].value(QStringLiteral("summary")).toString(), QStringLiteral("北京 → 上海 2030-05-01"));
     const QString body = got[0].value(QStringLiteral("body")).toString();
-    for (const QString& part : {QStringLiteral("620"), QStringLiteral("780"), QStringLiteral("CA1501"), QStringLiteral("中国国航")})
+    for (const QString& part :
+        { QStringLiteral("620"), QStringLiteral("780"), QStringLiteral("CA1501"), QStringLiteral("中国国航") })
         EXPECT_TRUE(body.contains(part)) << body.toStdString();
     EXPECT_TRUE(got[1].value(QStringLiteral("body")).toString().contains(QStringLiteral("590")));
     QDBusConnection::disconnectFromBus(QStringLiteral("with-service"));
@@ -83,8 +84,8 @@ TEST(DBusNotifier, NothingFailsWithoutAServiceOrWithoutABus)
     noService.Notify(Alert(610, 620));
     EXPECT_EQ(noService.Delivered(), 0);
 
-    CDBusWatchNotifier noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                           QStringLiteral("no-bus")));
+    CDBusWatchNotifier noBus(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
     noBus.Notify(Alert(620, 780));
     EXPECT_EQ(noBus.Delivered(), 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("no-service"));

@@ -23,10 +23,10 @@ struct Navigation {
 
 class FakeBrowser : public IBrowserBackend {
 public:
-    void Navigate(const std::string& url, NavigateFlags flags, const std::string& headers,
-                  const std::string& body) override
+    void Navigate(
+        const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body) override
     {
-        navigations.push_back({url, flags, headers, body});
+        navigations.push_back({ url, flags, headers, body });
     }
     void Stop() override { ++stops; }
     std::vector<Navigation> navigations;
@@ -38,7 +38,7 @@ public:
     std::string GetElementValue(const std::string& id) override { return id == "TicketInputInfo" ? form : ""; }
     void CallScript(const std::string& function, const std::vector<std::string>& args) override
     {
-        calls.push_back({function, args});
+        calls.push_back({ function, args });
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
@@ -67,7 +67,7 @@ class ManualRunner : public IBackgroundRunner {
 public:
     void Run(std::function<void()> work, std::function<void()> then) override
     {
-        pending.push_back({std::move(work), std::move(then)});
+        pending.push_back({ std::move(work), std::move(then) });
     }
     void FinishAll()
     {
@@ -86,22 +86,24 @@ protected:
     void SetUp() override
     {
         // Nothing listens here: a direct download that slips through fails at once.
-        for (const char* key : {"southern.search_host", "tianjin.search_host", "deer.search_host", "west.search_host"})
+        for (const char* key :
+            { "southern.search_host", "tianjin.search_host", "deer.search_host", "west.search_host" })
             Settings::Instance().Set(key, "127.0.0.1:9");
-        std::array<SearchWorker*, SearchController::kWorkers> raw{};
+        std::array<SearchWorker*, SearchController::kWorkers> raw {};
         for (int i = 0; i < SearchController::kWorkers; ++i) {
             workers[i] = std::make_unique<SearchWorker>(&browsers[i], &clock);
             raw[static_cast<size_t>(i)] = workers[i].get();
         }
         controller.AttachWorkers(raw);
-        controller.m_listTimetable.AddTail({"MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", ""});
-        controller.m_listTimetable.AddTail({"CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", ""});
-        controller.m_listFares.AddTail({"", "", "PEK", "SHA", "", "", "", "", "1130"});
+        controller.m_listTimetable.AddTail(
+            { "MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", "" });
+        controller.m_listTimetable.AddTail(
+            { "CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", "" });
+        controller.m_listFares.AddTail({ "", "", "PEK", "SHA", "", "", "", "", "1130" });
         controller.LoadData();
         controller.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
-        controller.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site, const CSiteOutcome& outcome) {
-            finished.emplace_back(site, outcome);
-        };
+        controller.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site,
+                                          const CSiteOutcome& outcome) { finished.emplace_back(site, outcome); };
     }
     void TearDown() override { Settings::Instance().ResetToDefaults(); }
 
@@ -139,7 +141,7 @@ protected:
     FakeClock clock;
     FakeBrowser browsers[SearchController::kWorkers];
     std::unique_ptr<SearchWorker> workers[SearchController::kWorkers];
-    SearchController controller{&page, &clock};
+    SearchController controller { &page, &clock };
     int renders = 0;
     std::vector<std::pair<std::string, CSiteOutcome>> finished;
 };
@@ -206,7 +208,7 @@ TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
     EXPECT_EQ(workers[2]->m_request.m_strSite, "携程");
     for (int i = 3; i < 6; ++i) {
         const CUrlInfo& r = workers[i]->m_request;
-        const std::set<std::string> askedTwice = {"吉祥航空", "东方航空", "山东航空", "中国国航"};
+        const std::set<std::string> askedTwice = { "吉祥航空", "东方航空", "山东航空", "中国国航" };
         EXPECT_EQ(askedTwice.count(r.m_strSite), 1u) << r.m_strSite;
         if (r.m_bPudongRepeat) {
             EXPECT_EQ(workers[i - 1]->m_request.m_strSite, r.m_strSite);
@@ -278,7 +280,7 @@ TEST_F(Dispatch, ErrorPagesRetryThenParse)
     ASSERT_EQ(page.calls.at(page.calls.size() - 3).first, "setsiteoutcome"); // before its setall
     const auto& args = page.calls.at(page.calls.size() - 3).second;
     EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
-              (std::vector<std::string>{"春秋航空", "failed", "0", "0.0", "HTTP 500"}));
+        (std::vector<std::string> { "春秋航空", "failed", "0", "0.0", "HTTP 500" }));
 }
 
 TEST_F(Dispatch, ACrashedPageIsRetriedLikeAnErrorPage)
@@ -325,11 +327,11 @@ TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
         const char* detail;
     };
     const Expected expected[] = {
-        {"春秋航空", SiteState::None, ""},
-        {"上海航空", SiteState::Failed, "unreadable reply"},
-        {"吉祥航空", SiteState::None, ""},
-        {"东方航空", SiteState::TimedOut, ""},
-        {"山东航空", SiteState::Stopped, ""},
+        { "春秋航空", SiteState::None, "" },
+        { "上海航空", SiteState::Failed, "unreadable reply" },
+        { "吉祥航空", SiteState::None, "" },
+        { "东方航空", SiteState::TimedOut, "" },
+        { "山东航空", SiteState::Stopped, "" },
     };
     ASSERT_EQ(finished.size(), 5u); // the records are gone after the stop: the hook saw every end
     for (const Expected& e : expected) {
@@ -361,7 +363,8 @@ TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
     EXPECT_EQ(BusyCount(), 1);
     EXPECT_EQ(OutcomeOf("上海航空", 1).m_nState, SiteState::Pending);
     const auto& request = std::find_if(std::begin(workers), std::end(workers), [](const auto& w) { return w->m_bBusy; })
-                              ->get()->m_request;
+                              ->get()
+                              ->m_request;
     EXPECT_EQ(request.m_strSite, "上海航空");
     EXPECT_EQ(request.m_strDate, "2026-12-22");
     CompleteAll();
@@ -433,19 +436,23 @@ TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
     ASSERT_EQ(page.CallsOf("setover").size(), 1u);
     std::string files = page.calls.back().second.at(0);
     std::vector<std::string> dates;
-    for (size_t p = files.find("PEK_CAN_"), q = files.find("CAN_PEK_"); p != std::string::npos || q != std::string::npos;) {
+    for (size_t p = files.find("PEK_CAN_"), q = files.find("CAN_PEK_");
+         p != std::string::npos || q != std::string::npos;) {
         size_t at = std::min(p, q);
         dates.push_back(files.substr(at, 18));
         p = files.find("PEK_CAN_", at + 1);
         q = files.find("CAN_PEK_", at + 1);
         // each record names two files; skip its agent file
         size_t bar = files.find('|', at);
-        if (p != std::string::npos && p < bar) p = files.find("PEK_CAN_", bar);
-        if (q != std::string::npos && q < bar) q = files.find("CAN_PEK_", bar);
+        if (p != std::string::npos && p < bar)
+            p = files.find("PEK_CAN_", bar);
+        if (q != std::string::npos && q < bar)
+            q = files.find("CAN_PEK_", bar);
     }
-    EXPECT_EQ(dates, (std::vector<std::string>{"PEK_CAN_2026-12-20", "CAN_PEK_2026-12-22", "PEK_CAN_2026-12-21",
-                                               "PEK_CAN_2026-12-22", "PEK_CAN_2026-12-21", "PEK_CAN_2026-12-22",
-                                               "PEK_CAN_2026-12-23", "PEK_CAN_2026-12-24"}));
+    EXPECT_EQ(dates,
+        (std::vector<std::string> { "PEK_CAN_2026-12-20", "CAN_PEK_2026-12-22", "PEK_CAN_2026-12-21",
+            "PEK_CAN_2026-12-22", "PEK_CAN_2026-12-21", "PEK_CAN_2026-12-22", "PEK_CAN_2026-12-23",
+            "PEK_CAN_2026-12-24" }));
     EXPECT_EQ(page.calls.back().second.at(1), "0|0|0|0|0|0|0|0|");
     EXPECT_EQ(page.calls.back().second.at(2), "");
 }
@@ -544,8 +551,8 @@ TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0].tSearchedAt, 1'000'000);
     EXPECT_EQ(searches[0].strDate, "2026-12-20");
-    const std::vector<std::pair<std::string, std::string>> states = {
-        {"春秋航空", "none"}, {"东方航空", "stopped"}, {"携程", "stopped"}};
+    const std::vector<std::pair<std::string, std::string>> states
+        = { { "春秋航空", "none" }, { "东方航空", "stopped" }, { "携程", "stopped" } };
     EXPECT_EQ(searches[0].siteStates, states);
     std::filesystem::remove_all(folder);
 }

@@ -17,20 +17,21 @@ class FakeNotifications final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit FakeNotifications(QString path) : m_path(std::move(path)) {}
+    explicit FakeNotifications(QString path)
+        : m_path(std::move(path))
+    {
+    }
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
+        const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
         Q_UNUSED(replacesId);
         Q_UNUSED(actions);
         Q_UNUSED(hints);
-        QJsonObject line{{QStringLiteral("appName"), appName},
-                         {QStringLiteral("appIcon"), appIcon},
-                         {QStringLiteral("summary"), summary},
-                         {QStringLiteral("body"), body},
-                         {QStringLiteral("expireTimeout"), expireTimeout}};
+        QJsonObject line { { QStringLiteral("appName"), appName }, { QStringLiteral("appIcon"), appIcon },
+            { QStringLiteral("summary"), summary }, { QStringLiteral("body"), body },
+            { QStringLiteral("expireTimeout"), expireTimeout } };
         QFile file(m_path);
         if (file.open(QIODevice::Append)) {
             file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
@@ -38,7 +39,7 @@ public slots:
         }
         return ++m_nLast;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    QStringList GetCapabilities() { return { QStringLiteral("body") }; }
 
 private:
     QString m_path;
@@ -54,9 +55,8 @@ int main(int argc, char** argv)
     }
     FakeNotifications service(QString::fromLocal8Bit(argv[1]));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                            QDBusConnection::ExportAllSlots) ||
-        !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots)
+        || !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
         std::fprintf(stderr, "fake_notification_service: %s\n", qPrintable(bus.lastError().message()));
         return 1;
     }

@@ -14,7 +14,7 @@ class PrivateSessionBus {
 public:
     ~PrivateSessionBus()
     {
-        for (QProcess* p : {&m_service, &m_daemon}) {
+        for (QProcess* p : { &m_service, &m_daemon }) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(5000))
@@ -33,24 +33,26 @@ public:
             return false;
         }
         m_daemon.setProgram(daemon);
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                               QStringLiteral("--address=unix:path=") + m_dir.filePath(QStringLiteral("bus"))});
+        m_daemon.setArguments(
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                QStringLiteral("--address=unix:path=") + m_dir.filePath(QStringLiteral("bus")) });
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
         m_daemon.start();
         if (!m_daemon.waitForStarted(10000) || !WaitForLine(m_daemon, &m_address)) {
-            *error = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(m_daemon.readAllStandardError());
+            *error = QStringLiteral("dbus-daemon did not start: ")
+                + QString::fromLocal8Bit(m_daemon.readAllStandardError());
             return false;
         }
         if (servicePath.isEmpty())
             return true;
         m_service.setProgram(servicePath);
-        m_service.setArguments({NotificationsFile()});
+        m_service.setArguments({ NotificationsFile() });
         m_service.setProcessEnvironment(Environment());
         m_service.start();
         QString ready;
         if (!m_service.waitForStarted(10000) || !WaitForLine(m_service, &ready) || ready != QStringLiteral("ready")) {
-            *error = QStringLiteral("the fake service did not start: ") +
-                     QString::fromLocal8Bit(m_service.readAllStandardError());
+            *error = QStringLiteral("the fake service did not start: ")
+                + QString::fromLocal8Bit(m_service.readAllStandardError());
             return false;
         }
         return true;

@@ -42,32 +42,50 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
         return e;
     };
     const Case cases[] = {
-        {"answered, nothing found", {}, SiteState::None, ""},
-        {"offers win over anything", with([](RequestEvidence& e) { e.nOffers = 3; e.bErrorPage = true; }),
-         SiteState::Offers, ""},
-        {"error page", with([](RequestEvidence& e) { e.bErrorPage = true; e.strPageError = "HTTP 502"; }),
-         SiteState::Failed, "HTTP 502"},
-        {"error page without a reason", with([](RequestEvidence& e) { e.bErrorPage = true; }), SiteState::Failed,
-         "error page"},
-        {"unreadable page", with([](RequestEvidence& e) { e.bPageUnreadable = true; }), SiteState::Failed,
-         "unreadable reply"},
-        {"every price unreadable", with([](RequestEvidence& e) { e.nUnreadablePrices = 4; }), SiteState::Failed,
-         "unreadable prices: 4"},
+        { "answered, nothing found", {}, SiteState::None, "" },
+        { "offers win over anything", with([](RequestEvidence& e) {
+             e.nOffers = 3;
+             e.bErrorPage = true;
+         }),
+            SiteState::Offers, "" },
+        { "error page", with([](RequestEvidence& e) {
+             e.bErrorPage = true;
+             e.strPageError = "HTTP 502";
+         }),
+            SiteState::Failed, "HTTP 502" },
+        { "error page without a reason", with([](RequestEvidence& e) { e.bErrorPage = true; }), SiteState::Failed,
+            "error page" },
+        { "unreadable page", with([](RequestEvidence& e) { e.bPageUnreadable = true; }), SiteState::Failed,
+            "unreadable reply" },
+        { "every price unreadable", with([](RequestEvidence& e) { e.nUnreadablePrices = 4; }), SiteState::Failed,
+            "unreadable prices: 4" },
         // A direct site's page is only the neutral page; its download decides.
-        {"download at HTTP 500", with([](RequestEvidence& e) { e.nFetches = 1; e.fetch = Fetched(500, "HTTP 500"); }),
-         SiteState::Failed, "HTTP 500"},
-        {"download reset", with([](RequestEvidence& e) { e.nFetches = 1; e.fetch = Fetched(0, "connection reset"); }),
-         SiteState::Failed, "connection reset"},
-        {"download timed out", with([](RequestEvidence& e) { e.nFetches = 1; e.fetch = Fetched(0, "", true); }),
-         SiteState::TimedOut, ""},
-        {"download of garbage", with([](RequestEvidence& e) { e.nFetches = 1; e.fetch = Fetched(200, "", false, true); }),
-         SiteState::Failed, "unreadable reply"},
-        {"download fine, page flagged", with([](RequestEvidence& e) {
+        { "download at HTTP 500", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(500, "HTTP 500");
+         }),
+            SiteState::Failed, "HTTP 500" },
+        { "download reset", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(0, "connection reset");
+         }),
+            SiteState::Failed, "connection reset" },
+        { "download timed out", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(0, "", true);
+         }),
+            SiteState::TimedOut, "" },
+        { "download of garbage", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(200, "", false, true);
+         }),
+            SiteState::Failed, "unreadable reply" },
+        { "download fine, page flagged", with([](RequestEvidence& e) {
              e.nFetches = 1;
              e.fetch = Fetched(200);
              e.bPageUnreadable = true;
          }),
-         SiteState::None, ""},
+            SiteState::None, "" },
     };
     for (const Case& c : cases) {
         const CSiteOutcome o = DecideRequestOutcome(c.evidence);
@@ -83,16 +101,16 @@ TEST(RequestOutcome, TwoRequestsOfOneSiteMakeOneOutcome)
         CSiteOutcome hongqiao, pudong, combined;
     };
     const Case cases[] = {
-        {Outcome(SiteState::None), Outcome(SiteState::Offers, 4), Outcome(SiteState::Offers, 4)},
-        {Outcome(SiteState::Offers, 2), Outcome(SiteState::Failed, 0, "HTTP 500"), Outcome(SiteState::Offers, 2)},
+        { Outcome(SiteState::None), Outcome(SiteState::Offers, 4), Outcome(SiteState::Offers, 4) },
+        { Outcome(SiteState::Offers, 2), Outcome(SiteState::Failed, 0, "HTTP 500"), Outcome(SiteState::Offers, 2) },
         // Part of the route was never asked: not "none".
-        {Outcome(SiteState::None), Outcome(SiteState::TimedOut), Outcome(SiteState::TimedOut)},
-        {Outcome(SiteState::TimedOut), Outcome(SiteState::Failed, 0, "connection reset"),
-         Outcome(SiteState::Failed, 0, "connection reset")},
-        {Outcome(SiteState::None), Outcome(SiteState::None), Outcome(SiteState::None)},
+        { Outcome(SiteState::None), Outcome(SiteState::TimedOut), Outcome(SiteState::TimedOut) },
+        { Outcome(SiteState::TimedOut), Outcome(SiteState::Failed, 0, "connection reset"),
+            Outcome(SiteState::Failed, 0, "connection reset") },
+        { Outcome(SiteState::None), Outcome(SiteState::None), Outcome(SiteState::None) },
     };
     for (const Case& c : cases) {
-        for (const auto& [a, b] : {std::pair(c.hongqiao, c.pudong), std::pair(c.pudong, c.hongqiao)}) {
+        for (const auto& [a, b] : { std::pair(c.hongqiao, c.pudong), std::pair(c.pudong, c.hongqiao) }) {
             const CSiteOutcome o = CombineSiteOutcomes(a, b);
             EXPECT_EQ(SiteStateName(o.m_nState), std::string(SiteStateName(c.combined.m_nState)));
             EXPECT_EQ(o.m_nOffers, c.combined.m_nOffers);

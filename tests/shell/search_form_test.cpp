@@ -20,37 +20,40 @@ const char kNoSuchReturn[] = "回程日期错误：没有这一天!";
 
 TEST(SearchForm, ChecksInOrder)
 {
-    struct Case { const char* form; const char* message; };
+    struct Case {
+        const char* form;
+        const char* message;
+    };
     const Case cases[] = {
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", ""},
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,", kFieldCount},         // nine pieces
-        {"北京", kFieldCount},
-        {"", kNoDeparture},
-        {",上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoDeparture},          // the page's empty departure
-        {"北京,,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoArrival},
-        {"北京,上海,,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoCode},
-        {"北京,北京,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kSame},
-        {"北京,上海,PEK,PEK,2026-12-20,FALSE,FALSE,FALSE,,,", kSame},
-        {"北京,上海,PEK,SHA,2026-12-13,FALSE,FALSE,FALSE,,,", kBadDate},
-        {"北京,上海,PEK,SHA,2026-12-14,FALSE,FALSE,FALSE,,,", ""},                 // today passes
-        {"北京,上海,PEK,SHA,2026-12-20,true,FALSE,FALSE,2026-12-19,,", kBadReturn},
-        {"北京,上海,PEK,SHA,2026-12-20,TrUe,FALSE,FALSE,2026-12-20,,", ""},        // same day passes
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,2000-01-01,,", ""},       // no return asked
-        {"北京,上海,PEK,,2026-12-20,FALSE,FALSE,FALSE,,,", ""},                    // arrival code may be empty
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", "" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,", kFieldCount }, // nine pieces
+        { "北京", kFieldCount },
+        { "", kNoDeparture },
+        { ",上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoDeparture }, // the page's empty departure
+        { "北京,,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoArrival },
+        { "北京,上海,,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kNoCode },
+        { "北京,北京,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kSame },
+        { "北京,上海,PEK,PEK,2026-12-20,FALSE,FALSE,FALSE,,,", kSame },
+        { "北京,上海,PEK,SHA,2026-12-13,FALSE,FALSE,FALSE,,,", kBadDate },
+        { "北京,上海,PEK,SHA,2026-12-14,FALSE,FALSE,FALSE,,,", "" }, // today passes
+        { "北京,上海,PEK,SHA,2026-12-20,true,FALSE,FALSE,2026-12-19,,", kBadReturn },
+        { "北京,上海,PEK,SHA,2026-12-20,TrUe,FALSE,FALSE,2026-12-20,,", "" }, // same day passes
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,2000-01-01,,", "" }, // no return asked
+        { "北京,上海,PEK,,2026-12-20,FALSE,FALSE,FALSE,,,", "" }, // arrival code may be empty
         // Values that would change a file path or a request are refused.
-        {"北京,上海,../x,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kBadDepCode},
-        {"北京,上海,PEK,S&A,2026-12-20,FALSE,FALSE,FALSE,,,", kBadArrCode},
-        {"北京,上海,ABCD1234,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", ""},            // eight is the longest
-        {"北京,上海,ABCD12345,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kBadDepCode},
-        {"北京,上海,PEK,SHA1SHA2S,2026-12-20,FALSE,FALSE,FALSE,,,", kBadArrCode},
-        {"北京,上海,PEK,SHA,2026-12-20/..,FALSE,FALSE,FALSE,,,", kNoSuchDate},
-        {"北京,上海,PEK,SHA,2027-02-30,FALSE,TRUE,FALSE,,,", kNoSuchDate},
-        {"北京,上海,PEK,SHA,2026-02-30,FALSE,TRUE,FALSE,,,", kBadDate},             // past comes first
-        {"北京,上海,PEK,SHA,2026-12-20,TRUE,FALSE,FALSE,2026-12-2x,,", kNoSuchReturn},
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&携程&,", ""},
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,ALL,", ""},
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&国航&,", "未知的查询网站：国航!"},
-        {"北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,all,", "未知的查询网站：all!"},
+        { "北京,上海,../x,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kBadDepCode },
+        { "北京,上海,PEK,S&A,2026-12-20,FALSE,FALSE,FALSE,,,", kBadArrCode },
+        { "北京,上海,ABCD1234,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", "" }, // eight is the longest
+        { "北京,上海,ABCD12345,SHA,2026-12-20,FALSE,FALSE,FALSE,,,", kBadDepCode },
+        { "北京,上海,PEK,SHA1SHA2S,2026-12-20,FALSE,FALSE,FALSE,,,", kBadArrCode },
+        { "北京,上海,PEK,SHA,2026-12-20/..,FALSE,FALSE,FALSE,,,", kNoSuchDate },
+        { "北京,上海,PEK,SHA,2027-02-30,FALSE,TRUE,FALSE,,,", kNoSuchDate },
+        { "北京,上海,PEK,SHA,2026-02-30,FALSE,TRUE,FALSE,,,", kBadDate }, // past comes first
+        { "北京,上海,PEK,SHA,2026-12-20,TRUE,FALSE,FALSE,2026-12-2x,,", kNoSuchReturn },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&携程&,", "" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,ALL,", "" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&国航&,", "未知的查询网站：国航!" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,all,", "未知的查询网站：all!" },
     };
     for (const Case& c : cases) {
         SearchForm form;
@@ -61,7 +64,9 @@ TEST(SearchForm, ChecksInOrder)
 TEST(SearchForm, FieldsAndRoundTrip)
 {
     SearchForm form;
-    ASSERT_EQ(CheckSearchForm("北京,上海,PEK,SHA,2026-12-20,true,True,false,2026-12-25,东方航空&携程&,extra", kToday, form), "");
+    ASSERT_EQ(
+        CheckSearchForm("北京,上海,PEK,SHA,2026-12-20,true,True,false,2026-12-25,东方航空&携程&,extra", kToday, form),
+        "");
     EXPECT_TRUE(form.bReturn);
     EXPECT_TRUE(form.bThreeDay);
     EXPECT_FALSE(form.bFiveDay);

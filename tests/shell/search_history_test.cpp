@@ -58,7 +58,7 @@ TEST_F(SearchHistoryTest, InterleavedAnswersKeepTheirOwnOffers)
 {
     CSearchHistory history(&m_clock);
     CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "东方航空&携程&");
-    history.OnSearchStarted({&record});
+    history.OnSearchStarted({ &record });
     // 东方航空's Hongqiao answer, then 携程's, then 东方航空's Pudong answer and
     // an offer whose airline names no site; 携程 ends first.
     record.m_listTickets.AddTail(Offer("东方航空", "700"));
@@ -79,8 +79,8 @@ TEST_F(SearchHistoryTest, InterleavedAnswersKeepTheirOwnOffers)
     std::vector<std::pair<std::string, std::string>> found;
     for (const CHistoryOffer& h : db->OffersOf(searches[0].nId))
         found.emplace_back(h.strSite, h.offer.m_strPrice);
-    const std::vector<std::pair<std::string, std::string>> want = {
-        {"携程", "650"}, {"东方航空", "700"}, {"东方航空", "720"}, {"东方航空", "800"}};
+    const std::vector<std::pair<std::string, std::string>> want
+        = { { "携程", "650" }, { "东方航空", "700" }, { "东方航空", "720" }, { "东方航空", "800" } };
     EXPECT_EQ(found, want);
 }
 
@@ -89,7 +89,7 @@ TEST_F(SearchHistoryTest, SwitchedOffStoresNothing)
     Settings::Instance().Set("history.enabled", "0");
     CSearchHistory history(&m_clock);
     CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
-    history.OnSearchStarted({&record});
+    history.OnSearchStarted({ &record });
     history.OnSiteFinished(record, "携程", Ended(SiteState::None, 0));
     EXPECT_EQ(history.History(), nullptr);
     EXPECT_EQ(history.TakeNotice(), "");

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -28,18 +28,21 @@ fs::path TempDir(const char* name)
 
 TEST(Startup, Switches)
 {
-    struct Case { std::vector<std::string> args; StartMode mode; };
+    struct Case {
+        std::vector<std::string> args;
+        StartMode mode;
+    };
     const Case cases[] = {
-        {{}, StartMode::Normal},
-        {{"-regserver"}, StartMode::Register},
-        {{"/RegServerPerUser"}, StartMode::Register},
-        {{"/Unregister"}, StartMode::Unregister},
-        {{"-UNREGSERVERPERUSER"}, StartMode::Unregister},
-        {{"/unregisterperuser"}, StartMode::Unregister},
-        {{"-Embedding"}, StartMode::Server},
-        {{"/automation"}, StartMode::Server},
-        {{"regserver"}, StartMode::Normal}, // no switch without "/" or "-"
-        {{"--regserver"}, StartMode::Register},
+        { {}, StartMode::Normal },
+        { { "-regserver" }, StartMode::Register },
+        { { "/RegServerPerUser" }, StartMode::Register },
+        { { "/Unregister" }, StartMode::Unregister },
+        { { "-UNREGSERVERPERUSER" }, StartMode::Unregister },
+        { { "/unregisterperuser" }, StartMode::Unregister },
+        { { "-Embedding" }, StartMode::Server },
+        { { "/automation" }, StartMode::Server },
+        { { "regserver" }, StartMode::Normal }, // no switch without "/" or "-"
+        { { "--regserver" }, StartMode::Register },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseStartSwitches(c.args), c.mode) << (c.args.empty() ? "" : c.args[0]);
@@ -69,9 +72,9 @@ TEST(Startup, RegistrationKeysRoundTrip)
 
     ASSERT_TRUE(WriteScriptDebuggerValues(after));
     CKeyStore debuggers(file.string());
-    EXPECT_EQ(debuggers.GetValue("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main",
-                                 "DisableScriptDebuggerIE"),
-              "yes");
+    EXPECT_EQ(debuggers.GetValue(
+                  "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "DisableScriptDebuggerIE"),
+        "yes");
 }
 
 TEST(Startup, KeyStoreKeepsAnyText)
@@ -88,14 +91,18 @@ TEST(Startup, KeyStoreKeepsAnyText)
 
 TEST(UpdateCheck, ReplyLines)
 {
-    struct Case { std::vector<std::string> lines; bool offered; const char* url; };
+    struct Case {
+        std::vector<std::string> lines;
+        bool offered;
+        const char* url;
+    };
     const Case cases[] = {
-        {{"up=true", "upurl=http://h/update/update.zip;"}, true, "http://h/update/update.zip"},
-        {{"up=true"}, false, ""},
-        {{"upurl=http://h/a.zip;"}, false, "http://h/a.zip"},
-        {{"up=true", "upurl=http://h/a.zip;", "upurl=http://h/b.zip"}, true, "http://h/b.zip"},
-        {{"up=true;upurl=http://h/c.zip;"}, true, "up=truehttp://h/c.zip"}, // both marks on one line
-        {{"up=false", "upurl=;"}, false, ""},
+        { { "up=true", "upurl=http://h/update/update.zip;" }, true, "http://h/update/update.zip" },
+        { { "up=true" }, false, "" },
+        { { "upurl=http://h/a.zip;" }, false, "http://h/a.zip" },
+        { { "up=true", "upurl=http://h/a.zip;", "upurl=http://h/b.zip" }, true, "http://h/b.zip" },
+        { { "up=true;upurl=http://h/c.zip;" }, true, "up=truehttp://h/c.zip" }, // both marks on one line
+        { { "up=false", "upurl=;" }, false, "" },
     };
     for (const Case& c : cases) {
         UpdateOffer offer = ParseUpdateReply(c.lines);
@@ -148,7 +155,7 @@ TEST(UpdateCheck, AnAbandonedQueryEndsWhileTheServerWaits)
     });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
-    std::atomic<bool> abandon{false};
+    std::atomic<bool> abandon { false };
     UpdateOffer offer;
     std::thread query([&] { offer = QueryUpdate("http://127.0.0.1:" + std::to_string(port), 600000, &abandon); });
     {

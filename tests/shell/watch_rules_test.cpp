@@ -30,14 +30,14 @@ CWatchInfo Watch(std::optional<long> lowest, std::optional<long> below)
     w.m_tCreated = kEarlier - 3600;
     if (lowest) {
         w.m_tLastRun = kEarlier;
-        w.m_lowest = CWatchLowest{*lowest, "MU5101", "东方航空", kEarlier};
+        w.m_lowest = CWatchLowest { *lowest, "MU5101", "东方航空", kEarlier };
     }
     return w;
 }
 
 CWatchFare Fare(const char* site, long price, bool answered = true)
 {
-    return CWatchFare{site, std::string(site) == "携程" ? "CA1501" : "MU5103", price, answered};
+    return CWatchFare { site, std::string(site) == "携程" ? "CA1501" : "MU5103", price, answered };
 }
 
 struct RunCase {
@@ -53,21 +53,23 @@ TEST(WatchRules, OneRunOfAWatch)
 {
     using R = WatchAlertReason;
     const RunCase cases[] = {
-        {"first run sets the baseline quietly", std::nullopt, std::nullopt, {Fare("东方航空", 900)}, std::nullopt, 900},
-        {"first run below the threshold", std::nullopt, 1000, {Fare("东方航空", 900)}, R::Below, 900},
-        {"first run at the threshold is not below it", std::nullopt, 900, {Fare("东方航空", 900)}, std::nullopt, 900},
-        {"lower", 900, std::nullopt, {Fare("东方航空", 950), Fare("携程", 850)}, R::NewLow, 850},
-        {"equal", 900, std::nullopt, {Fare("携程", 900)}, std::nullopt, 900},
-        {"higher", 900, std::nullopt, {Fare("东方航空", 1100)}, std::nullopt, 900},
-        {"falls below the threshold with a new low", 900, 880, {Fare("携程", 870)}, R::Below, 870},
-        {"already below: a further low is only a new low", 870, 880, {Fare("携程", 860)}, R::NewLow, 860},
-        {"already below: below again but no new low", 860, 880, {Fare("携程", 865)}, std::nullopt, 860},
-        {"a failed site's cheaper fare never counts", 900, 880, {Fare("携程", 500, false), Fare("东方航空", 950)},
-         std::nullopt, 900},
-        {"only failed sites: nothing changes", 900, std::nullopt, {Fare("携程", 500, false)}, std::nullopt, 900},
-        {"only failed sites before the baseline", std::nullopt, 1000, {Fare("携程", 500, false)}, std::nullopt,
-         std::nullopt},
-        {"a fare without a price is none", 900, std::nullopt, {Fare("东方航空", 0)}, std::nullopt, 900},
+        { "first run sets the baseline quietly", std::nullopt, std::nullopt, { Fare("东方航空", 900) }, std::nullopt,
+            900 },
+        { "first run below the threshold", std::nullopt, 1000, { Fare("东方航空", 900) }, R::Below, 900 },
+        { "first run at the threshold is not below it", std::nullopt, 900, { Fare("东方航空", 900) }, std::nullopt,
+            900 },
+        { "lower", 900, std::nullopt, { Fare("东方航空", 950), Fare("携程", 850) }, R::NewLow, 850 },
+        { "equal", 900, std::nullopt, { Fare("携程", 900) }, std::nullopt, 900 },
+        { "higher", 900, std::nullopt, { Fare("东方航空", 1100) }, std::nullopt, 900 },
+        { "falls below the threshold with a new low", 900, 880, { Fare("携程", 870) }, R::Below, 870 },
+        { "already below: a further low is only a new low", 870, 880, { Fare("携程", 860) }, R::NewLow, 860 },
+        { "already below: below again but no new low", 860, 880, { Fare("携程", 865) }, std::nullopt, 860 },
+        { "a failed site's cheaper fare never counts", 900, 880, { Fare("携程", 500, false), Fare("东方航空", 950) },
+            std::nullopt, 900 },
+        { "only failed sites: nothing changes", 900, std::nullopt, { Fare("携程", 500, false) }, std::nullopt, 900 },
+        { "only failed sites before the baseline", std::nullopt, 1000, { Fare("携程", 500, false) }, std::nullopt,
+            std::nullopt },
+        { "a fare without a price is none", 900, std::nullopt, { Fare("东方航空", 0) }, std::nullopt, 900 },
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,15 +113,15 @@ TEST(WatchRules, DueAndExpired)
     CWatchInfo retired = Watch(std::nullopt, std::nullopt);
     retired.m_bExpired = true;
     const DueCase cases[] = {
-        {"never run", Watch(std::nullopt, std::nullopt), false, true},
-        {"run a minute too recently", ranAgo(interval * 60 - 60), false, false},
-        {"run exactly an interval ago", ranAgo(interval * 60), false, true},
-        {"--all ignores the interval", ranAgo(60), true, true},
-        {"last run in the future after a clock change", ranAgo(-3600), false, true},
-        {"departing today is still watched", ranAgo(interval * 60, "2023-11-20"), false, true},
-        {"departed yesterday", ranAgo(interval * 60, "2023-11-19"), false, false},
-        {"departed: not even with --all", ranAgo(interval * 60, "2023-11-19"), true, false},
-        {"marked expired", retired, true, false},
+        { "never run", Watch(std::nullopt, std::nullopt), false, true },
+        { "run a minute too recently", ranAgo(interval * 60 - 60), false, false },
+        { "run exactly an interval ago", ranAgo(interval * 60), false, true },
+        { "--all ignores the interval", ranAgo(60), true, true },
+        { "last run in the future after a clock change", ranAgo(-3600), false, true },
+        { "departing today is still watched", ranAgo(interval * 60, "2023-11-20"), false, true },
+        { "departed yesterday", ranAgo(interval * 60, "2023-11-19"), false, false },
+        { "departed: not even with --all", ranAgo(interval * 60, "2023-11-19"), true, false },
+        { "marked expired", retired, true, false },
     };
     for (const DueCase& c : cases)
         EXPECT_EQ(IsWatchDue(c.watch, kNow, "2023-11-20", interval, c.all), c.due) << c.name;
@@ -129,7 +131,7 @@ TEST(WatchRules, DueAndExpired)
 
 TEST(WatchNotifier, JsonLineAndDesktopText)
 {
-    CWatchVerdict v = JudgeWatchRun(Watch(900, std::nullopt), CWatchFare{"携程", "CA1501", 780, true}, kNow);
+    CWatchVerdict v = JudgeWatchRun(Watch(900, std::nullopt), CWatchFare { "携程", "CA1501", 780, true }, kNow);
     ASSERT_TRUE(v.alert);
     std::ostringstream out;
     CJsonLineNotifier json(out);
@@ -142,15 +144,16 @@ TEST(WatchNotifier, JsonLineAndDesktopText)
     ASSERT_NE(firstEnd, std::string::npos);
     EXPECT_EQ(text.substr(firstEnd + 1), text.substr(0, firstEnd + 1)) << "one whole line per notifier";
     EXPECT_EQ(nlohmann::json::parse(text.substr(0, firstEnd)),
-              (nlohmann::json{{"id", 7}, {"date", "2023-12-01"}, {"depCode", "PEK"}, {"arrCode", "SHA"}, {"price", 780},
-                              {"previous", 900}, {"flightNo", "CA1501"}, {"site", u8"携程"}, {"reason", "newLow"}}));
+        (nlohmann::json { { "id", 7 }, { "date", "2023-12-01" }, { "depCode", "PEK" }, { "arrCode", "SHA" },
+            { "price", 780 }, { "previous", 900 }, { "flightNo", "CA1501" }, { "site", u8"携程" },
+            { "reason", "newLow" } }));
 
     EXPECT_EQ(WatchAlertTitle(*v.alert), "北京 → 上海 2023-12-01");
     const std::string body = WatchAlertText(*v.alert);
-    for (const char* part : {"780", "900", "CA1501", "携程"})
+    for (const char* part : { "780", "900", "CA1501", "携程" })
         EXPECT_NE(body.find(part), std::string::npos) << part;
 
-    CWatchVerdict first = JudgeWatchRun(Watch(std::nullopt, 800), CWatchFare{"携程", "CA1501", 780, true}, kNow);
+    CWatchVerdict first = JudgeWatchRun(Watch(std::nullopt, 800), CWatchFare { "携程", "CA1501", 780, true }, kNow);
     ASSERT_TRUE(first.alert);
     EXPECT_TRUE(nlohmann::json::parse(WatchAlertJsonLine(*first.alert)).at("previous").is_null());
     EXPECT_EQ(nlohmann::json::parse(WatchAlertJsonLine(*first.alert)).at("reason"), "below");

@@ -93,7 +93,7 @@ TEST_F(WatchStoreTest, StoresReadsBackAndRemoves)
     EXPECT_FALSE(m_store->Find(second)->m_nBelow);
 
     w->m_tLastRun = m_clock.m_now + 60;
-    w->m_lowest = CWatchLowest{640, "MU5101", "东方航空", m_clock.m_now + 60};
+    w->m_lowest = CWatchLowest { 640, "MU5101", "东方航空", m_clock.m_now + 60 };
     m_store->SaveRun(*w);
     const std::optional<CWatchInfo> again = m_store->Find(first);
     EXPECT_EQ(again->m_tLastRun, m_clock.m_now + 60);
@@ -127,7 +127,7 @@ TEST_F(WatchStoreTest, RunnerRetiresDepartedWatchesAndFoldsASearchIn)
     AppendOffer(out, Offer("CA1501", "中国国航", "580", "携程"));
     CFarewiseInfo back("上海", "北京", "SHA", "PEK", "2026-12-24", "ALL");
     AppendOffer(back, Offer("MU5102", "东方航空", "300"));
-    const std::vector<CFarewiseInfo> records = {out, back};
+    const std::vector<CFarewiseInfo> records = { out, back };
 
     const std::vector<CWatchFare> fares = WatchFaresOf(*m_store->Find(live), records);
     ASSERT_EQ(fares.size(), 2u);
@@ -141,7 +141,7 @@ TEST_F(WatchStoreTest, RunnerRetiresDepartedWatchesAndFoldsASearchIn)
     ASSERT_EQ(alerts.m_list.size(), 1u);
     const CWatchInfo after = *m_store->Find(live);
     EXPECT_EQ(after.m_tLastRun, m_clock.m_now);
-    EXPECT_EQ(after.m_lowest, (CWatchLowest{580, "CA1501", "携程", m_clock.m_now}));
+    EXPECT_EQ(after.m_lowest, (CWatchLowest { 580, "CA1501", "携程", m_clock.m_now }));
     EXPECT_EQ(runner.NextRun(after), m_clock.m_now + 360 * 60);
     EXPECT_TRUE(runner.DueWatches(false).empty()) << "not due again before its interval";
     EXPECT_EQ(runner.DueWatches(true).size(), 1u);
@@ -164,8 +164,11 @@ TEST(WatchFares, ASiteThatFailedOrTimedOutNeverCounts)
         SiteState state;
         long lowest;
     } cases[] = {
-        {SiteState::Offers, 500}, {SiteState::None, 500}, {SiteState::Stopped, 500},
-        {SiteState::TimedOut, 700}, {SiteState::Failed, 700},
+        { SiteState::Offers, 500 },
+        { SiteState::None, 500 },
+        { SiteState::Stopped, 500 },
+        { SiteState::TimedOut, 700 },
+        { SiteState::Failed, 700 },
     };
     for (const auto& c : cases) {
         CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
@@ -173,7 +176,7 @@ TEST(WatchFares, ASiteThatFailedOrTimedOutNeverCounts)
         AppendOffer(record, Offer("CA1501", "中国国航", "500", "携程"));
         record.SiteOutcome("东方航空")->m_nState = SiteState::Offers;
         record.SiteOutcome("携程")->m_nState = c.state;
-        const std::optional<CWatchFare> lowest = LowestCountingFare(WatchFaresOf(w, {record}));
+        const std::optional<CWatchFare> lowest = LowestCountingFare(WatchFaresOf(w, { record }));
         ASSERT_TRUE(lowest) << SiteStateName(c.state);
         EXPECT_EQ(lowest->m_nPrice, c.lowest) << SiteStateName(c.state);
     }
@@ -195,7 +198,7 @@ TEST(WatchSchema, AHistoryOfTheVersionBeforeWatchesGainsTheTable)
     EXPECT_EQ(HistoryVersionOf(history.Db()), CurrentHistoryVersion());
     CWatchStore store(history.Db());
     EXPECT_TRUE(store.List().empty());
-    EXPECT_GT(store.Add(CWatchInfo{}), 0);
+    EXPECT_GT(store.Add(CWatchInfo {}), 0);
     history.Close();
     fs::remove_all(pattern);
 }

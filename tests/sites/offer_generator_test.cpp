@@ -10,13 +10,12 @@
 namespace {
 
 // A small timetable that shows each rule on its own row.
-const char kTimetable[] =
-    u8"MU5102,东方航空,北京首都机场,08:00,上海虹桥机场,10:05,1234567,333\r\n"
-    u8"MU5102,东方航空,北京首都机场,08:00,上海虹桥机场,10:05,1234567,763\r\n"
-    u8"CA1519,中国国航,北京首都机场,17:30,上海浦东机场,19:40,1.3.5.7,738\r\n"
-    u8"CZ3907,南方航空,北京南苑机场,07:50,上海虹桥机场,10:00,.....6.,320\r\n"
-    u8"HU7609,海南航空,北京首都机场,19:40,上海虹桥机场,21:55,隔天班,738\r\n"
-    u8"CZ3599,南方航空,长沙黄花机场,09:00,北京首都机场,11:20,1234567,320\r\n";
+const char kTimetable[] = u8"MU5102,东方航空,北京首都机场,08:00,上海虹桥机场,10:05,1234567,333\r\n"
+                          u8"MU5102,东方航空,北京首都机场,08:00,上海虹桥机场,10:05,1234567,763\r\n"
+                          u8"CA1519,中国国航,北京首都机场,17:30,上海浦东机场,19:40,1.3.5.7,738\r\n"
+                          u8"CZ3907,南方航空,北京南苑机场,07:50,上海虹桥机场,10:00,.....6.,320\r\n"
+                          u8"HU7609,海南航空,北京首都机场,19:40,上海虹桥机场,21:55,隔天班,738\r\n"
+                          u8"CZ3599,南方航空,长沙黄花机场,09:00,北京首都机场,11:20,1234567,320\r\n";
 
 class FixtureGenerator : public ::testing::Test {
 protected:
@@ -29,10 +28,10 @@ protected:
     }
     static void TearDownTestSuite() { delete s_generator; }
 
-    static std::vector<std::string> FlightNumbers(const char* dep, const char* arr, const char* date,
-                                                  bool merge = false, const std::string& company = "")
+    static std::vector<std::string> FlightNumbers(
+        const char* dep, const char* arr, const char* date, bool merge = false, const std::string& company = "")
     {
-        COfferQuery q{dep, arr, date, company, merge};
+        COfferQuery q { dep, arr, date, company, merge };
         std::vector<std::string> numbers;
         for (const CGeneratedFlight& f : s_generator->FindFlights(q))
             numbers.push_back(f.m_strFlightNo);
@@ -57,17 +56,17 @@ TEST_F(FixtureGenerator, SelectsByAirportWeekdayAndCityCode)
     // 2009-06-27 is a Saturday, 06-28 a Sunday, 06-29 a Monday. HU7609 flies
     // every other day and is left out here (its own test below).
     const Case cases[] = {
-        {"PEK", "SHA", "2009-06-27", false, {"MU5102"}},
-        {"BJS", "SHA", "2009-06-27", false, {"CZ3907", "MU5102"}},
-        {"NAY", "SHA", "2009-06-28", false, {}},
-        {"PEK", "PVG", "2009-06-28", false, {"CA1519"}},
-        {"PEK", "SHA", "2009-06-28", true, {"MU5102", "CA1519"}},
-        {"BJS", "SHA", "2009-06-29", true, {"MU5102", "CA1519"}},
-        {"PEK", "PVG", "2009-06-30", false, {}},
-        {"SHA", "PEK", "2009-06-27", false, {}},
-        {"CSX", "PEK", "2009-6-27", false, {"CZ3599"}},
-        {"PEK", "SHA", "2009-02-29", false, {}},
-        {"PEK", "SHA", "27/06/2009", false, {}},
+        { "PEK", "SHA", "2009-06-27", false, { "MU5102" } },
+        { "BJS", "SHA", "2009-06-27", false, { "CZ3907", "MU5102" } },
+        { "NAY", "SHA", "2009-06-28", false, {} },
+        { "PEK", "PVG", "2009-06-28", false, { "CA1519" } },
+        { "PEK", "SHA", "2009-06-28", true, { "MU5102", "CA1519" } },
+        { "BJS", "SHA", "2009-06-29", true, { "MU5102", "CA1519" } },
+        { "PEK", "PVG", "2009-06-30", false, {} },
+        { "SHA", "PEK", "2009-06-27", false, {} },
+        { "CSX", "PEK", "2009-6-27", false, { "CZ3599" } },
+        { "PEK", "SHA", "2009-02-29", false, {} },
+        { "PEK", "SHA", "27/06/2009", false, {} },
     };
     for (const Case& c : cases) {
         Numbers got = FlightNumbers(c.dep, c.arr, c.date, c.merge);
@@ -78,7 +77,7 @@ TEST_F(FixtureGenerator, SelectsByAirportWeekdayAndCityCode)
 
 TEST_F(FixtureGenerator, FillsFlightFieldsFromTimetableAndCityTable)
 {
-    auto flights = s_generator->FindFlights({"CSX", "BJS", "2009-06-27", "", false});
+    auto flights = s_generator->FindFlights({ "CSX", "BJS", "2009-06-27", "", false });
     ASSERT_EQ(flights.size(), 1u);
     const CGeneratedFlight& f = flights[0];
     EXPECT_EQ(f.m_strAirlineCode, "CZ");
@@ -95,10 +94,10 @@ TEST_F(FixtureGenerator, FillsFlightFieldsFromTimetableAndCityTable)
     EXPECT_LE(f.m_nFullPrice, 2000);
     EXPECT_EQ(f.m_nFullPrice % 10, 0);
 
-    auto nanyuan = s_generator->FindFlights({"NAY", "SHA", "2009-06-27", "", false});
+    auto nanyuan = s_generator->FindFlights({ "NAY", "SHA", "2009-06-27", "", false });
     ASSERT_EQ(nanyuan.size(), 1u);
     EXPECT_EQ(nanyuan[0].m_strDepCity, "北京"); // the airport of 北京南苑 is in 北京
-    EXPECT_EQ(nanyuan[0].m_nFullPrice, 1130);    // Nanyuan sells at the Beijing fare
+    EXPECT_EQ(nanyuan[0].m_nFullPrice, 1130); // Nanyuan sells at the Beijing fare
 }
 
 TEST_F(FixtureGenerator, AlternateDayFlightFliesEveryOtherDay)
@@ -128,9 +127,16 @@ TEST(OfferGeneratorDates, ReadsDatesAndWeekdays)
         int weekday;
     };
     const Case cases[] = {
-        {"1970-01-01", true, 4}, {"2009-06-27", true, 6}, {"2009-6-29", true, 1}, {"2000-02-29", true, 2},
-        {"2009-02-29", false, 0}, {"2009-13-01", false, 0}, {"2009-06-31", false, 0}, {"", false, 0},
-        {"2009-06-27x", false, 0}, {"09-06-27", false, 0},
+        { "1970-01-01", true, 4 },
+        { "2009-06-27", true, 6 },
+        { "2009-6-29", true, 1 },
+        { "2000-02-29", true, 2 },
+        { "2009-02-29", false, 0 },
+        { "2009-13-01", false, 0 },
+        { "2009-06-31", false, 0 },
+        { "", false, 0 },
+        { "2009-06-27x", false, 0 },
+        { "09-06-27", false, 0 },
     };
     for (const Case& c : cases) {
         long day = 0;
@@ -157,7 +163,7 @@ TEST_F(BuiltInGenerator, EveryTimetableAirportHasACode)
     ASSERT_GT(timetable.GetCount(), 0);
     std::set<std::string> missing;
     for (const CAirlineStaticInfo& row : timetable)
-        for (const std::string& name : {row.m_strDepAirport, row.m_strArrAirport})
+        for (const std::string& name : { row.m_strDepAirport, row.m_strArrAirport })
             if (s_generator->AirportCode(name).empty())
                 missing.insert(Utf8FromGbk(name));
     EXPECT_TRUE(missing.empty()) << "first without a code: " << *missing.begin();
@@ -167,11 +173,11 @@ TEST_F(BuiltInGenerator, BeijingShanghaiListsTimetableFlightsOfThatWeekday)
 {
     TimetableList timetable;
     LoadTimetable(timetable);
-    for (const char* date : {"2009-06-27", "2009-06-29"}) {
+    for (const char* date : { "2009-06-27", "2009-06-29" }) {
         long day = 0;
         ASSERT_TRUE(COfferGenerator::ParseDate(date, &day));
         const int weekday = COfferGenerator::Weekday(day);
-        auto flights = s_generator->FindFlights({"PEK", "SHA", date, "", false});
+        auto flights = s_generator->FindFlights({ "PEK", "SHA", date, "", false });
         std::set<std::string> airlines;
         for (const CGeneratedFlight& f : flights) {
             airlines.insert(f.m_strCompany);
@@ -180,8 +186,8 @@ TEST_F(BuiltInGenerator, BeijingShanghaiListsTimetableFlightsOfThatWeekday)
             // The flight has a timetable row on this route that flies today.
             bool listed = false;
             for (const CAirlineStaticInfo& row : timetable) {
-                if (row.m_strFlightNo != f.m_strFlightNo || row.m_strDepAirport != f.m_strDepAirport ||
-                    row.m_strArrAirport != f.m_strArrAirport)
+                if (row.m_strFlightNo != f.m_strFlightNo || row.m_strDepAirport != f.m_strDepAirport
+                    || row.m_strArrAirport != f.m_strArrAirport)
                     continue;
                 const std::string& days = row.m_strDays;
                 listed = listed || days.size() != 7 || days[static_cast<size_t>(weekday - 1)] == '0' + weekday;
@@ -201,10 +207,10 @@ TEST_F(BuiltInGenerator, CityCodeBjsIsEveryBeijingAirport)
             out.insert(f.m_strFlightNo + f.m_strDepCode);
         return out;
     };
-    for (const char* arr : {"SHA", "CAN", "CTU"}) {
-        auto city = numbers(s_generator->FindFlights({"BJS", arr, "2009-06-27", "", false}));
-        auto expected = numbers(s_generator->FindFlights({"PEK", arr, "2009-06-27", "", false}));
-        auto nanyuan = numbers(s_generator->FindFlights({"NAY", arr, "2009-06-27", "", false}));
+    for (const char* arr : { "SHA", "CAN", "CTU" }) {
+        auto city = numbers(s_generator->FindFlights({ "BJS", arr, "2009-06-27", "", false }));
+        auto expected = numbers(s_generator->FindFlights({ "PEK", arr, "2009-06-27", "", false }));
+        auto nanyuan = numbers(s_generator->FindFlights({ "NAY", arr, "2009-06-27", "", false }));
         expected.insert(nanyuan.begin(), nanyuan.end());
         EXPECT_EQ(city, expected) << arr;
     }
@@ -212,12 +218,12 @@ TEST_F(BuiltInGenerator, CityCodeBjsIsEveryBeijingAirport)
 
 TEST_F(BuiltInGenerator, SameQueryGivesSameOffersAndPricesFollowTheRules)
 {
-    const COfferQuery q{"BJS", "SHA", "2009-06-27", "", true};
+    const COfferQuery q { "BJS", "SHA", "2009-06-27", "", true };
     auto a = s_generator->FindFlights(q);
     auto b = s_generator->FindFlights(q);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_FALSE(a.empty());
-    static const std::set<int> kLadder = {100, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30};
+    static const std::set<int> kLadder = { 100, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30 };
     std::set<int> cheapestPercents;
     size_t withChoice = 0;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -254,7 +260,7 @@ TEST_F(BuiltInGenerator, DiscountsVaryByDay)
 {
     auto lowest = [](const char* date) {
         std::vector<int> prices;
-        for (const auto& f : s_generator->FindFlights({"PEK", "SHA", date, "东方航空", false}))
+        for (const auto& f : s_generator->FindFlights({ "PEK", "SHA", date, "东方航空", false }))
             prices.push_back(f.Cheapest().m_nPrice);
         return prices;
     };
@@ -268,7 +274,7 @@ TEST_F(BuiltInGenerator, DiscountsVaryByDay)
 
 TEST_F(BuiltInGenerator, AirlineFilterAndAgentPrices)
 {
-    const COfferQuery all{"PEK", "SHA", "2009-06-27", "", false};
+    const COfferQuery all { "PEK", "SHA", "2009-06-27", "", false };
     COfferQuery eastern = all;
     eastern.m_strCompany = "东方航空";
     auto own = s_generator->FindFlights(eastern);

@@ -91,7 +91,7 @@ protected:
 TEST_F(ProgramTest, WritesManifestServesAndStopsCleanlyOnSigterm)
 {
     const fs::path manifestPath = m_dir / "sites.json";
-    Child run = Spawn(m_dir, {"--manifest", manifestPath.string(), "--hang", u8"上海航空"});
+    Child run = Spawn(m_dir, { "--manifest", manifestPath.string(), "--hang", u8"上海航空" });
     ASSERT_GT(run.pid, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(manifestPath) && std::chrono::steady_clock::now() < end)
@@ -124,7 +124,7 @@ TEST_F(ProgramTest, WritesManifestServesAndStopsCleanlyOnSigterm)
 TEST_F(ProgramTest, StopsOnSigtermWhileSendingAHugePageToASlowReader)
 {
     const fs::path manifestPath = m_dir / "sites.json";
-    Child run = Spawn(m_dir, {"--manifest", manifestPath.string(), "--huge", "all"});
+    Child run = Spawn(m_dir, { "--manifest", manifestPath.string(), "--huge", "all" });
     ASSERT_GT(run.pid, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(manifestPath) && std::chrono::steady_clock::now() < end)
@@ -136,14 +136,14 @@ TEST_F(ProgramTest, StopsOnSigtermWhileSendingAHugePageToASlowReader)
     ASSERT_GE(fd, 0);
     int small = 4096;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(manifest.at("sites").at(u8"春秋航空").get<int>()));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_EQ(send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread trickle([fd, &done] {
         char byte[64];
         while (!done && recv(fd, byte, sizeof byte, 0) > 0)
@@ -163,7 +163,7 @@ TEST_F(ProgramTest, StopsOnSigtermWhileSendingAHugePageToASlowReader)
 
 TEST_F(ProgramTest, HelpIsUtf8)
 {
-    Child run = Spawn(m_dir, {"--help"});
+    Child run = Spawn(m_dir, { "--help" });
     ASSERT_GT(run.pid, 0);
     EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 0);
     EXPECT_NE(ReadAll(run.out).find(u8"春秋航空 ... 艺龙"), std::string::npos);
@@ -171,8 +171,8 @@ TEST_F(ProgramTest, HelpIsUtf8)
 
 TEST_F(ProgramTest, UsageErrorExitsTwoWithOneLine)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--hang", "nowhere"},
-                                                 std::vector<std::string>{"--bogus"}}) {
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { "--hang", "nowhere" }, std::vector<std::string> { "--bogus" } }) {
         Child run = Spawn(m_dir, args);
         ASSERT_GT(run.pid, 0);
         EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 2);

@@ -88,7 +88,7 @@ TEST_F(SimulatorTest, ManifestNamesEverySiteAndEveryHostSetting)
     const int home = manifest.at("home").get<int>();
     EXPECT_EQ(home, s_simulator->HomePort());
 
-    std::set<int> ports{home};
+    std::set<int> ports { home };
     ASSERT_EQ(sites.size(), SitePlanOrder().size());
     for (const std::string& site : SitePlanOrder()) {
         const int port = sites.at(Utf8FromGbk(site)).get<int>();
@@ -109,8 +109,8 @@ TEST_F(SimulatorTest, ManifestNamesEverySiteAndEveryHostSetting)
     // Every setting but the update key, the price history's and the
     // watches' is a host setting, and each is a known key.
     for (const std::string& key : Settings::Keys())
-        EXPECT_EQ(settings.contains(key), key != "update.public_key" && key.rfind("history.", 0) != 0 &&
-                                              key.rfind("watch.", 0) != 0)
+        EXPECT_EQ(settings.contains(key),
+            key != "update.public_key" && key.rfind("history.", 0) != 0 && key.rfind("watch.", 0) != 0)
             << key;
     for (const auto& item : settings.items())
         EXPECT_TRUE(Settings::IsKnownKey(item.key())) << item.key();
@@ -120,7 +120,7 @@ TEST_F(SimulatorTest, HomeSiteServesTwoDistinctNeutralPagesAndTheLandingPage)
 {
     auto client = ClientOf(kHomeSiteKey);
     std::set<std::string> bodies;
-    for (const char* path : {kNeutralPath, kNeutralRetryPath, "/", kCompanionPath}) {
+    for (const char* path : { kNeutralPath, kNeutralRetryPath, "/", kCompanionPath }) {
         auto res = client.Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 200) << path;
@@ -133,7 +133,7 @@ TEST_F(SimulatorTest, HomeSiteServesTwoDistinctNeutralPagesAndTheLandingPage)
 
 TEST_F(SimulatorTest, UnknownPathIsAPlain404Page)
 {
-    for (const std::string& site : {std::string(kHomeSiteKey), std::string("中国国航"), std::string("艺龙")}) {
+    for (const std::string& site : { std::string(kHomeSiteKey), std::string("中国国航"), std::string("艺龙") }) {
         auto client = ClientOf(site);
         auto get = client.Get("/no/such/path?x=1");
         ASSERT_TRUE(get);
@@ -176,7 +176,7 @@ TEST_F(SimulatorTest, ResettingSiteClosesWithoutAnswer)
 TEST_F(SimulatorTest, StatusSiteAnswersWithThatStatus)
 {
     auto client = ClientOf("南方航空");
-    for (const char* path : {"/", "/B2C/detail-1-S-0-1-PEK-SHA-20090627.dat"}) {
+    for (const char* path : { "/", "/B2C/detail-1-S-0-1-PEK-SHA-20090627.dat" }) {
         auto res = client.Get(path);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 503);
@@ -200,7 +200,7 @@ TEST_F(SimulatorTest, HugeSiteWrapsTheRealPageInMegabytesOfFiller)
     auto client = ClientOf("山东航空");
     // Asked the way a browser asks; compressing megabytes at the server
     // library's settings would take many seconds before the first byte.
-    auto res = client.Get("/scet/queryAv.do", {{"Accept-Encoding", "gzip, deflate, br"}});
+    auto res = client.Get("/scet/queryAv.do", { { "Accept-Encoding", "gzip, deflate, br" } });
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404);
     EXPECT_FALSE(res->has_header("Content-Encoding")) << res->get_header_value("Content-Encoding");
@@ -258,7 +258,7 @@ TEST_F(SimulatorTest, PriceShiftControlSetsOneSiteWhileRunning)
     auto res = client.Post(path + "?site=" + airchina + "&delta=-150", "", "text/plain");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(nlohmann::json::parse(res->body), (nlohmann::json{{"site", u8"中国国航"}, {"delta", -150}}));
+    EXPECT_EQ(nlohmann::json::parse(res->body), (nlohmann::json { { "site", u8"中国国航" }, { "delta", -150 } }));
     EXPECT_EQ(s_simulator->PriceShift("中国国航"), -150);
     EXPECT_EQ(s_simulator->PriceShift("四川航空"), 0) << "the other sites keep their prices";
 
@@ -266,12 +266,10 @@ TEST_F(SimulatorTest, PriceShiftControlSetsOneSiteWhileRunning)
         const char* query;
         const char* why;
     };
-    for (const BadCase& c : {BadCase{"?site=nowhere&delta=5", "unknown site"},
-                             BadCase{"?site=home&delta=5", "the home site sells nothing"},
-                             BadCase{"?delta=5", "no site"},
-                             BadCase{"?site=all&delta=5yuan", "delta no number"},
-                             BadCase{"?site=all&delta=1000000", "delta too large"},
-                             BadCase{"?site=all", "no delta"}}) {
+    for (const BadCase& c : { BadCase { "?site=nowhere&delta=5", "unknown site" },
+             BadCase { "?site=home&delta=5", "the home site sells nothing" }, BadCase { "?delta=5", "no site" },
+             BadCase { "?site=all&delta=5yuan", "delta no number" },
+             BadCase { "?site=all&delta=1000000", "delta too large" }, BadCase { "?site=all", "no delta" } }) {
         auto bad = client.Post(path + c.query, "", "text/plain");
         ASSERT_TRUE(bad);
         EXPECT_EQ(bad->status, 400) << c.why;
@@ -338,7 +336,7 @@ TEST(SimulatorPorts, BasePortGivesHomeThePortAndEachSiteItsPlace)
 int Occupy(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -416,10 +414,10 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     CSimulatorOptions options;
     bool help = false;
     std::string error;
-    ASSERT_TRUE(ParseSimulatorArguments({"--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502",
-                                         "--huge", "all", "--manifest", "/tmp/m.json", "--price-shift", u8"艺龙=-200",
-                                         "--price-shift", u8"携程=+35"},
-                                        &options, &help, &error))
+    ASSERT_TRUE(ParseSimulatorArguments(
+        { "--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502", "--huge", "all", "--manifest",
+            "/tmp/m.json", "--price-shift", u8"艺龙=-200", "--price-shift", u8"携程=+35" },
+        &options, &help, &error))
         << error;
     EXPECT_EQ(options.m_nBasePort, 18900);
     EXPECT_EQ(options.m_strManifest, "/tmp/m.json");
@@ -428,15 +426,27 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     EXPECT_EQ(options.m_mapFaults.size(), SitePlanOrder().size() + 1);
     EXPECT_TRUE(options.m_mapFaults["艺龙"].m_bHuge);
     EXPECT_FALSE(options.m_mapFaults["艺龙"].m_bHang);
-    EXPECT_EQ(options.m_mapPriceShifts, (std::map<std::string, int>{{"艺龙", -200}, {"携程", 35}}));
+    EXPECT_EQ(options.m_mapPriceShifts, (std::map<std::string, int> { { "艺龙", -200 }, { "携程", 35 } }));
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--nonsense"},        {"--hang"},           {"--hang", "nowhere"},     {"--hang", "携程"} /* not UTF-8 */,
-        {"--latency", "home"}, {"--latency", "home=x"}, {"--status", "home=99"}, {"--status", "home=600"},
-        {"--base-port", "80"}, {"--base-port", "65530"}, {"--base-port", "-1"},  {"--manifest", ""},
-        {"extra"},
-        {"--price-shift", "home=5"}, {"--price-shift", u8"艺龙"}, {"--price-shift", u8"艺龙=cheap"},
-        {"--price-shift", u8"艺龙=-9999999"}, {"--price-shift", "=5"},
+        { "--nonsense" },
+        { "--hang" },
+        { "--hang", "nowhere" },
+        { "--hang", "携程" } /* not UTF-8 */,
+        { "--latency", "home" },
+        { "--latency", "home=x" },
+        { "--status", "home=99" },
+        { "--status", "home=600" },
+        { "--base-port", "80" },
+        { "--base-port", "65530" },
+        { "--base-port", "-1" },
+        { "--manifest", "" },
+        { "extra" },
+        { "--price-shift", "home=5" },
+        { "--price-shift", u8"艺龙" },
+        { "--price-shift", u8"艺龙=cheap" },
+        { "--price-shift", u8"艺龙=-9999999" },
+        { "--price-shift", "=5" },
     };
     for (const auto& args : bad) {
         CSimulatorOptions o;

@@ -193,7 +193,8 @@ TEST(HttpDownload, CurrentLocalCopyWithinTwoSeconds)
         DownloadOutcome expected;
     };
     const Case cases[] = { { 0, DownloadOutcome::kAlreadyCurrent }, { 2, DownloadOutcome::kAlreadyCurrent },
-        { -2, DownloadOutcome::kAlreadyCurrent }, { 3, DownloadOutcome::kDownloaded }, { -3, DownloadOutcome::kDownloaded } };
+        { -2, DownloadOutcome::kAlreadyCurrent }, { 3, DownloadOutcome::kDownloaded },
+        { -3, DownloadOutcome::kDownloaded } };
     std::string body = PatternBytes(2000);
     RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
     for (const auto& c : cases) {

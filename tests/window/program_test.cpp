@@ -24,7 +24,7 @@ protected:
         std::error_code ec;
         // Under a folder name a user here would give it.
         std::filesystem::copy(FAREWISE_BIN_DIR, QFile::encodeName(Folder()).toStdString(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
         ASSERT_FALSE(ec) << ec.message();
     }
     static void TearDownTestSuite()
@@ -87,13 +87,19 @@ QTemporaryDir* ProgramTest::s_pBin = nullptr;
 
 TEST_F(ProgramTest, SwitchesEndWithoutAWindow)
 {
-    struct Case { const char* arg; bool registered; };
+    struct Case {
+        const char* arg;
+        bool registered;
+    };
     const Case cases[] = {
-        {"-regserver", true}, {"/UnregServer", false}, {"/RegServerPerUser", true}, {"-unregisterperuser", false},
+        { "-regserver", true },
+        { "/UnregServer", false },
+        { "/RegServerPerUser", true },
+        { "-unregisterperuser", false },
     };
     for (const Case& c : cases) {
         QProcess p;
-        Start(p, {QString::fromUtf8(c.arg)});
+        Start(p, { QString::fromUtf8(c.arg) });
         ASSERT_TRUE(p.waitForFinished(20000)) << c.arg << ": still running, so it opened a window";
         EXPECT_EQ(p.exitCode(), 0) << c.arg;
         EXPECT_EQ(Keys().contains(QStringLiteral("Farewise.AtlUrlFilter")), c.registered) << c.arg;
@@ -102,7 +108,7 @@ TEST_F(ProgramTest, SwitchesEndWithoutAWindow)
         }
     }
     QProcess server;
-    Start(server, {QStringLiteral("-Embedding")});
+    Start(server, { QStringLiteral("-Embedding") });
     ASSERT_TRUE(server.waitForFinished(20000));
     EXPECT_EQ(server.exitCode(), 0);
     EXPECT_FALSE(Keys().contains(QStringLiteral("Disable Script Debugger")))

@@ -15,28 +15,29 @@ namespace {
 
 class WatchWindowTest : public ::testing::Test {
 protected:
-    WatchWindowTest() { Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString()); }
+    WatchWindowTest()
+    {
+        Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString());
+    }
     ~WatchWindowTest() override { Settings::Instance().ResetToDefaults(); }
 
     void StartWindow()
     {
         m_window = std::make_unique<CFarewiseWindow>(&m_desktop);
-        QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled, [this](const QString& f, const QStringList&) {
-            m_nOver += f == QLatin1String("setover");
-        });
+        QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled,
+            [this](const QString& f, const QStringList&) { m_nOver += f == QLatin1String("setover"); });
         QObject::connect(&m_window->Watches(), &CWatchPanel::runFinished, [this](qint64) { ++m_nRuns; });
         bool ready = false;
         QObject::connect(m_window.get(), &CFarewiseWindow::pageReady, [&ready] { ready = true; });
         m_window->OnInitDialog();
         ASSERT_TRUE(WaitFor([&] { return ready; }, 60000)) << "the window's page never completed";
         // The list arrives once the page's channel is up.
-        ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("0"); }, 20000));
+        ASSERT_TRUE(WaitFor(
+            [&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("0"); },
+            20000));
     }
     QVariant Eval(const QString& script) { return Evaluate(m_window->View()->page(), script); }
-    QJsonObject Listed()
-    {
-        return QJsonDocument::fromJson(m_window->Watches().ListJson().toUtf8()).object();
-    }
+    QJsonObject Listed() { return QJsonDocument::fromJson(m_window->Watches().ListJson().toUtf8()).object(); }
 
     QTemporaryDir m_data;
     TestAppDir m_app;
@@ -57,13 +58,19 @@ TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
                         "  if (['东方航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
     Eval(QStringLiteral("document.getElementById('ButtonWatch').click(); true"));
     EXPECT_FALSE(Eval(QStringLiteral("document.getElementById('watchPopover').hidden")).toBool());
-    Eval(QStringLiteral("document.getElementById('watchBelow').value = '3x'; document.getElementById('watchConfirm').click(); true"));
-    EXPECT_FALSE(Eval(QStringLiteral("document.getElementById('watchPopover').hidden")).toBool()) << "no price, no watch";
-    Eval(QStringLiteral("document.getElementById('watchBelow').value = ''; document.getElementById('watchConfirm').click(); true"));
-    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("1"); }, 10000));
+    Eval(QStringLiteral(
+        "document.getElementById('watchBelow').value = '3x'; document.getElementById('watchConfirm').click(); true"));
+    EXPECT_FALSE(Eval(QStringLiteral("document.getElementById('watchPopover').hidden")).toBool())
+        << "no price, no watch";
+    Eval(QStringLiteral(
+        "document.getElementById('watchBelow').value = ''; document.getElementById('watchConfirm').click(); true"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("1"); },
+        10000));
     EXPECT_TRUE(m_desktop.boxes.empty());
-    EXPECT_TRUE(Eval(QStringLiteral("document.getElementById('watchMessage').textContent")).toString().startsWith(
-        QStringLiteral("已关注 北京 → 上海 ")));
+    EXPECT_TRUE(Eval(QStringLiteral("document.getElementById('watchMessage').textContent"))
+                    .toString()
+                    .startsWith(QStringLiteral("已关注 北京 → 上海 ")));
     QJsonObject watch = Listed().value(QStringLiteral("watches")).toArray().at(0).toObject();
     EXPECT_EQ(watch.value(QStringLiteral("depCity")).toString(), QStringLiteral("北京"));
     EXPECT_EQ(watch.value(QStringLiteral("sites")).toString(), QStringLiteral("东方航空&携程&"));
@@ -77,11 +84,14 @@ TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
     const QString lastRun = watch.value(QStringLiteral("lastRun")).toString();
     EXPECT_FALSE(lastRun.isEmpty());
     Eval(QStringLiteral("document.getElementById('watchListToggle').click(); true"));
-    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.querySelector('#watchRows td.low b') ? "
-                                                         "document.querySelector('#watchRows td.low b').textContent : ''"))
-                                         .toString()
-                                         .startsWith(QChar(0x00A5)); },
-                        10000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Eval(QStringLiteral("document.querySelector('#watchRows td.low b') ? "
+                                       "document.querySelector('#watchRows td.low b').textContent : ''"))
+                .toString()
+                .startsWith(QChar(0x00A5));
+        },
+        10000));
     WaitFor([] { return false; }, 800);
     QDir().mkpath(QStringLiteral(FAREWISE_ARTIFACT_DIR));
     m_window->grab().save(QStringLiteral(FAREWISE_ARTIFACT_DIR "/watch-list.png"));
@@ -90,15 +100,25 @@ TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
     // the watch keeps its last run.
     Eval(QStringLiteral("document.querySelector('#watchRows button.mini').click(); true"));
     ASSERT_TRUE(WaitFor([&] { return m_window->Watches().RunningWatch() != 0; }, 10000));
-    Eval(QStringLiteral("document.getElementById('watchPanelClose').click(); document.getElementById('ButtonSearch').click(); true"));
+    Eval(QStringLiteral(
+        "document.getElementById('watchPanelClose').click(); document.getElementById('ButtonSearch').click(); true"));
     ASSERT_TRUE(WaitFor([&] { return m_window->Watches().RunningWatch() == 0; }, 10000));
     EXPECT_TRUE(m_window->Controller().IsSearching());
-    EXPECT_EQ(Listed().value(QStringLiteral("watches")).toArray().at(0).toObject().value(QStringLiteral("lastRun")).toString(), lastRun);
+    EXPECT_EQ(Listed()
+                  .value(QStringLiteral("watches"))
+                  .toArray()
+                  .at(0)
+                  .toObject()
+                  .value(QStringLiteral("lastRun"))
+                  .toString(),
+        lastRun);
     ASSERT_TRUE(WaitFor([&] { return m_nOver == 1; }, 180000));
     EXPECT_EQ(m_nRuns, 1);
 
     Eval(QStringLiteral("document.querySelector('#watchRows button.danger').click(); true"));
-    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("0"); }, 10000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("0"); },
+        10000));
     EXPECT_TRUE(Listed().value(QStringLiteral("watches")).toArray().isEmpty());
 }
 

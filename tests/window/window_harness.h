@@ -61,7 +61,7 @@ public:
     };
     bool Message(QWidget*, const QString& caption, const QString& text, Buttons buttons) override
     {
-        boxes.push_back({caption, text, buttons});
+        boxes.push_back({ caption, text, buttons });
         if (answers.empty())
             return true;
         bool answer = answers.front();
@@ -76,7 +76,7 @@ public:
     void OpenWebPage(const QString& address) override { opened.push_back(address); }
     QString ChooseSaveFile(QWidget*, const QString& caption, const QString& suggested, const QString&) override
     {
-        saveDialogs.push_back({caption, suggested});
+        saveDialogs.push_back({ caption, suggested });
         if (savePaths.empty())
             return QString();
         QString path = savePaths.front();
@@ -108,7 +108,8 @@ inline void LinkPageFiles(const QString& folder)
 // written into a folder of this test.
 class TestAppDir {
 public:
-    TestAppDir() : m_root(m_dir.path() + QStringLiteral("/云翼宝 测试"))
+    TestAppDir()
+        : m_root(m_dir.path() + QStringLiteral("/云翼宝 测试"))
     {
         LinkPageFiles(m_root.filePath(QStringLiteral("data")));
         m_root.mkpath(QStringLiteral("data/ticketinfo"));
@@ -127,7 +128,8 @@ private:
 // <prefix>/share/farewise, and the user's folders inside the test's own.
 class TestInstalledCopy {
 public:
-    TestInstalledCopy() : m_prefix(m_dir.path() + QStringLiteral("/usr"))
+    TestInstalledCopy()
+        : m_prefix(m_dir.path() + QStringLiteral("/usr"))
     {
         LinkPageFiles(m_prefix.filePath(QStringLiteral("share/farewise")));
         m_prefix.mkpath(QStringLiteral("bin"));
@@ -159,15 +161,16 @@ public:
     {
         const QString manifest = m_dir.filePath(QStringLiteral("manifest.json"));
         m_process.setProgram(QStringLiteral(FAREWISE_BIN_DIR "/farewise-sites"));
-        m_process.setArguments(QStringList{QStringLiteral("--base-port"), QStringLiteral("0"),
-                                           QStringLiteral("--manifest"), manifest} +
-                               extra);
+        m_process.setArguments(
+            QStringList { QStringLiteral("--base-port"), QStringLiteral("0"), QStringLiteral("--manifest"), manifest }
+            + extra);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start();
         WaitFor([&] { return QFile::exists(manifest) && QFile(manifest).size() > 0; }, 20000);
         QFile file(manifest);
         file.open(QIODevice::ReadOnly);
-        const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("settings")).toObject();
+        const QJsonObject settings
+            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("settings")).toObject();
         Settings::Instance().ResetToDefaults();
         for (auto it = settings.begin(); it != settings.end(); ++it)
             Settings::Instance().Set(GbkFromQString(it.key()), GbkFromQString(it.value().toString()));

@@ -35,7 +35,7 @@ pid_t StartXvfb()
         ::dup2(devnull, 2);
         std::string fd = std::to_string(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+            static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

@@ -18,8 +18,8 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -75,14 +75,16 @@ protected:
     {
         m_window = std::make_unique<CFarewiseWindow>(&m_desktop);
         QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled,
-                         [this](const QString& f, const QStringList& a) { m_log.calls.emplace_back(f, a); });
+            [this](const QString& f, const QStringList& a) { m_log.calls.emplace_back(f, a); });
         bool ready = false;
         QObject::connect(m_window.get(), &CFarewiseWindow::pageReady, [&ready] { ready = true; });
         m_window->OnInitDialog();
         ASSERT_TRUE(WaitFor([&] { return ready; }, 60000)) << "the window's page never completed";
         // The page's bridge announces itself with the first focus change or
         // click; give its channel a moment to open.
-        ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("typeof setall === 'function' && !!window.__farewiseBridge")).toBool(); }, 20000));
+        ASSERT_TRUE(WaitFor(
+            [&] { return Eval(QStringLiteral("typeof setall === 'function' && !!window.__farewiseBridge")).toBool(); },
+            20000));
     }
     QVariant Eval(const QString& script) { return Evaluate(m_window->View()->page(), script); }
     void Click(const char* id)
@@ -100,13 +102,14 @@ protected:
 
 TEST(WindowPlacement, CentredOnTheAvailableArea)
 {
-    struct Case { QRect screen; QPoint at; };
+    struct Case {
+        QRect screen;
+        QPoint at;
+    };
     const Case cases[] = {
-        {QRect(0, 0, 1280, 800), QPoint(145, 55)},
-        {QRect(0, 0, 1024, 740), QPoint(17, 25)},
-        {QRect(0, 0, 800, 600), QPoint(0, 0)},
-        {QRect(0, 0, 990, 690), QPoint(0, 0)},
-        {QRect(1920, 30, 1280, 800), QPoint(2065, 85)}, // a second screen below a panel
+        { QRect(0, 0, 1280, 800), QPoint(145, 55) }, { QRect(0, 0, 1024, 740), QPoint(17, 25) },
+        { QRect(0, 0, 800, 600), QPoint(0, 0) }, { QRect(0, 0, 990, 690), QPoint(0, 0) },
+        { QRect(1920, 30, 1280, 800), QPoint(2065, 85) }, // a second screen below a panel
     };
     for (const Case& c : cases) {
         const QRect r = CFarewiseWindow::MainWindowRect(c.screen);
@@ -131,10 +134,13 @@ TEST(ScriptBridge, ReportsCallsBeforeBindingAndMissingFunctions)
 
     // Arguments arrive as text, in order, whatever they hold: Chinese, quotes,
     // a closing script tag, something that would run if pasted into code.
-    const std::vector<std::string> args = {"北京,上海", "a'b\"c\\d</script>", "');window.hacked=1;('", ""};
+    const std::vector<std::string> args = { "北京,上海", "a'b\"c\\d</script>", "');window.hacked=1;('", "" };
     int answered = 0;
     bool ok = false;
-    ASSERT_TRUE(bridge.CallJScript("rec", args, [&](bool r) { ok = r; ++answered; }));
+    ASSERT_TRUE(bridge.CallJScript("rec", args, [&](bool r) {
+        ok = r;
+        ++answered;
+    }));
     ASSERT_TRUE(WaitFor([&] { return answered == 1; }, 10000));
     EXPECT_TRUE(ok);
     const QVariantList got = Evaluate(&page, QStringLiteral("window.got")).toList();
@@ -145,13 +151,19 @@ TEST(ScriptBridge, ReportsCallsBeforeBindingAndMissingFunctions)
     EXPECT_EQ(got[3].toString(), QString());
     EXPECT_FALSE(Evaluate(&page, QStringLiteral("!!window.hacked")).toBool());
 
-    bridge.CallJScript("setnothing", "x", [&](bool r) { ok = r; ++answered; });
+    bridge.CallJScript("setnothing", "x", [&](bool r) {
+        ok = r;
+        ++answered;
+    });
     ASSERT_TRUE(WaitFor([&] { return answered == 2; }, 10000));
     EXPECT_FALSE(ok);
     EXPECT_EQ(bridge.m_strError.rfind("JSCall Error:\n", 0), 0u);
     EXPECT_NE(bridge.m_strError.find("setnothing"), std::string::npos) << bridge.m_strError;
 
-    bridge.CallJScript("boom", std::vector<std::string>{}, [&](bool r) { ok = r; ++answered; });
+    bridge.CallJScript("boom", std::vector<std::string> {}, [&](bool r) {
+        ok = r;
+        ++answered;
+    });
     ASSERT_TRUE(WaitFor([&] { return answered == 3; }, 10000));
     EXPECT_FALSE(ok);
     EXPECT_NE(bridge.m_strError.find("kaput"), std::string::npos) << bridge.m_strError;
@@ -194,7 +206,7 @@ TEST_F(WindowTest, SearchClickedInThePageFillsItsTabs)
     EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the airline frame shows no rows";
     SaveShot(m_window.get(), "window-after-search.png");
     // Three pages for each of three dates, in the program folder whose name is not ASCII.
-    EXPECT_EQ(QDir(m_app.File(QStringLiteral("data/ticketinfo"))).entryList({QStringLiteral("*.html")}).size(), 9);
+    EXPECT_EQ(QDir(m_app.File(QStringLiteral("data/ticketinfo"))).entryList({ QStringLiteral("*.html") }).size(), 9);
     Eval(QStringLiteral("document.getElementById('kindAgent').click(); true"));
     EXPECT_TRUE(WaitFor([&] { return Eval(rows).toInt() > 0; }, 20000)) << "the agent frame shows no rows";
     SaveShot(m_window.get(), "window-agent-tab.png");
@@ -223,7 +235,8 @@ TEST_F(WindowTest, BackspaceReachesOnlyTheCityFields)
                         "document.body.appendChild(o); true"));
     auto backspaceIn = [&](const char* id) {
         Eval(QStringLiteral("var e = document.getElementById('%1'); e.focus();"
-                            "e.setSelectionRange(e.value.length, e.value.length); true").arg(QLatin1String(id)));
+                            "e.setSelectionRange(e.value.length, e.value.length); true")
+                 .arg(QLatin1String(id)));
         EXPECT_TRUE(WaitFor([&] { return m_window->FocusedElementId() == QLatin1String(id); }, 10000)) << id;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
@@ -241,7 +254,7 @@ TEST_F(WindowTest, BackspaceReachesOnlyTheCityFields)
 TEST_F(WindowTest, StopAndCloseEndTheSearchSilently)
 {
     // Every site answers slowly, so the search is still running when stopped.
-    Simulator sites({QStringLiteral("--latency"), QStringLiteral("all=4000")});
+    Simulator sites({ QStringLiteral("--latency"), QStringLiteral("all=4000") });
     ASSERT_TRUE(sites.Ready());
     StartWindow();
     Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=all]').click(); true"));
@@ -270,14 +283,15 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
 {
     // One site hung, one at HTTP 500, one resetting, one sending garbage; the
     // agent answers.
-    Simulator sites({QStringLiteral("--hang"), QStringLiteral("海南航空"), QStringLiteral("--status"),
-                     QStringLiteral("吉祥航空=500"), QStringLiteral("--reset"), QStringLiteral("东方航空"),
-                     QStringLiteral("--garbage"), QStringLiteral("春秋航空")});
+    Simulator sites({ QStringLiteral("--hang"), QStringLiteral("海南航空"), QStringLiteral("--status"),
+        QStringLiteral("吉祥航空=500"), QStringLiteral("--reset"), QStringLiteral("东方航空"),
+        QStringLiteral("--garbage"), QStringLiteral("春秋航空") });
     ASSERT_TRUE(sites.Ready());
     StartWindow();
-    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
-                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
-                        "  if (['春秋航空','吉祥航空','东方航空','海南航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
+    Eval(QStringLiteral(
+        "document.querySelector('input[name=siteMode][value=pick]').click();"
+        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+        "  if (['春秋航空','吉祥航空','东方航空','海南航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
     Click("ButtonSearch");
     // The hung site is given up after its 30 seconds.
     ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 120000)) << "no setover";
@@ -292,11 +306,16 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
         QString site, cls, why, hover, retry;
     };
     const Case cases[] = {
-        {QStringLiteral("海南航空"), QStringLiteral("chip timedout"), QStringLiteral("超时"), QStringLiteral("超时"), QStringLiteral("retry")},
-        {QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"), QStringLiteral("HTTP 500"), QStringLiteral("retry")},
-        {QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"), QStringLiteral("connection reset"), QStringLiteral("retry")},
-        {QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"), QStringLiteral("unreadable reply"), QStringLiteral("retry")},
-        {QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"), QStringLiteral("no retry")},
+        { QStringLiteral("海南航空"), QStringLiteral("chip timedout"), QStringLiteral("超时"), QStringLiteral("超时"),
+            QStringLiteral("retry") },
+        { QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"),
+            QStringLiteral("HTTP 500"), QStringLiteral("retry") },
+        { QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"),
+            QStringLiteral("connection reset"), QStringLiteral("retry") },
+        { QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"),
+            QStringLiteral("unreadable reply"), QStringLiteral("retry") },
+        { QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"),
+            QStringLiteral("no retry") },
     };
     for (const Case& c : cases) {
         const QStringList got = Eval(chip.arg(c.site)).toString().split(QLatin1Char('|'));
@@ -310,8 +329,8 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
 
     // "重试" asks that one site again; it is still at HTTP 500.
     const int outcomesBefore = m_log.Count("setsiteoutcome");
-    Eval(chip.arg(QStringLiteral("吉祥航空")).replace(QStringLiteral("return ["),
-                                                      QStringLiteral("c.querySelector('.retry').click(); return [")));
+    Eval(chip.arg(QStringLiteral("吉祥航空"))
+             .replace(QStringLiteral("return ["), QStringLiteral("c.querySelector('.retry').click(); return [")));
     ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 2; }, 60000)) << "the retry never ended";
     EXPECT_EQ(m_log.Count("setsiteoutcome"), outcomesBefore + 1);
     const QStringList* again = m_log.Last("setsiteoutcome");
@@ -320,7 +339,8 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
     EXPECT_EQ(again->at(2), QStringLiteral("failed"));
     EXPECT_EQ(again->at(5), QStringLiteral("HTTP 500"));
     EXPECT_FALSE(m_window->Controller().IsSearching());
-    EXPECT_TRUE(Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
+    EXPECT_TRUE(
+        Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
 }
 
 TEST_F(WindowTest, TimetableDialogAndItsChecks)
@@ -340,24 +360,27 @@ TEST_F(WindowTest, TimetableDialogAndItsChecks)
         seen = dialog;
         caption = dialog->windowTitle();
         QObject::connect(dialog, &CAirlineStaticDlg::pageLoaded, dialog, [&, dialog](bool) {
-            dialog->View()->page()->runJavaScript(QStringLiteral("document.querySelectorAll('tbody tr').length"),
-                                                  [&, dialog](const QVariant& n) {
-                                                      rows = n.toInt();
-                                                      QTimer::singleShot(800, dialog, [&, dialog] {
-                                                          dialog->grab().save(QString::fromUtf8(kArtifacts) +
-                                                                              QStringLiteral("/window-timetable.png"));
-                                                          closed = true;
-                                                          dialog->accept();
-                                                      });
-                                                  });
+            dialog->View()->page()->runJavaScript(
+                QStringLiteral("document.querySelectorAll('tbody tr').length"), [&, dialog](const QVariant& n) {
+                    rows = n.toInt();
+                    QTimer::singleShot(800, dialog, [&, dialog] {
+                        dialog->grab().save(QString::fromUtf8(kArtifacts) + QStringLiteral("/window-timetable.png"));
+                        closed = true;
+                        dialog->accept();
+                    });
+                });
         });
     });
     poll.start(100);
-    struct Refusal { const char16_t* from; const char16_t* to; const char16_t* message; };
+    struct Refusal {
+        const char16_t* from;
+        const char16_t* to;
+        const char16_t* message;
+    };
     const Refusal refusals[] = {
-        {u"上海", u"上海", u"出发地和目的地不能相同，请检查!"},
-        {u"上海", u"", u"请输到达城市!"},
-        {u"", u"北京", u"请输入出发城市!"},
+        { u"上海", u"上海", u"出发地和目的地不能相同，请检查!" },
+        { u"上海", u"", u"请输到达城市!" },
+        { u"", u"北京", u"请输入出发城市!" },
     };
     for (const Refusal& r : refusals) {
         m_desktop.boxes.clear();
@@ -401,11 +424,11 @@ void StoreEarlierSearch(CPriceHistory& history, const QDate& date, int64_t at, i
         return outcome;
     };
     history.AddAnswer(id, "东方航空", ended(air ? SiteState::Offers : SiteState::Failed),
-                      air ? std::vector<CTicketInfo>{offer} : std::vector<CTicketInfo>{}, at);
+        air ? std::vector<CTicketInfo> { offer } : std::vector<CTicketInfo> {}, at);
     offer.m_strAgent = "携程";
     offer.m_strPrice = std::to_string(agent);
     history.AddAnswer(id, "携程", ended(agent ? SiteState::Offers : SiteState::TimedOut),
-                      agent ? std::vector<CTicketInfo>{offer} : std::vector<CTicketInfo>{}, at);
+        agent ? std::vector<CTicketInfo> { offer } : std::vector<CTicketInfo> {}, at);
 }
 
 } // namespace
@@ -569,20 +592,21 @@ protected:
     void MakeWindow() { m_window = std::make_unique<CFarewiseWindow>(&m_desktop); }
 };
 
-const QString kNewVersion = QStringLiteral(
-    "检测到新版本!您是否要进行在线升级?\n\n按\"确定\"进行在线升级。\n\n按\"取消\"后可通过工具栏上的\"在线升级\"按钮进行升级。");
+const QString kNewVersion
+    = QStringLiteral("检测到新版本!您是否要进行在线升级?"
+                     "\n\n按\"确定\"进行在线升级。\n\n按\"取消\"后可通过工具栏上的\"在线升级\"按钮进行升级。");
 
 } // namespace
 
 TEST_F(UpdateTest, OnDemandCheckAgainstTheHomeSite)
 {
     {
-        Simulator offering({QStringLiteral("--update-offer")});
+        Simulator offering({ QStringLiteral("--update-offer") });
         ASSERT_TRUE(offering.Ready());
         const QString home = QStringFromGbk(Setting("home_site"));
 
         MakeWindow();
-        m_desktop.answers = {false};
+        m_desktop.answers = { false };
         m_window->OnUpdate();
         ASSERT_EQ(m_desktop.boxes.size(), 1u);
         EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
@@ -590,12 +614,12 @@ TEST_F(UpdateTest, OnDemandCheckAgainstTheHomeSite)
         EXPECT_EQ(m_desktop.boxes[0].buttons, IDesktop::Buttons::OkCancel);
         EXPECT_TRUE(m_desktop.started.empty()) << "Cancel must not start the updater";
 
-        m_desktop.answers = {true};
+        m_desktop.answers = { true };
         m_window->show();
         m_window->OnUpdate();
         ASSERT_EQ(m_desktop.started.size(), 1u);
         EXPECT_EQ(m_desktop.started[0].first, QString::fromStdString(m_app.Path()) + QStringLiteral("/云翼宝更新程序"));
-        EXPECT_EQ(m_desktop.started[0].second, QStringList{home + QStringLiteral("/update/farewise.zip")});
+        EXPECT_EQ(m_desktop.started[0].second, QStringList { home + QStringLiteral("/update/farewise.zip") });
         EXPECT_FALSE(m_window->isVisible()) << "the window closes for the updater";
     }
     {
@@ -618,14 +642,14 @@ TEST_F(UpdateTest, OnDemandCheckAgainstTheHomeSite)
 
 TEST_F(UpdateTest, AutomaticCheckMovesTheUpdaterAndAsks)
 {
-    Simulator offering({QStringLiteral("--update-offer")});
+    Simulator offering({ QStringLiteral("--update-offer") });
     ASSERT_TRUE(offering.Ready());
-    for (const char* name : {"Update.new", "Update"}) {
+    for (const char* name : { "Update.new", "Update" }) {
         QFile f(m_app.File(QString::fromUtf8(name)));
         f.open(QIODevice::WriteOnly);
         f.write(name);
     }
-    m_desktop.answers = {false};
+    m_desktop.answers = { false };
     MakeWindow();
     bool offered = false, done = false;
     QObject::connect(m_window.get(), &CFarewiseWindow::autoUpdateCheckDone, [&](bool o) {
@@ -648,25 +672,27 @@ TEST_F(UpdateTest, AutomaticCheckMovesTheUpdaterAndAsks)
 // start, instead of starting an updater that can only fail.
 TEST_F(UpdateTest, AddressTheUpdaterCannotFetchIsRefused)
 {
-    for (const char* address : {"https://127.0.0.1/update/farewise.zip", "http://127.0.0.2/update/farewise.zip"}) {
+    for (const char* address : { "https://127.0.0.1/update/farewise.zip", "http://127.0.0.2/update/farewise.zip" }) {
         SCOPED_TRACE(address);
-        Simulator offering({QStringLiteral("--update-offer"), QStringLiteral("--update-url"), QString::fromUtf8(address)});
+        Simulator offering(
+            { QStringLiteral("--update-offer"), QStringLiteral("--update-url"), QString::fromUtf8(address) });
         ASSERT_TRUE(offering.Ready());
         const QString home = QStringFromGbk(Setting("home_site"));
         m_desktop.boxes.clear();
         m_desktop.opened.clear();
-        m_desktop.answers = {true};
+        m_desktop.answers = { true };
         MakeWindow();
         m_window->OnUpdate();
         ASSERT_EQ(m_desktop.boxes.size(), 1u);
         EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
-        EXPECT_TRUE(m_desktop.boxes[0].text.startsWith(QStringLiteral("检测到新版本，但本程序只能从官网的http地址在线升级")));
+        EXPECT_TRUE(
+            m_desktop.boxes[0].text.startsWith(QStringLiteral("检测到新版本，但本程序只能从官网的http地址在线升级")));
         EXPECT_TRUE(m_desktop.boxes[0].text.contains(QString::fromUtf8(address)));
-        EXPECT_EQ(m_desktop.opened, std::vector<QString>{home + QStringLiteral("/update/download.php")});
+        EXPECT_EQ(m_desktop.opened, std::vector<QString> { home + QStringLiteral("/update/download.php") });
         EXPECT_TRUE(m_desktop.started.empty()) << "the updater was started for an address it cannot fetch";
 
         m_desktop.boxes.clear();
-        m_desktop.answers = {false};
+        m_desktop.answers = { false };
         MakeWindow();
         bool offered = true, done = false;
         QObject::connect(m_window.get(), &CFarewiseWindow::autoUpdateCheckDone, [&](bool o) {
@@ -684,7 +710,7 @@ TEST_F(UpdateTest, AddressTheUpdaterCannotFetchIsRefused)
 TEST_F(UpdateTest, CompanionMissingOrPresent)
 {
     MakeWindow();
-    m_desktop.answers = {true};
+    m_desktop.answers = { true };
     m_window->OnCompanion();
     ASSERT_EQ(m_desktop.boxes.size(), 1u);
     EXPECT_EQ(m_desktop.boxes[0].caption, QStringLiteral("提示"));
@@ -715,7 +741,7 @@ protected:
 
 TEST_F(InstalledWindowTest, PageFromTheSharedFolderAndUpdatesFromThePackageManager)
 {
-    Simulator offering({QStringLiteral("--update-offer")});
+    Simulator offering({ QStringLiteral("--update-offer") });
     ASSERT_TRUE(offering.Ready());
     QFile updater(m_installed.Bin() + QStringLiteral("/Update"));
     ASSERT_TRUE(updater.open(QIODevice::WriteOnly));

@@ -19,7 +19,7 @@ struct CAgentRoute {
     const char* arrCode;
 };
 
-class SimulatedAgent : public CSimulatedSitesTest, public ::testing::WithParamInterface<CAgentRoute> {};
+class SimulatedAgent : public CSimulatedSitesTest, public ::testing::WithParamInterface<CAgentRoute> { };
 
 // Both agents are asked with a GET; the page comes back as the browser would
 // hold it, in UTF-8 whatever the site's own charset.
@@ -80,8 +80,8 @@ TEST_P(SimulatedAgent, ParserReadsEveryFlightOfTheRouteWithTheAgentsPrice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SimulatedAgent,
-                         ::testing::Values(CAgentRoute{"CtripBeijingShanghai", "携程", "北京", "上海", "PEK", "SHA"},
-                                           CAgentRoute{"ElongBeijingShanghai", "艺龙", "北京", "上海", "PEK", "SHA"},
-                                           CAgentRoute{"CtripShanghaiGuangzhou", "携程", "上海", "广州", "SHA", "CAN"},
-                                           CAgentRoute{"ElongShanghaiGuangzhou", "艺龙", "上海", "广州", "SHA", "CAN"}),
-                         [](const ::testing::TestParamInfo<CAgentRoute>& info) { return info.param.name; });
+    ::testing::Values(CAgentRoute { "CtripBeijingShanghai", "携程", "北京", "上海", "PEK", "SHA" },
+        CAgentRoute { "ElongBeijingShanghai", "艺龙", "北京", "上海", "PEK", "SHA" },
+        CAgentRoute { "CtripShanghaiGuangzhou", "携程", "上海", "广州", "SHA", "CAN" },
+        CAgentRoute { "ElongShanghaiGuangzhou", "艺龙", "上海", "广州", "SHA", "CAN" }),
+    [](const ::testing::TestParamInfo<CAgentRoute>& info) { return info.param.name; });

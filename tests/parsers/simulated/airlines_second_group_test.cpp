@@ -22,7 +22,7 @@ struct CRoute {
     bool hasFlights = true;
 };
 
-class SimulatedSite : public CSimulatedSitesTest, public ::testing::WithParamInterface<CRoute> {};
+class SimulatedSite : public CSimulatedSitesTest, public ::testing::WithParamInterface<CRoute> { };
 
 } // namespace
 
@@ -67,19 +67,18 @@ TEST_P(SimulatedSite, ParserReadsTheRoutesFlightsWithPrices)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, SimulatedSite,
-    ::testing::Values(CRoute{"Shandong", "山东航空", "北京", "青岛", "PEK", "TAO", 0, "select0"},
-                      CRoute{"AirChina", "中国国航", "北京", "上海", "PEK", "SHA", 0, "priceDIVs1"},
-                      // Only nine price cells are numbered as the parser knows them.
-                      CRoute{"Sichuan", "四川航空", "北京", "成都", "PEK", "CTU", 9, "_tdMin"},
-                      CRoute{"SichuanFromShanghai", "四川航空", "上海", "成都", "SHA", "CTU", 9, "_tdMin"},
-                      // Only ten flight tables are numbered as the parser knows them.
-                      CRoute{"Shenzhen", "深圳航空", "北京", "深圳", "PEK", "SZX", 10, "tableFlightInfo00"},
-                      CRoute{"ShenzhenNoFlights", "深圳航空", "北京", "上海", "PEK", "SHA", 10, "noFlight", false},
-                      CRoute{"XiamenFareTables", "厦门航空", "北京", "厦门", "PEK", "XMN", 0, "fareTable"},
-                      CRoute{"XiamenRows", "厦门航空", "北京", "福州", "PEK", "FOC", 0, "tr11"},
-                      CRoute{"XiamenNoFlights", "厦门航空", "北京", "上海", "PEK", "SHA", 0, u8"非常抱歉", false}),
+INSTANTIATE_TEST_SUITE_P(Routes, SimulatedSite,
+    ::testing::Values(CRoute { "Shandong", "山东航空", "北京", "青岛", "PEK", "TAO", 0, "select0" },
+        CRoute { "AirChina", "中国国航", "北京", "上海", "PEK", "SHA", 0, "priceDIVs1" },
+        // Only nine price cells are numbered as the parser knows them.
+        CRoute { "Sichuan", "四川航空", "北京", "成都", "PEK", "CTU", 9, "_tdMin" },
+        CRoute { "SichuanFromShanghai", "四川航空", "上海", "成都", "SHA", "CTU", 9, "_tdMin" },
+        // Only ten flight tables are numbered as the parser knows them.
+        CRoute { "Shenzhen", "深圳航空", "北京", "深圳", "PEK", "SZX", 10, "tableFlightInfo00" },
+        CRoute { "ShenzhenNoFlights", "深圳航空", "北京", "上海", "PEK", "SHA", 10, "noFlight", false },
+        CRoute { "XiamenFareTables", "厦门航空", "北京", "厦门", "PEK", "XMN", 0, "fareTable" },
+        CRoute { "XiamenRows", "厦门航空", "北京", "福州", "PEK", "FOC", 0, "tr11" },
+        CRoute { "XiamenNoFlights", "厦门航空", "北京", "上海", "PEK", "SHA", 0, u8"非常抱歉", false }),
     [](const ::testing::TestParamInfo<CRoute>& info) { return std::string(info.param.name); });
 
 // A site that takes a form POST refuses a body that does not come as a form,
@@ -95,18 +94,19 @@ TEST_F(SimulatedSite, RefusesWhatTheSiteCannotRead)
         const char* marker; // UTF-8
     };
     const CBadRequest cases[] = {
-        {"山东航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"请求格式错误"},
-        {"四川航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"页面已过期"},
-        {"四川航空", "__VIEWSTATE=", "__VIEWSTATX=", 400, u8"页面已过期"},
-        {"厦门航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"请求格式错误"},
-        {"深圳航空", "orgDate1=2009-06-27", "orgDate1=2009-13-45", 200, u8"<title>温馨提示</title>"},
+        { "山东航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"请求格式错误" },
+        { "四川航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"页面已过期" },
+        { "四川航空", "__VIEWSTATE=", "__VIEWSTATX=", 400, u8"页面已过期" },
+        { "厦门航空", "application/x-www-form-urlencoded", "text/plain", 400, u8"请求格式错误" },
+        { "深圳航空", "orgDate1=2009-06-27", "orgDate1=2009-13-45", 200, u8"<title>温馨提示</title>" },
     };
     for (const CBadRequest& c : cases) {
         SCOPED_TRACE(std::string(c.site) + " " + c.to);
         CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", std::string(c.site) + "&");
         ASSERT_EQ(BuildSearchPlan(search), 1);
         CUrlInfo request = *search.m_listUrls.GetAt(0);
-        ASSERT_EQ(txt::Replace(request.m_strHeaders, c.from, c.to) + txt::Replace(request.m_strPostData, c.from, c.to), 1);
+        ASSERT_EQ(
+            txt::Replace(request.m_strHeaders, c.from, c.to) + txt::Replace(request.m_strPostData, c.from, c.to), 1);
         const CLoadedPage page = LoadLikeAWorker(request);
         EXPECT_EQ(page.m_nStatus, c.status);
         EXPECT_NE(page.m_strLast.find(c.marker), std::string::npos) << page.m_strLast;

@@ -19,7 +19,7 @@ struct DirectRoute {
     bool mergeShanghai;
 };
 
-class DirectFetchSite : public CSimulatedSitesTest, public ::testing::WithParamInterface<DirectRoute> {};
+class DirectFetchSite : public CSimulatedSitesTest, public ::testing::WithParamInterface<DirectRoute> { };
 
 } // namespace
 
@@ -64,11 +64,11 @@ TEST_P(DirectFetchSite, ParserFetchesTheRoutesFlightsWithPrices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, DirectFetchSite,
-                         ::testing::Values(DirectRoute{"Southern", "南方航空", "广州", "上海", "CAN", "SHA", true},
-                                           DirectRoute{"Tianjin", "天津航空", "天津", "青岛", "TSN", "TAO", false},
-                                           DirectRoute{"Deer", "金鹿航空", "北京", "西安", "PEK", "XIY", false},
-                                           DirectRoute{"West", "西部航空", "重庆", "南京", "CKG", "NKG", false}),
-                         [](const ::testing::TestParamInfo<DirectRoute>& info) { return std::string(info.param.name); });
+    ::testing::Values(DirectRoute { "Southern", "南方航空", "广州", "上海", "CAN", "SHA", true },
+        DirectRoute { "Tianjin", "天津航空", "天津", "青岛", "TSN", "TAO", false },
+        DirectRoute { "Deer", "金鹿航空", "北京", "西安", "PEK", "XIY", false },
+        DirectRoute { "West", "西部航空", "重庆", "南京", "CKG", "NKG", false }),
+    [](const ::testing::TestParamInfo<DirectRoute>& info) { return std::string(info.param.name); });
 
 // The shared platform answers only its own page's script: a request without
 // those headers gets the session-expired answer, and the site no offers.
