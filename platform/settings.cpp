@@ -10,9 +10,9 @@ namespace {
 
 std::map<std::string, std::string> Defaults()
 {
-    const int base = Settings::kDefaultBasePort;
+    constexpr int base = Settings::kDefaultBasePort;
     std::map<std::string, std::string> values
-        = HostSettingsFor("127.0.0.1", base, [base](size_t site) { return base + 1 + static_cast<int>(site); });
+        = HostSettingsFor("127.0.0.1", base, [](size_t site) { return base + 1 + static_cast<int>(site); });
     // The price history: on unless "0"; an empty path means the per-user data folder.
     values["history.enabled"] = "1";
     values["history.path"] = "";
