@@ -11,6 +11,17 @@
 #include <memory>
 #include <string>
 
+// What a parser recognised on its page besides offers. A page that gives no
+// offer and shows neither sign is one the parser does not know (a changed
+// layout), which must not read as "no flights".
+enum class PageSign {
+    Unknown,
+    // The site's own "no flights" message or marker.
+    NoFlights,
+    // A page that asks a person to pass a check (a verification page).
+    Challenge,
+};
+
 class CParserWorker {
 public:
     CParserWorker() = default;
@@ -34,6 +45,8 @@ public:
     // failed, else the last; cleared by whoever starts a request.
     FetchStatus m_fetchStatus;
     int m_nFetches = 0;
+    // Set by the parser; cleared by whoever starts a request.
+    PageSign m_pageSign = PageSign::Unknown;
 };
 
 // A worker over a saved page or a saved reply: GetHtmlDocument gives the page,

@@ -18,6 +18,8 @@ const char* SiteStateName(SiteState state)
         return "failed";
     case SiteState::Stopped:
         return "stopped";
+    case SiteState::Blocked:
+        return "blocked";
     }
     return "";
 }
@@ -29,6 +31,8 @@ int Weight(SiteState state)
 {
     switch (state) {
     case SiteState::Offers:
+        return 7;
+    case SiteState::Blocked:
         return 6;
     case SiteState::Failed:
         return 5;
@@ -54,7 +58,7 @@ CSiteOutcome CombineSiteOutcomes(const CSiteOutcome& first, const CSiteOutcome& 
     combined.m_nOffers = first.m_nOffers + second.m_nOffers;
     if (combined.m_nOffers > 0)
         combined.m_nState = SiteState::Offers;
-    if (combined.m_nState != SiteState::Failed)
+    if (combined.m_nState != SiteState::Failed && combined.m_nState != SiteState::Blocked)
         combined.m_strDetail.clear();
     return combined;
 }

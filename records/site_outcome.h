@@ -14,6 +14,8 @@ enum class SiteState {
     TimedOut,
     Failed,
     Stopped,
+    // The site answered with a page that asks a person to pass a check.
+    Blocked,
 };
 
 struct CSiteOutcome {
@@ -22,11 +24,12 @@ struct CSiteOutcome {
     int m_nOffers = 0;
     // From the hand-out of the site's first request to the end of its last.
     double m_dSeconds = 0;
-    // Why a failed site failed ("HTTP 500", "connection reset"); empty otherwise.
+    // Why a failed site failed ("HTTP 500", "connection reset"), or "verification
+    // required" for a blocked one; empty otherwise.
     std::string m_strDetail;
 };
 
-// "offers", "none", "timedOut", "failed", "stopped" ("pending", "notAsked").
+// "offers", "none", "timedOut", "failed", "stopped", "blocked" ("pending", "notAsked").
 const char* SiteStateName(SiteState state);
 
 // One outcome for a site asked twice (Hongqiao and Pudong): offers found by
@@ -36,4 +39,7 @@ const char* SiteStateName(SiteState state);
 CSiteOutcome CombineSiteOutcomes(const CSiteOutcome& first, const CSiteOutcome& second);
 
 // Neither offers nor an answer: the site could not be asked.
-inline bool SiteUnanswered(SiteState state) { return state == SiteState::TimedOut || state == SiteState::Failed; }
+inline bool SiteUnanswered(SiteState state)
+{
+    return state == SiteState::TimedOut || state == SiteState::Failed || state == SiteState::Blocked;
+}

@@ -3,6 +3,7 @@
 // a parsed answer with or without offers, or a failure that only looks like
 // "no flights" to the parser.
 #pragma once
+#include "parsers/parser_worker.h"
 #include "platform/http_fetch.h"
 #include "records/site_outcome.h"
 
@@ -21,6 +22,8 @@ struct RequestEvidence {
     FetchStatus fetch;
     // Offers the parser dropped because their price could not be read.
     int nUnreadablePrices = 0;
+    // What the parser recognised on a page without offers.
+    PageSign pageSign = PageSign::Unknown;
 };
 
 CSiteOutcome DecideRequestOutcome(const RequestEvidence& evidence);

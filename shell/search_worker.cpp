@@ -74,6 +74,7 @@ void SearchWorker::StartRequest(const std::string& neutralAddress)
     m_nNeutralReloads = 0;
     m_fetchStatus = FetchStatus();
     m_nFetches = 0;
+    m_pageSign = PageSign::Unknown;
     m_requestEnd = CSiteOutcome();
     if (m_request.m_strPostData.empty()) {
         --m_request.m_nRetries;
@@ -221,6 +222,7 @@ void SearchWorker::NotifyOwnerDone()
     evidence.nFetches = m_nFetches;
     evidence.fetch = m_fetchStatus;
     evidence.nUnreadablePrices = UnreadablePrices(m_pSearch) - m_nUnreadableBefore;
+    evidence.pageSign = m_pageSign;
     m_requestEnd = DecideRequestOutcome(evidence);
     if (m_hOwner)
         m_hOwner->OnWorkerDone(this);
