@@ -104,8 +104,8 @@ void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
     for (auto field : kTicketTextFields)
         clean.*field = WithoutControlCharacters(offer.*field);
     const std::string& site = clean.m_strAgent.empty() ? clean.m_strCompany : clean.m_strAgent;
-    // "0" is a site's own way of saying a flight has no fare today: the offer
-    // is kept and counted, and the pages never show it.
+    // A price still at "0" means the parser found no fare for the flight: the
+    // offer is kept and counted, and no page shows it or takes it as lowest.
     if (clean.m_strPrice != kNoPrice) {
         clean.m_strPrice = SoundPrice(clean.m_strPrice);
         if (clean.m_strPrice.empty() || !IsFlightNumber(clean.m_strFlightNo) || !IsClockTime(clean.m_strDepTime)
