@@ -306,6 +306,16 @@ void CHttpDownload::DropTemporaryFile()
     ::unlink(ValidatorFile().c_str());
 }
 
+bool CHttpDownload::DropPartialOnce(bool* dropped)
+{
+    // A partial file that cannot be removed would be offered again and again.
+    if (*dropped)
+        return false;
+    *dropped = true;
+    DropTemporaryFile();
+    return true;
+}
+
 DownloadError CHttpDownload::RequestFailure(ResponseStart sendResult) const
 {
     if (m_nRequestError != DownloadError::kNone)
@@ -367,6 +377,7 @@ ResponseStart CHttpDownload::SendRequest(bool head)
 {
     const char* method = head ? "HEAD " : "GET ";
     int redirects = 0;
+    bool dropped = false;
     m_nRequestError = DownloadError::kNone;
     m_strRefusedAddress.clear();
     for (;;) {
@@ -435,7 +446,8 @@ ResponseStart CHttpDownload::SendRequest(bool head)
         // dropped, and the next request asks for the whole file: a stale
         // partial must not jam every later run.
         if (ranged && (m_nStatus == 416 || (m_nStatus == 206 && start == ResponseStart::kRefused))) {
-            DropTemporaryFile();
+            if (!DropPartialOnce(&dropped))
+                return ResponseStart::kRefused;
             continue;
         }
         switch (start) {
@@ -454,7 +466,8 @@ ResponseStart CHttpDownload::SendRequest(bool head)
                     && ParseContentRange(range, &first, &total) && first == m_nDone && bodyLength <= INT64_MAX - m_nDone
                     && (total < 0 || bodyLength + m_nDone == total);
                 if (Validator() != sentValidator || !samePlace) {
-                    DropTemporaryFile();
+                    if (!DropPartialOnce(&dropped))
+                        return ResponseStart::kRefused;
                     continue;
                 }
                 m_bResume = true;

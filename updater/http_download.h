@@ -199,6 +199,9 @@ private:
     std::string Validator() const;
     std::string ValidatorFile() const { return m_strTempFile + ".if-range"; }
     void DropTemporaryFile();
+    // Drops the partial file so that the whole file is asked for; false when
+    // this request already did, so that it is not asked for without end.
+    bool DropPartialOnce(bool* dropped);
     DownloadError RequestFailure(ResponseStart sendResult) const;
     // Disconnects and records the failure (kStopped once stopped).
     DownloadResult Fail(DownloadError failure);
