@@ -118,7 +118,8 @@ bool CRateWatch::TooSlow(Clock::time_point now, int64_t bytes)
     if (m_nMinRate <= 0 || now - m_windowStart < m_window)
         return false;
     const int64_t elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_windowStart).count();
-    if ((bytes - m_nWindowBytes) * 1000 < m_nMinRate * elapsedMs)
+    // In floating point: a large rate times a long window must not overflow.
+    if (static_cast<double>(bytes - m_nWindowBytes) < static_cast<double>(m_nMinRate) * elapsedMs / 1000.0)
         return true;
     Start(now, bytes);
     return false;
@@ -312,6 +313,7 @@ bool CHttpDownload::DropPartialOnce(bool* dropped)
     if (*dropped)
         return false;
     *dropped = true;
+    m_bDroppedPartial = true;
     DropTemporaryFile();
     return true;
 }
@@ -547,8 +549,12 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
     int64_t arrived = 0;
 
     for (;;) {
+        m_bDroppedPartial = false;
         if (ResponseStart r = SendRequest(false); r != ResponseStart::kBodyFollows)
             return Fail(RequestFailure(r));
+        // A stale partial's size is no progress this download has to beat.
+        if (m_bDroppedPartial)
+            largest = 0;
         if (m_nLength == 0)
             return Fail(DownloadError::kRefusedAnswer);
         if (m_nMaxSize > 0 && m_nTotal > m_nMaxSize) {

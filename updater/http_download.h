@@ -244,6 +244,7 @@ private:
     std::string m_strAllowedDomain;
     std::string m_strRefusedAddress;
     std::string m_strLastLocation; // the last redirect's target as sent
+    bool m_bDroppedPartial = false; // the last request dropped the partial file
     // Why the last request failed, when it was for more than its answer's status.
     DownloadError m_nRequestError = DownloadError::kNone;
     std::string m_strResponseHeaders;
