@@ -347,7 +347,7 @@ bool CHttpDownload::ReadHeaderBlock(std::string* block)
 {
     // Byte by byte, so that every wait is cut to the time left: a server that
     // sends a header line a byte at a time cannot stretch a single read.
-    const Clock::time_point until = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(kHeaderTimeMs));
+    const Clock::time_point until = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(m_nHeaderTimeMs));
     std::string line;
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();

@@ -158,6 +158,8 @@ public:
         m_nMinRate = minBytesPerSecond;
         m_rateWindow = window;
     }
+    // The time a response head may take (kHeaderTimeMs unless changed).
+    void SetHeaderTimeout(int ms) { m_nHeaderTimeMs = ms; }
     // Redirects are followed only to hosts in this domain (HostInDomain); "" allows any.
     void SetAllowedDomain(const std::string& domain) { m_strAllowedDomain = domain; }
     // The redirect target a kAnotherHost failure refused, as the server sent it.
@@ -207,7 +209,7 @@ private:
     DownloadResult Fail(DownloadError failure);
     bool Connect();
     void Disconnect();
-    // The response head, line by line, within kMaxHeaderBytes, kHeaderTimeMs
+    // The response head, line by line, within kMaxHeaderBytes, the header time
     // and the deadline; false with m_nRequestError set when it is not read whole.
     bool ReadHeaderBlock(std::string* block);
     // wantMs, cut to what is left before the deadline (at least 1 ms).
@@ -240,6 +242,7 @@ private:
     std::function<void(int ms)> m_pause;
     Clock::time_point m_deadline = Clock::time_point::max();
     int64_t m_nMinRate = 0;
+    int m_nHeaderTimeMs = kHeaderTimeMs;
     Clock::duration m_rateWindow = std::chrono::seconds(60);
     std::string m_strAllowedDomain;
     std::string m_strRefusedAddress;

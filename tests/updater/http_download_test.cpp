@@ -457,23 +457,41 @@ TEST(HttpDownload, RateWatchJudgesWholeWindows)
     }
 }
 
-// A body that trickles ends with the reason, and what arrived stays to be resumed.
-TEST(HttpDownload, TrickleEndsBelowTheLowestRateOrAtTheDeadline)
+// A reply that trickles ends with the reason, and what arrived of a body stays
+// to be resumed.
+TEST(HttpDownload, TrickleEndsAtTheHeaderTimeTheLowestRateOrTheDeadline)
 {
-    for (bool deadline : { false, true }) {
-        SCOPED_TRACE(deadline ? "deadline" : "lowest rate");
+    const std::string body = PatternBytes(100000);
+    std::string longHead = kLastModified;
+    for (int i = 0; i < 2000; ++i)
+        longHead += "X-Slow: " + std::to_string(i) + "\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(CHttpDownload&)> bound;
+        bool headToo; // the head trickles too
+        DownloadError failure;
+    };
+    const Case cases[] = {
+        { "a head slower than its time", [](CHttpDownload& d) { d.SetHeaderTimeout(1000); }, true,
+            DownloadError::kBadHeaders },
+        { "a body below the lowest rate",
+            [](CHttpDownload& d) { d.SetMinRate(100000, std::chrono::milliseconds(500)); }, false,
+            DownloadError::kTooSlow },
+        { "a body past the deadline",
+            [](CHttpDownload& d) { d.SetDeadline(CHttpDownload::Clock::now() + std::chrono::seconds(1)); }, false,
+            DownloadError::kDeadline },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string body = PatternBytes(100000);
-        RawHttpServer server([&](const std::string& r, int) { return ServeFile(r, body); });
-        server.Trickle(10, 20, false);
+        RawHttpServer server(
+            [&](const std::string&, int) { return Reply("200 OK", c.headToo ? longHead : kLastModified, body); });
+        server.Trickle(10, 20, c.headToo);
         CHttpDownload d;
-        if (deadline)
-            d.SetDeadline(CHttpDownload::Clock::now() + std::chrono::seconds(1));
-        else
-            d.SetMinRate(100000, std::chrono::milliseconds(500));
+        c.bound(d);
         DownloadResult result = d.Download(server.Base() + "/f.bin", dir / "f.bin");
-        EXPECT_EQ(result.Error(), deadline ? DownloadError::kDeadline : DownloadError::kTooSlow);
-        EXPECT_GT(ReadFile(dir / "f.bin.down").size(), 0u);
+        EXPECT_EQ(result.Error(), c.failure);
+        EXPECT_EQ(std::filesystem::exists(dir / "f.bin.down"), !c.headToo);
         EXPECT_EQ(server.Requests().size(), 1u);
     }
 }
