@@ -133,6 +133,11 @@
                  grid.stopped ? '已停止 · 查到 ' + priced + '/' + grid.days + ' 天' : '完成 · 查到 ' + priced + '/' + grid.days + ' 天';
     if (range.n) status += ' · 最低 ' + yuan(range.low);
     head.appendChild(el('span', 'm-status', status));
+    var legend = el('span', 'm-legend');
+    legend.appendChild(el('span', 'm-swatch cheap', '便宜'));
+    legend.appendChild(el('span', 'm-swatch dear', '贵'));
+    legend.title = '方向键选择日期，回车或点击查询这一天的全部网站';
+    head.appendChild(legend);
     box.appendChild(head);
 
     var table = el('table', 'm-table');
@@ -168,11 +173,6 @@
     }
     table.appendChild(tbody);
     box.appendChild(table);
-    var legend = el('div', 'm-legend');
-    legend.appendChild(el('span', 'm-swatch cheap', '便宜'));
-    legend.appendChild(el('span', 'm-swatch dear', '贵'));
-    legend.appendChild(el('span', '', '方向键选择日期，回车或点击查询这一天的全部网站'));
-    box.appendChild(legend);
     if (hadFocus) focusDay(grid.focus);
   }
 
