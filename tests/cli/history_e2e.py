@@ -48,6 +48,11 @@ with tempfile.TemporaryDirectory() as tmp:
         second = subprocess.run(search + ["--format", "csv"], env=dict(env, FAREWISE_HISTORY_NOW="2026-12-14T09:00:00Z"),
                                 capture_output=True, text=True, timeout=260)
         check(second.returncode == 0, "second search: %d %s" % (second.returncode, second.stderr[-1500:]))
+        # Cut short by --timeout: kept, marked as not finished (on another date, so the checks below see two).
+        cut_date = (datetime.date.today() + datetime.timedelta(days=10)).isoformat()
+        cut = subprocess.run([a if a != date else cut_date for a in search[:-2]] + ["--timeout", "1"], env=env,
+                             capture_output=True, text=True, timeout=260)
+        check(cut.returncode == 4, "search --timeout 1: %d %s" % (cut.returncode, cut.stderr[-1500:]))
     finally:
         sim.terminate()
         sim.wait(timeout=10)
@@ -83,6 +88,11 @@ with tempfile.TemporaryDirectory() as tmp:
                                              (newer["minPrice"], newer["agentMinPrice"])))
         check(set(newer["siteOutcomes"]) == {"东方航空", "中国国航", "携程"}, "outcomes: %s" % newer["siteOutcomes"])
         check("offers" not in newer, "offers listed without --offers")
+        check(newer["complete"] is True and older["complete"] is True, "finished searches: %s, %s" %
+              (older["complete"], newer["complete"]))
+    cut_shown = subprocess.run([cli, "history", "--date", cut_date], env=env, capture_output=True, text=True, timeout=60)
+    cut_searches = json.loads(cut_shown.stdout)["searches"] if cut_shown.returncode == 0 else []
+    check([s["complete"] for s in cut_searches] == [False], "a search cut short: %s" % cut_shown.stdout[:300])
 
     csv_run = subprocess.run([cli, "history", "--date", date, "--format", "csv"], env=env, capture_output=True,
                              text=True, timeout=60)
