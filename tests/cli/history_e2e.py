@@ -65,7 +65,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(not second.stdout.startswith("\ufeff"), "search --format csv starts with a byte-order mark")
     check(len(rows) > 1 and all(len(r) == 14 for r in rows), "search --format csv rows are not 14 cells")
 
-    shown = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--format", "json"],
+    shown = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--date", date, "--format", "json"],
                            env=env, capture_output=True, text=True, timeout=60)
     print(shown.stdout)
     check(shown.returncode == 0, "history: %d %s" % (shown.returncode, shown.stderr))
@@ -100,8 +100,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check(history_rows and history_rows[0][:2] == ["searchedAt", "date"], "history csv header: %s" % history_rows[:1])
     check(len(history_rows) - 1 == len(records[0]["offers"]) + len(rows) - 1 if records and rows else False,
           "history csv has %d offers" % (len(history_rows) - 1))
-    offers_run = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--offers"], env=env,
-                                capture_output=True, text=True, timeout=60)
+    offers_run = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--date", date, "--offers"],
+                                env=env, capture_output=True, text=True, timeout=60)
     listed = json.loads(offers_run.stdout)["searches"] if offers_run.returncode == 0 else []
     check(listed and listed[0]["offers"] and "site" in listed[0]["offers"][0], "history --offers has no sites")
 
