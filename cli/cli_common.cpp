@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli_common.h"
 
+#include "platform/bounded_read.h"
 #include "platform/gbk.h"
 #include "shell/search_settings.h"
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace cli {
 
@@ -33,9 +31,11 @@ std::optional<std::string> ArgReader::Value(const std::string& name)
 std::string ArgReader::Required(const std::string& name)
 {
     auto value = Value(name);
-    if (!value)
-        throw UsageError("missing option " + name);
-    return *value;
+    // Said by Finish, after any unknown option: "search --bogus" is about
+    // --bogus, not about the options it kept from being read.
+    if (!value && m_strMissing.empty())
+        m_strMissing = name;
+    return value.value_or("");
 }
 
 bool ArgReader::Flag(const std::string& name)
@@ -79,6 +79,8 @@ void ArgReader::Finish()
 {
     if (!m_args.empty())
         throw UsageError("unknown option or argument '" + m_args.front() + "'");
+    if (!m_strMissing.empty())
+        throw UsageError("missing option " + m_strMissing);
 }
 
 std::string ToUtf8(const std::string& gbk) { return Utf8FromGbk(gbk); }
@@ -195,18 +197,12 @@ CTicketInfo OfferFromJson(const nlohmann::json& j, const std::string& where)
 
 std::string ReadFileOrThrow(const std::string& path)
 {
-    // A folder opens as a stream that reads nothing, which would pass for an empty file.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw UsageError(path + " is a folder, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw UsageError("cannot read " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        throw UsageError("cannot read " + path);
-    return bytes.str();
+    // Bounded: a device such as /dev/zero never ends, and a folder opens as a
+    // stream that reads nothing, which would pass for an empty file.
+    std::string bytes, error;
+    if (!ReadFileBounded(path, kMaxDocumentBytes, &bytes, &error))
+        throw UsageError(error);
+    return bytes;
 }
 
 void PrintJson(const nlohmann::json& value) { std::cout << value.dump() << "\n"; }

@@ -30,6 +30,8 @@ public:
     }
     // The value after --name (the last one when repeated); nothing when absent.
     std::optional<std::string> Value(const std::string& name);
+    // The value of an option that must be given; when it is not, "" here and
+    // a usage error from Finish (which every command calls before acting).
     std::string Required(const std::string& name);
     bool Flag(const std::string& name);
     // The first word when it is no option (a subcommand's own subcommand), taken.
@@ -41,6 +43,7 @@ public:
 
 private:
     std::vector<std::string> m_args;
+    std::string m_strMissing;
 };
 
 std::string ToUtf8(const std::string& gbk);
@@ -68,7 +71,8 @@ std::string RawField(const nlohmann::json& object, const char* key, const char* 
 // Reads a JSON offer (missing fields empty, a missing price "0"); an offer that
 // is no object or holds a field that is no string is a usage error.
 CTicketInfo OfferFromJson(const nlohmann::json& offer, const std::string& where);
-// Whole file as bytes; a usage error when it cannot be read.
+// Whole file as bytes (at most kMaxDocumentBytes); a usage error when it
+// cannot be read or is larger.
 std::string ReadFileOrThrow(const std::string& path);
 void PrintJson(const nlohmann::json& value);
 

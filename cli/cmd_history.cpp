@@ -26,10 +26,10 @@ nlohmann::json SearchJson(CPriceHistory& history, const CHistorySearch& s, bool 
     nlohmann::json outcomes = nlohmann::json::object();
     for (const auto& [site, state] : s.siteStates)
         outcomes[ToUtf8(site)] = state;
-    nlohmann::json j
-        = { { "searchedAt", IsoUtc(s.tSearchedAt) }, { "date", ToUtf8(s.strDate) }, { "depCode", ToUtf8(s.strDepCode) },
-              { "arrCode", ToUtf8(s.strArrCode) }, { "minPrice", PriceJson(s.nMinPrice) },
-              { "agentMinPrice", PriceJson(s.nAgentMinPrice) }, { "siteOutcomes", outcomes } };
+    nlohmann::json j = { { "searchedAt", IsoUtc(s.tSearchedAt) }, { "date", ToUtf8(s.strDate) },
+        { "depCode", ToUtf8(s.strDepCode) }, { "arrCode", ToUtf8(s.strArrCode) },
+        { "minPrice", PriceJson(s.nMinPrice) }, { "agentMinPrice", PriceJson(s.nAgentMinPrice) },
+        { "siteOutcomes", outcomes }, { "complete", s.bComplete } };
     if (withOffers) {
         nlohmann::json offers = nlohmann::json::array();
         for (const CHistoryOffer& h : history.OffersOf(s.nId)) {
@@ -48,7 +48,7 @@ void PrintTable(const std::vector<CHistorySearch>& searches)
     for (const CHistorySearch& s : searches) {
         std::cout << IsoUtc(s.tSearchedAt) << "  " << ToUtf8(s.strDepCode) << " -> " << ToUtf8(s.strArrCode) << "  "
                   << ToUtf8(s.strDate) << "   lowest " << price(s.nMinPrice) << ", agents " << price(s.nAgentMinPrice)
-                  << "\n  ";
+                  << (s.bComplete ? "" : "   (did not finish)") << "\n  ";
         for (const auto& [site, state] : s.siteStates)
             std::cout << ToUtf8(site) << " " << state << "  ";
         std::cout << "\n";
@@ -97,7 +97,9 @@ int RunHistory(ArgReader& args)
             std::cerr << "farewise-cli: " << ToUtf8(notice) << "\n";
             return 1;
         }
-        if (!notice.empty())
+        // A file that only cannot be written now (a full disk) reads as
+        // well as ever: that is no news for a reading command.
+        if (!notice.empty() && history.CanWrite())
             std::cerr << "farewise-cli: " << ToUtf8(notice) << "\n";
         searches = history.Searches(filter);
     }

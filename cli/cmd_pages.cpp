@@ -26,6 +26,11 @@ int RunRender(ArgReader& args)
     }
     if (!record.is_object())
         throw UsageError(file + " is not a search record");
+    // A field left out takes its default; one given as null was written by
+    // something that is no search record.
+    for (const char* key : { "depCode", "arrCode", "date", "fullPrice", "resultFile", "agentFile" })
+        if (auto it = record.find(key); it != record.end() && it->is_null())
+            throw UsageError(file + "." + key + " is null, not a string");
     // A field of the wrong type means the file was not written as a record:
     // refused whole rather than rendered from guesses.
     auto text

@@ -203,6 +203,10 @@ int RunSearch(ArgReader& args)
         std::cerr << "farewise-cli: no site answered (every site timed out or failed)\n";
         cutShort = true;
     }
+    // A search the history could not keep fails the command, as a page
+    // that could not be written does; what it found is printed all the same.
+    if (result.bHistoryNotStored)
+        return 1;
     return cutShort ? 4 : 0;
 }
 

@@ -24,7 +24,7 @@ long ReadBelow(const std::string& text)
 
 } // namespace
 
-CWatchCommandContext::CWatchCommandContext()
+CWatchCommandContext::CWatchCommandContext(bool write)
 {
     if (!HistoryEnabled())
         throw std::runtime_error("watches are kept in the price history, which is switched off (history.enabled=0)");
@@ -35,6 +35,8 @@ CWatchCommandContext::CWatchCommandContext()
         std::cerr << "farewise-cli: " << ToUtf8(notice) << "\n";
     if (!opened)
         throw std::runtime_error("the price history cannot be opened");
+    if (write && !m_history.CanWrite())
+        throw std::runtime_error("the watches cannot be changed now: the price history cannot be written");
     m_pStore = std::make_unique<CWatchStore>(m_history.Db());
 }
 
@@ -62,7 +64,7 @@ int RunWatchAdd(ArgReader& args)
 int RunWatchList(ArgReader& args)
 {
     args.Finish();
-    CWatchCommandContext context;
+    CWatchCommandContext context(false);
     const CWatchRunner runner(context.Store(), context.Clock(), WatchIntervalMinutes());
     nlohmann::json watches = nlohmann::json::array();
     for (const CWatchInfo& w : context.Store().List())

@@ -49,6 +49,7 @@ int RunWatchRun(ArgReader& args)
     notifiers.Add(desktop.get());
 
     int searched = 0;
+    bool notStored = false;
     for (const CWatchInfo& watch : due) {
         std::cerr << "watch " << watch.m_nId << ": " << ToUtf8(watch.m_strDepCity) << " -> "
                   << ToUtf8(watch.m_strArrCity) << " " << ToUtf8(watch.m_strDate) << std::endl;
@@ -58,6 +59,7 @@ int RunWatchRun(ArgReader& args)
         const HeadlessSearchResult result = RunHeadlessSearch(options);
         if (!result.strHistoryNotice.empty())
             std::cerr << "farewise-cli: " << ToUtf8(result.strHistoryNotice) << "\n";
+        notStored = notStored || result.bHistoryNotStored;
         if (result.outcome == HeadlessSearchResult::Outcome::Refused) {
             // Say it and go on: one watch the form checks now refuse (a date
             // past today's limits) does not hold up the others.
@@ -72,7 +74,7 @@ int RunWatchRun(ArgReader& args)
         ++searched;
     }
     std::cerr << "searched " << searched << " of " << due.size() << " due watches\n";
-    return 0;
+    return notStored ? 1 : 0;
 }
 
 } // namespace cli

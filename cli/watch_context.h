@@ -15,8 +15,9 @@ namespace cli {
 
 class CWatchCommandContext {
 public:
-    // Opens the price history; throws when watches cannot be kept.
-    CWatchCommandContext();
+    // Opens the price history; throws when the watches cannot be read, or
+    // (`write`) cannot be changed now.
+    explicit CWatchCommandContext(bool write = true);
     CWatchStore& Store() { return *m_pStore; }
     const IClock& Clock() const { return m_clock; }
     const std::string& HistoryPath() const { return m_strPath; }

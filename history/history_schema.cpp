@@ -60,6 +60,11 @@ ALTER TABLE answers ADD COLUMN detail TEXT NOT NULL DEFAULT '';
 )SQL",
     // 3: the watched trips.
     kWatchesSchemaStep,
+    // 4: whether a search finished. Searches stored before could not say;
+    // they were shown as finished and stay so.
+    R"SQL(
+ALTER TABLE searches ADD COLUMN complete INTEGER NOT NULL DEFAULT 1;
+)SQL",
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #pragma once
 #include "sqlite_db.h"
 
+// The first version whose searches say whether they finished.
+inline constexpr int kCompleteColumnVersion = 4;
 // The version a file has after MigrateHistory.
 int CurrentHistoryVersion();
 // The version recorded in the file; 0 for a new, empty file.

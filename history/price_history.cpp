@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -52,6 +53,13 @@ std::string MoveAside(const std::string& path, int64_t now, std::string* error)
     return target;
 }
 
+void QuickCheck(CSqliteDb& db)
+{
+    CStatement check(db, "PRAGMA quick_check");
+    if (!check.Step() || check.Text(0) != "ok")
+        throw CSqliteError(SQLITE_CORRUPT, "the integrity check failed: " + check.Text(0));
+}
+
 void OpenChecked(CSqliteDb& db, const std::string& path)
 {
     db.Open(path);
@@ -59,10 +67,13 @@ void OpenChecked(CSqliteDb& db, const std::string& path)
     // Each answer is committed as it arrives; a power cut may lose the last
     // one, but never breaks the file.
     db.Exec("PRAGMA synchronous = NORMAL");
-    CStatement check(db, "PRAGMA quick_check");
-    if (!check.Step() || check.Text(0) != "ok")
-        throw CSqliteError(SQLITE_CORRUPT, "the integrity check failed: " + check.Text(0));
+    QuickCheck(db);
     MigrateHistory(db);
+}
+
+std::string NewerProgramNotice(const std::string& path, const std::string& what)
+{
+    return "无法使用价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(what) + ")";
 }
 
 } // namespace
@@ -94,55 +105,141 @@ std::optional<int64_t> PriceOfOffer(const CTicketInfo& offer)
     return price;
 }
 
+HistoryFault ClassifyHistoryError(const CSqliteError& error)
+{
+    if (error.m_nCode == SQLITE_CORRUPT || error.m_nCode == SQLITE_NOTADB)
+        return HistoryFault::kDamaged;
+    // SQLite says SQLITE_FULL only for the database and its WAL; growing the
+    // shared-memory file on a full disk is an I/O error whose errno tells.
+    if (error.m_nCode == SQLITE_FULL || error.m_nSystemErrno == ENOSPC || error.m_nSystemErrno == EDQUOT)
+        return HistoryFault::kDiskFull;
+    if (error.m_nCode == SQLITE_BUSY || error.m_nCode == SQLITE_LOCKED)
+        return HistoryFault::kBusy;
+    return HistoryFault::kCannotWrite;
+}
+
+std::string HistoryFaultNotice(HistoryFault fault, const std::string& path, const std::string& detail)
+{
+    switch (fault) {
+    case HistoryFault::kNone:
+        return "";
+    case HistoryFault::kDiskFull:
+        return "磁盘已满，价格历史暂不记录 (" + GbkFromUtf8(path) + ")";
+    case HistoryFault::kBusy:
+        return "价格历史正被另一个程序占用，暂不记录 (" + GbkFromUtf8(path) + ")";
+    case HistoryFault::kDamaged:
+        return "价格历史文件已损坏，且无法新建价格历史，暂不记录：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(detail)
+            + ")";
+    case HistoryFault::kCannotWrite:
+        break;
+    }
+    return "价格历史暂时无法写入，暂不记录：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(detail) + ")";
+}
+
 bool CPriceHistory::Open(const std::string& path, int64_t now, std::string* notice)
 {
+    Close();
+    m_openFault = HistoryFault::kNone;
+    m_bHasComplete = true;
     std::error_code ec;
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty())
         fs::create_directories(parent, ec);
     try {
         OpenChecked(m_db, path);
+        m_bWritable = true;
         return true;
     } catch (const CSqliteError& e) {
         m_db.Close();
-        if (e.m_nCode == SQLITE_BUSY || e.m_nCode == SQLITE_LOCKED) {
-            *notice = "价格历史正被另一个程序占用，本次搜索不记录价格历史。(" + GbkFromUtf8(path) + ")";
+        const HistoryFault fault = ClassifyHistoryError(e);
+        if (fault != HistoryFault::kDamaged || !fs::exists(path)) {
+            // Nothing wrong with the file: keep it, and keep it readable.
+            m_openFault = fault;
+            *notice = HistoryFaultNotice(fault, path, e.what());
+            return OpenForReading(path);
+        }
+        std::string error;
+        const std::string aside = MoveAside(path, now, &error);
+        if (aside.empty()) {
+            m_openFault = HistoryFault::kDamaged;
+            *notice = "价格历史文件已损坏且无法移开，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " ("
+                + GbkFromUtf8(error) + ")";
             return false;
         }
-        if (fs::exists(path)) {
-            std::string error;
-            const std::string aside = MoveAside(path, now, &error);
-            if (aside.empty()) {
-                *notice = "价格历史文件已损坏且无法移开，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " ("
-                    + GbkFromUtf8(error) + ")";
-                return false;
-            }
-            try {
-                OpenChecked(m_db, path);
-                *notice = "价格历史文件已损坏或无法读取，已改名保存为 " + GbkFromUtf8(aside) + "，并新建了价格历史。";
-                return true;
-            } catch (const std::exception& again) {
-                m_db.Close();
-                *notice = "无法新建价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " ("
-                    + GbkFromUtf8(again.what()) + ")";
-                return false;
-            }
+        try {
+            OpenChecked(m_db, path);
+            m_bWritable = true;
+            *notice = "价格历史文件已损坏，已改名保存为 " + GbkFromUtf8(aside) + "，并新建了价格历史。";
+            return true;
+        } catch (const CSqliteError& again) {
+            m_db.Close();
+            m_openFault = ClassifyHistoryError(again);
+            *notice = HistoryFaultNotice(m_openFault, path, again.what());
+            return false;
+        } catch (const std::exception& again) {
+            m_db.Close();
+            m_openFault = HistoryFault::kCannotWrite;
+            *notice = NewerProgramNotice(path, again.what());
+            return false;
         }
-        *notice = "无法打开价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(e.what()) + ")";
-        return false;
     } catch (const std::exception& e) {
         // Written by a newer program: nothing wrong with it, leave it alone.
         m_db.Close();
-        *notice = "无法使用价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(e.what()) + ")";
+        m_openFault = HistoryFault::kCannotWrite;
+        *notice = NewerProgramNotice(path, e.what());
         return false;
     }
 }
 
+bool CPriceHistory::OpenForReading(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    try {
+        m_db.OpenReadOnly(path);
+        QuickCheck(m_db);
+        const int version = HistoryVersionOf(m_db);
+        // An empty file, or one of a newer program: nothing this can read.
+        if (version < 1 || version > CurrentHistoryVersion()) {
+            m_db.Close();
+            return false;
+        }
+        m_bHasComplete = version >= kCompleteColumnVersion;
+        return true;
+    } catch (const CSqliteError&) {
+        m_db.Close();
+        return false;
+    }
+}
+
+void CPriceHistory::Close()
+{
+    if (CanWrite())
+        Checkpoint();
+    m_db.Close();
+    m_bWritable = false;
+}
+
+void CPriceHistory::Checkpoint()
+{
+    if (!CanWrite())
+        return;
+    // TRUNCATE leaves an empty WAL, so a nearly full disk gets its space
+    // back. Without waiting: where another program reads or writes the file
+    // it folds back what it can and leaves the rest for the next writer,
+    // rather than hold up the window.
+    sqlite3_busy_timeout(m_db.Handle(), 0);
+    sqlite3_wal_checkpoint_v2(m_db.Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db.Handle(), kBusyTimeoutMs);
+}
+
 int64_t CPriceHistory::AddSearch(const CFarewiseInfo& r, int64_t searchedAt)
 {
+    // Unfinished until MarkComplete: a search killed half-way stays so.
     CStatement insert(m_db,
-        "INSERT INTO searches (searched_at, dep_city, arr_city, dep_code, arr_code, date, sites) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO searches (searched_at, dep_city, arr_city, dep_code, arr_code, date, sites, complete) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 0)");
     insert.Bind(1, searchedAt)
         .Bind(2, U(r.m_strDepCity))
         .Bind(3, U(r.m_strArrCity))
@@ -152,6 +249,12 @@ int64_t CPriceHistory::AddSearch(const CFarewiseInfo& r, int64_t searchedAt)
         .Bind(7, U(r.m_strSites))
         .Run();
     return m_db.LastInsertId();
+}
+
+void CPriceHistory::MarkComplete(int64_t searchId)
+{
+    CStatement update(m_db, "UPDATE searches SET complete = 1 WHERE id = ?");
+    update.Bind(1, searchId).Run();
 }
 
 void CPriceHistory::AddAnswer(int64_t searchId, const std::string& site, const CSiteOutcome& outcome,
@@ -206,34 +309,32 @@ void CPriceHistory::AddAnswer(int64_t searchId, const std::string& site, const C
 std::vector<CCalendarDay> CPriceHistory::SearchLows(
     const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
 {
-    CStatement q(m_db,
-        "SELECT s.date, s.searched_at, min(a.min_price), min(a.agent_min_price) "
-        "FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
-        "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date BETWEEN ? AND ? "
-        "GROUP BY s.id ORDER BY s.date, s.searched_at, s.id");
+    const std::string sql = std::string("SELECT s.date, s.searched_at, min(a.min_price), min(a.agent_min_price), ")
+        + CompleteColumn()
+        + " FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
+          "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date BETWEEN ? AND ? "
+          "GROUP BY s.id ORDER BY s.date, s.searched_at, s.id";
+    CStatement q(m_db, sql.c_str());
     q.Bind(1, U(depCode)).Bind(2, U(arrCode)).Bind(3, U(from)).Bind(4, U(to));
     std::vector<CCalendarDay> rows;
     while (q.Step())
-        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1) });
+        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1), q.Int(4) != 0 });
     return rows;
 }
 
 std::vector<CCalendarDay> CPriceHistory::Calendar(
     const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
 {
+    // A search whose sites all failed says nothing about the price, and one
+    // that did not finish may miss the cheapest site: a newer search replaces
+    // the day's prices only when it tells at least as much.
+    auto weight = [](const CCalendarDay& day) { return (day.nMinPrice || day.nAgentMinPrice ? 2 : 0) + day.bComplete; };
     std::vector<CCalendarDay> days;
-    bool priced = false;
     for (const CCalendarDay& row : SearchLows(depCode, arrCode, from, to)) {
-        const bool hasPrice = row.nMinPrice || row.nAgentMinPrice;
-        if (days.empty() || row.strDate != days.back().strDate) {
+        if (days.empty() || row.strDate != days.back().strDate)
             days.push_back(row);
-            priced = hasPrice;
-        } else if (hasPrice || !priced) {
-            // A newer search replaces the day's prices only when it found some:
-            // a search whose sites all failed says nothing about the price.
+        else if (weight(row) >= weight(days.back()))
             days.back() = row;
-            priced = hasPrice;
-        }
     }
     return days;
 }
@@ -243,18 +344,19 @@ std::vector<CGraphPoint> CPriceHistory::Graph(
 {
     std::vector<CGraphPoint> points;
     for (const CCalendarDay& row : SearchLows(depCode, arrCode, date, date))
-        points.push_back({ row.tSearchedAt, row.nMinPrice, row.nAgentMinPrice });
+        points.push_back({ row.tSearchedAt, row.nMinPrice, row.nAgentMinPrice, row.bComplete });
     return points;
 }
 
 std::vector<CHistorySearch> CPriceHistory::Searches(const CHistoryFilter& filter)
 {
-    CStatement q(m_db,
-        "SELECT s.id, s.searched_at, s.dep_city, s.arr_city, s.dep_code, s.arr_code, s.date, "
-        "min(a.min_price), min(a.agent_min_price) "
-        "FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
-        "WHERE (?1 = '' OR s.dep_code = ?1) AND (?2 = '' OR s.arr_code = ?2) AND (?3 = '' OR s.date = ?3) "
-        "GROUP BY s.id ORDER BY s.searched_at DESC, s.id DESC");
+    const std::string sql = std::string("SELECT s.id, s.searched_at, s.dep_city, s.arr_city, s.dep_code, s.arr_code, "
+                                        "s.date, min(a.min_price), min(a.agent_min_price), ")
+        + CompleteColumn()
+        + " FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
+          "WHERE (?1 = '' OR s.dep_code = ?1) AND (?2 = '' OR s.arr_code = ?2) AND (?3 = '' OR s.date = ?3) "
+          "GROUP BY s.id ORDER BY s.searched_at DESC, s.id DESC";
+    CStatement q(m_db, sql.c_str());
     q.Bind(1, U(filter.strDepCode)).Bind(2, U(filter.strArrCode)).Bind(3, U(filter.strDate));
     std::vector<CHistorySearch> searches;
     while (q.Step()) {
@@ -268,6 +370,7 @@ std::vector<CHistorySearch> CPriceHistory::Searches(const CHistoryFilter& filter
         s.strDate = G(q.Text(6));
         s.nMinPrice = q.OptionalInt(7);
         s.nAgentMinPrice = q.OptionalInt(8);
+        s.bComplete = q.Int(9) != 0;
         searches.push_back(std::move(s));
     }
     CStatement states(m_db, "SELECT site, state FROM answers WHERE search_id = ? ORDER BY id");

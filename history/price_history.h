@@ -20,6 +20,9 @@ struct CCalendarDay {
     std::optional<int64_t> nAgentMinPrice;
     // When the search that gave these prices ran.
     int64_t tSearchedAt = 0;
+    // False when that search did not finish (killed, stopped, cut short):
+    // its lowest prices may miss the sites it never heard from.
+    bool bComplete = true;
 };
 
 // One earlier search of a route and date: its lowest prices.
@@ -27,6 +30,7 @@ struct CGraphPoint {
     int64_t tSearchedAt = 0;
     std::optional<int64_t> nMinPrice;
     std::optional<int64_t> nAgentMinPrice;
+    bool bComplete = true;
 };
 
 struct CHistorySearch {
@@ -37,6 +41,8 @@ struct CHistorySearch {
     std::optional<int64_t> nAgentMinPrice;
     // Site key -> state, in the order the sites first answered.
     std::vector<std::pair<std::string, std::string>> siteStates;
+    // False for a search that did not finish (killed, stopped, cut short).
+    bool bComplete = true;
 };
 
 struct CHistoryOffer {
@@ -48,19 +54,50 @@ struct CHistoryFilter {
     std::string strDepCode, strArrCode, strDate; // empty: any
 };
 
+// Why the history could not be written: a damaged file is the only fault that
+// moves it aside; the others pass (space freed, the other program done) and
+// leave the file as it is.
+enum class HistoryFault {
+    kNone,
+    kDamaged, // fails its integrity check, or is no database at all
+    kDiskFull, // no space left on the disk (or over the user's quota)
+    kBusy, // another program holds the file
+    kCannotWrite, // any other failure: an I/O error, a file that cannot be opened or written
+};
+HistoryFault ClassifyHistoryError(const CSqliteError& error);
+// What the user is told for a fault that keeps a search from being stored (GBK).
+std::string HistoryFaultNotice(HistoryFault fault, const std::string& path, const std::string& detail);
+
 class CPriceHistory {
 public:
+    CPriceHistory() = default;
+    ~CPriceHistory() { Close(); }
+    CPriceHistory(const CPriceHistory&) = delete;
+    CPriceHistory& operator=(const CPriceHistory&) = delete;
+
     // Opens the file (creating it and its folder), switches it to WAL and
-    // brings its schema up to date. A file that is damaged or cannot be
-    // opened is moved aside (never deleted) and a new one started; `notice`
-    // then says what happened. False when no history can be kept at all
-    // (notice says why); the search goes on without it.
+    // brings its schema up to date. Only a file that fails its integrity
+    // check is moved aside (never deleted) and a new one started; `notice`
+    // then says what happened. A file that cannot be written now (a full
+    // disk, an I/O error, another program holding it) stays as it is and is
+    // opened for reading where it can be: CanWrite() is then false and
+    // `notice` says why. False when the history cannot even be read.
     bool Open(const std::string& path, int64_t now, std::string* notice);
     bool IsOpen() const { return m_db.IsOpen(); }
-    void Close() { m_db.Close(); }
+    // Open for writing; false while only reading (see Open).
+    bool CanWrite() const { return m_db.IsOpen() && m_bWritable; }
+    // Why the last Open could not write; kNone after a clean open.
+    HistoryFault OpenFault() const { return m_openFault; }
+    // A writer's close folds the WAL back into the file and empties it.
+    void Close();
+    // Folds the WAL into the file and truncates it, when no reader holds it.
+    void Checkpoint();
 
-    // A search record as the search starts; returns its id.
+    // A search record as the search starts; returns its id. It counts as
+    // unfinished until MarkComplete.
     int64_t AddSearch(const CFarewiseInfo& record, int64_t searchedAt);
+    // The search of that id finished: every site it asked has ended.
+    void MarkComplete(int64_t searchId);
     // One site's answer and the offers it added, in one transaction.
     void AddAnswer(int64_t searchId, const std::string& site, const CSiteOutcome& outcome,
         const std::vector<CTicketInfo>& offers, int64_t answeredAt);
@@ -82,7 +119,16 @@ private:
     std::vector<CCalendarDay> SearchLows(
         const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to);
 
+    // The read-only open of a file that cannot be written now.
+    bool OpenForReading(const std::string& path);
+    // The SQL of a search's completeness: files of an older schema read
+    // only (a full disk keeps them from their schema step) have no column.
+    const char* CompleteColumn() const { return m_bHasComplete ? "s.complete" : "1"; }
+
     CSqliteDb m_db;
+    bool m_bWritable = false;
+    bool m_bHasComplete = true;
+    HistoryFault m_openFault = HistoryFault::kNone;
 };
 
 // The site key that found an offer: the agent for an agent offer, the airline otherwise.

@@ -3,12 +3,48 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace {
 
 [[noreturn]] void Throw(sqlite3* db, int rc, const std::string& context)
 {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw CSqliteError(rc & 0xff, context + ": " + (message ? message : sqlite3_errstr(rc)));
+    throw CSqliteError(
+        rc & 0xff, context + ": " + (message ? message : sqlite3_errstr(rc)), db ? sqlite3_system_errno(db) : 0);
+}
+
+sqlite3* OpenWith(const std::string& name, int flags, const std::string& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const int systemErrno = db ? sqlite3_system_errno(db) : 0;
+        sqlite3_close(db);
+        throw CSqliteError(rc & 0xff, "cannot open " + path + ": " + message, systemErrno);
+    }
+    // A window and a command line may write at the same time.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+// A file name as a URI path: only the characters that would end the path or
+// start an escape are escaped.
+std::string UriPath(const std::string& path)
+{
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
 }
 
 } // namespace
@@ -18,17 +54,15 @@ CSqliteDb::~CSqliteDb() { Close(); }
 void CSqliteDb::Open(const std::string& path)
 {
     Close();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
-        throw CSqliteError(rc & 0xff, "cannot open " + path + ": " + message);
-    }
-    m_pDb = db;
-    // A window and a command line may write at the same time.
-    sqlite3_busy_timeout(m_pDb, 5000);
-    sqlite3_extended_result_codes(m_pDb, 1);
+    m_pDb = OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path);
+}
+
+void CSqliteDb::OpenReadOnly(const std::string& path)
+{
+    Close();
+    // readonly_shm: when the shared-memory file cannot be made or written,
+    // the WAL is read into memory instead.
+    m_pDb = OpenWith(UriPath(path) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path);
 }
 
 void CSqliteDb::Close()
@@ -45,7 +79,7 @@ void CSqliteDb::Exec(const std::string& sql)
     if (rc != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw CSqliteError(rc & 0xff, message);
+        throw CSqliteError(rc & 0xff, message, sqlite3_system_errno(m_pDb));
     }
 }
 

@@ -8,17 +8,23 @@
 #include <string>
 
 struct sqlite3;
+
+// How long a statement waits for another program's write to end.
+inline constexpr int kBusyTimeoutMs = 5000;
 struct sqlite3_stmt;
 
-// A failed SQLite call; code is SQLite's primary result code.
+// A failed SQLite call; code is SQLite's primary result code, systemErrno the
+// operating system's errno of the call that failed (0 when none is known).
 class CSqliteError : public std::runtime_error {
 public:
-    CSqliteError(int code, const std::string& what)
+    CSqliteError(int code, const std::string& what, int systemErrno = 0)
         : std::runtime_error(what)
         , m_nCode(code)
+        , m_nSystemErrno(systemErrno)
     {
     }
     int m_nCode;
+    int m_nSystemErrno;
 };
 
 class CSqliteDb {
@@ -30,6 +36,9 @@ public:
 
     // Opens (creating when missing) the file; throws CSqliteError.
     void Open(const std::string& path);
+    // Opens an existing file for reading only, also where the WAL's
+    // shared-memory file cannot be made (a full disk); throws CSqliteError.
+    void OpenReadOnly(const std::string& path);
     void Close();
     bool IsOpen() const { return m_pDb != nullptr; }
     // Runs statements that take no parameters (schema, pragmas).

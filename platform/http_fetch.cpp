@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http_fetch.h"
 
+#include "bounded_read.h"
 #include "gbk.h"
 
 #include <curl/curl.h>
@@ -70,12 +71,20 @@ void InitCurlOnce()
 struct ReplySink {
     ReplyLineReader reader;
     bool bUnreadable = false;
+    size_t nBytes = 0;
+    bool bTooLarge = false;
 };
 
 size_t OnReplyBytes(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<ReplySink*>(user);
     const std::string_view bytes(data, size * count);
+    // The time limit alone would let a fast server send gigabytes.
+    sink->nBytes += bytes.size();
+    if (sink->nBytes > kMaxReplyBytes) {
+        sink->bTooLarge = true;
+        return 0; // ends the transfer
+    }
     sink->reader.Feed(bytes);
     // Checked on the raw bytes: the conversion to GBK would hide what broke.
     sink->bUnreadable = sink->bUnreadable || LooksUnreadable(bytes);
@@ -194,6 +203,10 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
     CURLcode rc = curl_easy_perform(h.easy);
     curl_easy_getinfo(h.easy, CURLINFO_RESPONSE_CODE, &status.m_nHttpStatus);
     status.m_bUnreadable = sink.bUnreadable;
+    if (sink.bTooLarge) {
+        status.m_strError = "reply larger than " + SizeText(kMaxReplyBytes);
+        return reader.Text();
+    }
     if (rc != CURLE_OK) {
         status.m_bTimedOut = rc == CURLE_OPERATION_TIMEDOUT;
         if (!status.m_bTimedOut)

@@ -2,6 +2,7 @@
 // The direct download of the sites that are asked over HTTP instead of through
 // a worker browser: one POST, the reply read line by line into GBK text.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ struct FetchOptions {
     // Filled with how the transfer went, when given.
     FetchStatus* m_pStatus = nullptr;
 };
+
+// The most a reply may hold: the same cap as a saved reply given to
+// `farewise-cli parse` (kMaxDocumentBytes). A longer one is cut off there and
+// the site fails ("reply larger than 64 MB").
+inline constexpr size_t kMaxReplyBytes = size_t { 64 } << 20;
 
 // POSTs `body` to http://HOST/PATH (HOST may carry ":port", otherwise port 80)
 // with the CR LF separated `headerLines`, and returns the reply of any status

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include "bounded_read.h"
 #include "site_registry.h"
 
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -39,6 +42,123 @@ std::mutex& Lock()
 {
     static std::mutex lock;
     return lock;
+}
+
+enum class ValueRule { kAny, kHostPort, kHost, kHttpAddress };
+
+ValueRule RuleOf(const std::string& key)
+{
+    if (key == "home_site_domain")
+        return ValueRule::kHost;
+    if (key == "home_site_name" || (key.size() > 5 && key.compare(key.size() - 5, 5, "_host") == 0))
+        return ValueRule::kHostPort;
+    if (key == "home_site" || key == "companion_site" || key == "neutral_site" || key == "neutral_site_retry")
+        return ValueRule::kHttpAddress;
+    return ValueRule::kAny;
+}
+
+bool AsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// What makes `host` no host name or address; "" when it is one.
+std::string HostProblem(const std::string& host)
+{
+    if (host.empty())
+        return "no host";
+    if (host.front() == '[') {
+        const std::string inner = host.size() >= 2 && host.back() == ']' ? host.substr(1, host.size() - 2) : "";
+        if (inner.find(':') == std::string::npos
+            || inner.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+            return "no IPv6 address between the brackets";
+        return "";
+    }
+    if (host.size() > 253)
+        return "a host name longer than 253 characters";
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = host.find('.', start);
+        const std::string label = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (label.empty())
+            return "an empty label in the host name";
+        if (label.size() > 63)
+            return "a label of the host name longer than 63 characters";
+        for (char c : label)
+            if (!AsciiAlnum(c) && c != '-')
+                return "a character no host name holds";
+        if (label.front() == '-' || label.back() == '-')
+            return "a label of the host name that starts or ends with '-'";
+        if (dot == std::string::npos)
+            return "";
+        start = dot + 1;
+    }
+}
+
+// What makes `text` no HOST[:PORT] (no HOST when `withPort` is false).
+std::string HostPortProblem(const std::string& text, bool withPort)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return "a space or control character";
+    std::string host = text;
+    std::string port;
+    bool hasPort = false;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close != std::string::npos && close + 1 < text.size()) {
+            if (text[close + 1] != ':')
+                return "something other than :PORT after the IPv6 address";
+            host = text.substr(0, close + 1);
+            port = text.substr(close + 2);
+            hasPort = true;
+        }
+    } else if (const size_t colon = text.find(':'); colon != std::string::npos) {
+        if (text.find(':', colon + 1) != std::string::npos)
+            return "more than one ':' (an IPv6 address goes in brackets)";
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        hasPort = true;
+    }
+    if (hasPort) {
+        if (!withPort)
+            return "a port, where only a host belongs";
+        long number = 0;
+        for (char c : port)
+            number = c >= '0' && c <= '9' && number <= 65535 ? number * 10 + (c - '0') : 65536;
+        if (port.empty() || number < 1 || number > 65535)
+            return "a port that is not a number from 1 to 65535";
+    }
+    return HostProblem(host);
+}
+
+// What makes `text` no http:// address; "" when it is one.
+std::string AddressProblem(const std::string& text)
+{
+    size_t rest = 0;
+    for (const char* scheme : { "http://", "https://" })
+        if (text.compare(0, std::strlen(scheme), scheme) == 0)
+            rest = std::strlen(scheme);
+    if (rest == 0)
+        return "no http:// at the start";
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return "a space or control character";
+    const size_t end = text.find_first_of("/?#", rest);
+    const std::string authority = text.substr(rest, end == std::string::npos ? std::string::npos : end - rest);
+    if (authority.find('@') != std::string::npos)
+        return "a user name before the host";
+    return HostPortProblem(authority, true);
+}
+
+// Bytes of one UTF-8 character starting at text[i], or 0 when there is none.
+size_t Utf8Length(const std::string& text, size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
 }
 
 std::string Trimmed(const std::string& s)
@@ -93,7 +213,12 @@ bool Settings::Set(const std::string& key, const std::string& value, std::string
 {
     if (!IsKnownKey(key)) {
         if (error)
-            *error = "unknown setting '" + key + "'";
+            *error = "unknown setting " + QuoteForMessage(key);
+        return false;
+    }
+    if (std::string why = CheckSettingValue(key, value); !why.empty()) {
+        if (error)
+            *error = why;
         return false;
     }
     std::lock_guard<std::mutex> guard(Lock());
@@ -106,7 +231,7 @@ bool Settings::SetAssignment(const std::string& assignment, std::string* error)
     size_t eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) {
         if (error)
-            *error = "expected KEY=VALUE, got '" + assignment + "'";
+            *error = "expected KEY=VALUE, got " + QuoteForMessage(assignment);
         return false;
     }
     return Set(Trimmed(assignment.substr(0, eq)), Trimmed(assignment.substr(eq + 1)), error);
@@ -114,12 +239,15 @@ bool Settings::SetAssignment(const std::string& assignment, std::string* error)
 
 bool Settings::LoadFile(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A folder or a device named as the settings file would read as nothing
+    // (every site then fails to connect) or for ever: refused before anything starts.
+    std::string text, why;
+    if (!ReadFileBounded(path, kMaxFileBytes, &text, &why, true)) {
         if (error)
-            *error = path + ": cannot read the settings file";
+            *error = "the settings file " + why;
         return false;
     }
+    std::istringstream in(text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -167,6 +295,55 @@ std::map<std::string, std::string> HostSettingsFor(
     values["neutral_site"] = "http://" + home + kNeutralPath;
     values["neutral_site_retry"] = "http://" + home + kNeutralRetryPath;
     return values;
+}
+
+std::string CheckSettingValue(const std::string& key, const std::string& value)
+{
+    std::string problem, rule;
+    switch (RuleOf(key)) {
+    case ValueRule::kAny:
+        return "";
+    case ValueRule::kHostPort:
+        problem = HostPortProblem(value, true);
+        rule = "HOST[:PORT] (a host name or IP address, a port from 1 to 65535)";
+        break;
+    case ValueRule::kHost:
+        problem = HostPortProblem(value, false);
+        rule = "a host name or IP address";
+        break;
+    case ValueRule::kHttpAddress:
+        problem = AddressProblem(value);
+        rule = "an http:// address (http://HOST[:PORT]/PATH)";
+        break;
+    }
+    if (problem.empty())
+        return "";
+    return "setting " + key + " must be " + rule + "; " + QuoteForMessage(value) + " has " + problem;
+}
+
+std::string QuoteForMessage(const std::string& text, size_t limit)
+{
+    std::string quoted = "'";
+    size_t i = 0;
+    while (i < text.size() && i < limit) {
+        const size_t length = Utf8Length(text, i);
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (length == 0 || c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            quoted += escaped;
+            ++i;
+        } else if (i + length > limit) {
+            break;
+        } else {
+            quoted.append(text, i, length);
+            i += length;
+        }
+    }
+    quoted += "'";
+    if (i < text.size())
+        quoted += "... (" + std::to_string(text.size()) + " bytes)";
+    return quoted;
 }
 
 std::string Setting(const std::string& key) { return Settings::Instance().Get(key); }

@@ -4,6 +4,7 @@
 #include "compare_page.h"
 #include "page_templates.h"
 
+#include "platform/atomic_file.h"
 #include "platform/gbk.h"
 #include "platform/settings.h"
 #include "platform/site_registry.h"
@@ -13,11 +14,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -124,29 +123,22 @@ std::string BookingLink(std::string_view who, std::string_view depCode, std::str
 
 bool WriteResultPage(const std::string& path, std::initializer_list<std::string_view> parts)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    // Through a temporary file renamed over the page: the window may show the
+    // page while it is rewritten, and a full disk keeps the last good page.
+    CAtomicFile file(path);
+    auto failure
+        = [&] { return CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + std::strerror(file.Error())); };
+    if (!file.Open()) {
+        // A full disk is a write that failed, not a folder that cannot take the page.
+        if (file.Error() == ENOSPC || file.Error() == EDQUOT)
+            throw failure();
         return false;
-    auto fail = [&](int error) {
-        ::close(fd);
-        return CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + std::strerror(error));
-    };
-    for (std::string_view part : parts) {
-        std::string utf8 = Utf8FromGbk(part);
-        const char* p = utf8.data();
-        size_t left = utf8.size();
-        while (left > 0) {
-            ssize_t n = ::write(fd, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw fail(n < 0 ? errno : EIO);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
     }
-    if (::close(fd) != 0)
-        throw CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + std::strerror(errno));
+    for (std::string_view part : parts)
+        if (!file.Write(Utf8FromGbk(part)))
+            throw failure();
+    if (!file.Commit())
+        throw failure();
     return true;
 }
 

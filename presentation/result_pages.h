@@ -41,10 +41,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Opens `path` for writing (created or truncated); false when it cannot be
-// opened. Otherwise writes each GBK part as UTF-8, back to back, without a
-// byte-order mark, and returns true. Throws CFileError when a write fails;
-// what was written so far stays in the file.
+// Writes each GBK part as UTF-8, back to back, without a byte-order mark, to
+// a temporary file beside `path`, renamed over it once complete; returns true.
+// False when the temporary file cannot be made (a folder that is missing or
+// not writable). Throws CFileError when a write fails, a full disk included:
+// the page at `path` is then left as it was.
 bool WriteResultPage(const std::string& path, std::initializer_list<std::string_view> parts);
 
 // Where a page write error is reported (the window shows a "Warning" box).

@@ -21,7 +21,8 @@ std::string PriceCalendarJson(CPriceHistory* history, const std::string& depCode
     if (history) {
         for (const CCalendarDay& d : history->Calendar(depCode, arrCode, from, to))
             days.push_back({ { "date", Utf8FromGbk(d.strDate) }, { "minPrice", OrNull(d.nMinPrice) },
-                { "agentMinPrice", OrNull(d.nAgentMinPrice) }, { "searchedAt", d.tSearchedAt } });
+                { "agentMinPrice", OrNull(d.nAgentMinPrice) }, { "searchedAt", d.tSearchedAt },
+                { "complete", d.bComplete } });
     }
     return nlohmann::json { { "now", now }, { "days", days } }.dump();
 }
@@ -35,7 +36,7 @@ std::string PriceGraphJson(
     nlohmann::json list = nlohmann::json::array();
     for (const CGraphPoint& p : points)
         list.push_back({ { "searchedAt", p.tSearchedAt }, { "minPrice", OrNull(p.nMinPrice) },
-            { "agentMinPrice", OrNull(p.nAgentMinPrice) } });
+            { "agentMinPrice", OrNull(p.nAgentMinPrice) }, { "complete", p.bComplete } });
     const CPriceVerdict v = JudgePrices(points);
     return nlohmann::json {
         { "points", list },

@@ -11,23 +11,37 @@
 void CSearchHistory::OnSearchStarted(const std::vector<const CFarewiseInfo*>& records)
 {
     m_searches.clear();
-    CPriceHistory* history = History();
+    m_bNotStored = false;
+    CPriceHistory* history = Writable();
     if (!history)
         return;
     const int64_t now = m_pClock->Now();
     try {
-        for (const CFarewiseInfo* r : records)
-            m_searches[r] = { history->AddSearch(*r, now),
-                std::vector<bool>(static_cast<size_t>(r->m_listTickets.GetCount()), true) };
+        for (const CFarewiseInfo* r : records) {
+            const int64_t id = history->AddSearch(*r, now);
+            m_searches[r] = { id, std::vector<bool>(static_cast<size_t>(r->m_listTickets.GetCount()), true) };
+            // A record with nothing to ask is over as it starts.
+            NoteRecordEnd(*r, id);
+        }
     } catch (const CSqliteError& e) {
         Drop(e);
     }
 }
 
+void CSearchHistory::NoteRecordEnd(const CFarewiseInfo& record, int64_t searchId)
+{
+    if (!RecordFinished(record))
+        return;
+    m_history.MarkComplete(searchId);
+    // The WAL is folded back once a record is done, so a window kept open
+    // never holds the disk's space in it.
+    m_history.Checkpoint();
+}
+
 void CSearchHistory::OnSiteFinished(const CFarewiseInfo& record, const std::string& site, const CSiteOutcome& outcome)
 {
     auto it = m_searches.find(&record);
-    if (it == m_searches.end() || !m_history.IsOpen())
+    if (it == m_searches.end() || !m_history.CanWrite())
         return;
     std::vector<bool>& taken = it->second.taken;
     taken.resize(static_cast<size_t>(record.m_listTickets.GetCount()), false);
@@ -45,6 +59,7 @@ void CSearchHistory::OnSiteFinished(const CFarewiseInfo& record, const std::stri
     }
     try {
         m_history.AddAnswer(it->second.nSearchId, site, outcome, offers, m_pClock->Now());
+        NoteRecordEnd(record, it->second.nSearchId);
     } catch (const CSqliteError& e) {
         Drop(e);
     }
@@ -53,8 +68,11 @@ void CSearchHistory::OnSiteFinished(const CFarewiseInfo& record, const std::stri
 void CSearchHistory::Drop(const CSqliteError& e)
 {
     // Said once; the next search opens the file again, and a damaged one is
-    // moved aside then.
-    m_strNotice = "价格历史无法写入，本次搜索不再记录：" + GbkFromUtf8(e.what());
+    // moved aside then. What was stored stays.
+    const HistoryFault fault = ClassifyHistoryError(e);
+    m_strNotice = fault == HistoryFault::kDamaged ? "价格历史无法写入，本次搜索不再记录：" + GbkFromUtf8(e.what())
+                                                  : HistoryFaultNotice(fault, HistoryDatabasePath(), e.what());
+    m_bNotStored = true;
     m_searches.clear();
     m_history.Close();
     m_bTried = false;
@@ -65,6 +83,20 @@ std::string CSearchHistory::TakeNotice()
     std::string notice;
     notice.swap(m_strNotice);
     return notice;
+}
+
+CPriceHistory* CSearchHistory::Writable()
+{
+    if (!m_history.CanWrite()) {
+        m_history.Close();
+        m_bTried = false;
+    }
+    CPriceHistory* history = History();
+    if (!history || !history->CanWrite()) {
+        m_bNotStored = HistoryEnabled();
+        return nullptr;
+    }
+    return history;
 }
 
 CPriceHistory* CSearchHistory::History()
@@ -79,6 +111,14 @@ CPriceHistory* CSearchHistory::History()
             m_strNotice = notice;
     }
     return m_history.IsOpen() ? &m_history : nullptr;
+}
+
+bool RecordFinished(const CFarewiseInfo& record)
+{
+    for (const CSiteOutcome& outcome : record.m_siteOutcome)
+        if (outcome.m_nState == SiteState::Pending || outcome.m_nState == SiteState::Stopped)
+            return false;
+    return true;
 }
 
 CHistoryClock::CHistoryClock()

@@ -27,15 +27,25 @@ public:
 
     // What went wrong with the history file, once; "" when there is nothing new to say (GBK).
     std::string TakeNotice();
-    // The opened history, or none when it is switched off or unusable.
+    // True when the history is on but the last search (or part of it) could
+    // not be stored: a full disk, another program holding the file, ...
+    bool NotStored() const { return m_bNotStored; }
+    // The opened history, or none when it is switched off or unusable. It
+    // may be open for reading only (CanWrite): the calendar and the graph
+    // still read a file that cannot be written now.
     CPriceHistory* History();
 
 private:
     void Drop(const CSqliteError& e);
+    // Opens the history again when it could not be written: space may be back.
+    CPriceHistory* Writable();
+    // Marks the record's search finished once no site is pending and none was stopped.
+    void NoteRecordEnd(const CFarewiseInfo& record, int64_t searchId);
 
     const IClock* m_pClock;
     CPriceHistory m_history;
     bool m_bTried = false;
+    bool m_bNotStored = false;
     std::string m_strNotice;
     struct Stored {
         int64_t nSearchId;
@@ -44,6 +54,10 @@ private:
     };
     std::map<const CFarewiseInfo*, Stored> m_searches;
 };
+
+// Every site the record asked has ended, and none was stopped: its search
+// finished (a stopped, cut short or killed one did not).
+bool RecordFinished(const CFarewiseInfo& record);
 
 // The clock the history stamps its rows with: the system's, unless
 // FAREWISE_HISTORY_NOW (ISO-8601 UTC, "2026-12-14T08:00:00Z") sets where it

@@ -34,9 +34,16 @@ UpdateOffer ParseUpdateReply(const std::vector<std::string>& lines)
 }
 
 namespace {
+// The answer is a few short lines ("up=true", "upurl=..."); a home site that
+// sends more is not answering this question.
+constexpr size_t kMaxUpdateReplyBytes = 64 * 1024;
+
 size_t Collect(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* body = static_cast<std::string*>(target);
+    if (body->size() + size * count > kMaxUpdateReplyBytes)
+        return 0; // ends the transfer: no offer
+    body->append(data, size * count);
     return size * count;
 }
 

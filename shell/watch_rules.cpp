@@ -27,10 +27,12 @@ std::optional<CWatchFare> LowestCountingFare(const std::vector<CWatchFare>& fare
     return lowest;
 }
 
-CWatchVerdict JudgeWatchRun(const CWatchInfo& watch, const std::optional<CWatchFare>& lowest, int64_t now)
+CWatchVerdict JudgeWatchRun(
+    const CWatchInfo& watch, const std::optional<CWatchFare>& lowest, int64_t now, bool complete)
 {
     CWatchVerdict verdict { watch, std::nullopt };
-    verdict.watch.m_tLastRun = now;
+    if (complete)
+        verdict.watch.m_tLastRun = now;
     if (!lowest)
         return verdict;
 
@@ -41,7 +43,7 @@ CWatchVerdict JudgeWatchRun(const CWatchInfo& watch, const std::optional<CWatchF
     const bool firstBelow
         = watch.m_nBelow && price < *watch.m_nBelow && (!before || before->m_nPrice >= *watch.m_nBelow);
 
-    if (!before || newLow)
+    if ((!before && complete) || newLow || firstBelow)
         verdict.watch.m_lowest = CWatchLowest { price, lowest->m_strFlightNo, lowest->m_strSite, now };
     if (!newLow && !firstBelow)
         return verdict;

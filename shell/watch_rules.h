@@ -62,7 +62,11 @@ struct CWatchVerdict {
 // - The first price below the threshold alerts as Below (also when it is a
 //   new low); later prices below it alert only when they are new lows.
 // - A run that saw no counting price changes nothing but the run time.
-CWatchVerdict JudgeWatchRun(const CWatchInfo& watch, const std::optional<CWatchFare>& lowest, int64_t now);
+// - A run that did not finish (`complete` false) may have missed the cheapest
+//   site: it sets no baseline and leaves the run time, so the watch stays
+//   due; a price of it that is a new low or below the threshold still alerts.
+CWatchVerdict JudgeWatchRun(
+    const CWatchInfo& watch, const std::optional<CWatchFare>& lowest, int64_t now, bool complete = true);
 
 // "newLow" or "below", as scripts read them.
 const char* WatchAlertReasonName(WatchAlertReason reason);

@@ -4,7 +4,9 @@
 #include "history/price_history.h"
 #include "platform/settings.h"
 #include "search_form.h"
+#include "search_history.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 int WatchIntervalMinutes()
@@ -94,8 +96,9 @@ std::optional<CWatchAlert> CWatchRunner::Complete(
     const std::optional<CWatchInfo> watch = m_store.Find(watchId);
     if (!watch)
         return std::nullopt;
+    const bool complete = std::all_of(records.begin(), records.end(), RecordFinished);
     const CWatchVerdict verdict
-        = JudgeWatchRun(*watch, LowestCountingFare(WatchFaresOf(*watch, records)), m_clock.Now());
+        = JudgeWatchRun(*watch, LowestCountingFare(WatchFaresOf(*watch, records)), m_clock.Now(), complete);
     m_store.SaveRun(verdict.watch);
     if (verdict.alert)
         notifier.Notify(*verdict.alert);

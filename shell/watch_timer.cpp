@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "watch_timer.h"
 
+#include "platform/atomic_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 extern const unsigned char* const farewise_watch_service_data;
@@ -32,24 +33,8 @@ void ReplaceLine(std::string& text, const std::string& marker, const std::string
 
 bool WriteAtomically(const fs::path& path, const std::string& text, std::string* error)
 {
-    const fs::path temp = path.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            *error = temp.string() + ": cannot write";
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        *error = path.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    *error = WriteFileAtomically(path.string(), text);
+    return error->empty();
 }
 
 } // namespace

@@ -358,7 +358,18 @@ void CSiteSimulator::Install(Endpoint& endpoint)
 
     // Faults come before any site code sees the request.
     server.set_pre_routing_handler(
-        [ep, stop](const httplib::Request&, httplib::Response& res) -> httplib::Server::HandlerResponse {
+        [ep, stop](const httplib::Request& req, httplib::Response& res) -> httplib::Server::HandlerResponse {
+            // A request answered here has its body still unread on the
+            // connection: the server would take it for the next request and
+            // answer the client's next request on that connection with 400.
+            // The client is told to open a new connection instead.
+            const std::string length = req.get_header_value("Content-Length");
+            const bool bodyUnread = (!length.empty() && length != "0")
+                || req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+            auto closeIfBody = [&res, bodyUnread] {
+                if (bodyUnread)
+                    res.set_header("Connection", "close");
+            };
             const CSiteFaults& f = ep->faults;
             if (f.m_nLatencyMs > 0)
                 stop->WaitFor(std::chrono::milliseconds(f.m_nLatencyMs));
@@ -374,11 +385,13 @@ void CSiteSimulator::Install(Endpoint& endpoint)
                 res.set_content("<html><head><title>" + code + "</title></head><body><h1>" + code
                         + "</h1><p>The server answered with status " + code + ".</p></body></html>",
                     "text/html; charset=GBK");
+                closeIfBody();
                 return httplib::Server::HandlerResponse::Handled;
             }
             if (f.m_bGarbage) {
                 res.status = 200;
                 res.set_content(GarbageBytes(), "text/html; charset=GBK");
+                closeIfBody();
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;

@@ -36,19 +36,30 @@ bool CFarewiseApp::RaiseRunningCopy(int timeoutMs)
     return true;
 }
 
+int CFarewiseApp::RefuseSettings(const std::string& error)
+{
+    std::fprintf(stderr, "Farewise: %s\n", error.c_str());
+    // Started from the menu, nobody reads stderr: the reason is shown in a
+    // box where there is a screen to show it on.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool screen = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (screen && platform != "offscreen" && platform != "minimal") {
+        QApplication app(m_argc, m_argv);
+        CQtDesktop desktop;
+        desktop.Message(nullptr, QStringLiteral("云翼宝"),
+            QStringLiteral("设置有误，云翼宝无法启动：\n") + QString::fromUtf8(error.c_str()), IDesktop::Buttons::Ok);
+    }
+    return 2;
+}
+
 int CFarewiseApp::Run()
 {
     std::string error;
-    if (!Settings::Instance().LoadFromEnvironment(&error)) {
-        std::fprintf(stderr, "Farewise: %s\n", error.c_str());
-        return 2;
-    }
-    for (size_t i = 0; i < m_args.size(); ++i) {
-        if (m_args[i] == "--set" && i + 1 < m_args.size() && !Settings::Instance().SetAssignment(m_args[++i], &error)) {
-            std::fprintf(stderr, "Farewise: %s\n", error.c_str());
-            return 2;
-        }
-    }
+    if (!Settings::Instance().LoadFromEnvironment(&error))
+        return RefuseSettings(error);
+    for (size_t i = 0; i < m_args.size(); ++i)
+        if (m_args[i] == "--set" && i + 1 < m_args.size() && !Settings::Instance().SetAssignment(m_args[++i], &error))
+            return RefuseSettings(error);
 
     switch (ParseStartSwitches(m_args)) {
     case StartMode::Register: {

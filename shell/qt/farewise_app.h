@@ -16,6 +16,9 @@ public:
     static bool RaiseRunningCopy(int timeoutMs = 2000);
 
 private:
+    // Says why the settings were refused (stderr, and a box on a screen); exit status 2.
+    int RefuseSettings(const std::string& error);
+
     int& m_argc;
     char** m_argv;
     std::vector<std::string> m_args;

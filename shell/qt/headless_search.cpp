@@ -196,6 +196,7 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
         result.records.push_back(*record);
     }
     result.strHistoryNotice = engine.History().TakeNotice();
+    result.bHistoryNotStored = engine.History().NotStored();
     SetPageWarningHandler(nullptr);
     return result;
 }

@@ -35,6 +35,8 @@ struct HeadlessSearchResult {
     std::vector<std::string> pageErrors;
     // What went wrong with the price history, if anything (GBK).
     std::string strHistoryNotice;
+    // The history is on but the search could not be stored (whole or in part).
+    bool bHistoryNotStored = false;
     // The search records in the order they were started.
     std::vector<CFarewiseInfo> records;
 };

@@ -30,6 +30,8 @@ QString RouteText(const std::string& depCity, const std::string& arrCity, const 
 
 QString RouteText(const CWatchInfo& w) { return RouteText(w.m_strDepCity, w.m_strArrCity, w.m_strDate); }
 
+const char kCannotChange[] = "价格历史暂时无法写入（磁盘已满或被占用），关注的航线暂不能更改。";
+
 } // namespace
 
 // The page of a background run: it holds the watch's form and reports the
@@ -99,23 +101,32 @@ void CWatchPanel::Start()
     QTimer::singleShot(5000, this, &CWatchPanel::CheckDue);
 }
 
-bool CWatchPanel::OpenStore()
+bool CWatchPanel::OpenStore(bool write)
 {
-    if (m_pStore)
-        return true;
-    if (!HistoryEnabled())
-        return false;
-    std::string notice;
-    const bool opened = m_history.Open(HistoryDatabasePath(), m_clock.Now(), &notice);
-    // A damaged file is moved aside by whichever opens it first: say so in
-    // the window's box, as the window's own searches would.
-    if (!notice.empty())
-        m_fnMessage(notice);
-    if (!opened)
-        return false;
-    m_pStore = std::make_unique<CWatchStore>(m_history.Db());
-    m_pRunner = std::make_unique<CWatchRunner>(*m_pStore, m_clock, WatchIntervalMinutes());
-    return true;
+    // A history that could only be read is opened again for a change: the
+    // disk may have room again.
+    if (m_pStore && write && !m_history.CanWrite()) {
+        m_pRunner.reset();
+        m_pStore.reset();
+        m_history.Close();
+    }
+    if (!m_pStore) {
+        if (!HistoryEnabled())
+            return false;
+        std::string notice;
+        const bool opened = m_history.Open(HistoryDatabasePath(), m_clock.Now(), &notice);
+        // A damaged file is moved aside by whichever opens it first: say so in
+        // the window's box, as the window's own searches would. A file that
+        // cannot be written now is said by the searches; the background runs
+        // wait for it without a box each time.
+        if (!notice.empty() && (!opened || m_history.CanWrite()))
+            m_fnMessage(notice);
+        if (!opened)
+            return false;
+        m_pStore = std::make_unique<CWatchStore>(m_history.Db());
+        m_pRunner = std::make_unique<CWatchRunner>(*m_pStore, m_clock, WatchIntervalMinutes());
+    }
+    return !write || m_history.CanWrite();
 }
 
 QString CWatchPanel::ListJson()
@@ -130,6 +141,22 @@ QString CWatchPanel::ListJson()
         = { { "watches", watches }, { "running", RunningWatch() ? nlohmann::json(RunningWatch()) : nlohmann::json() },
               { "message", m_strMessage.toStdString() } };
     return QString::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool CWatchPanel::Guarded(const std::function<void()>& change)
+{
+    try {
+        change();
+        return true;
+    } catch (const CSqliteError& e) {
+        // A full disk met half-way: what was stored stays, the change waits.
+        const HistoryFault fault = ClassifyHistoryError(e);
+        m_strMessage = QStringFromGbk(HistoryFaultNotice(fault, HistoryDatabasePath(), e.what()));
+        m_pRunner.reset();
+        m_pStore.reset();
+        m_history.Close();
+        return false;
+    }
 }
 
 void CWatchPanel::Publish() { emit changed(ListJson()); }
@@ -149,16 +176,20 @@ void CWatchPanel::request(const QString& json)
             m_strMessage = QStringLiteral("请等您的搜索结束后再查询关注的航线。");
         else if (!StartRun({ id }))
             m_strMessage = QStringLiteral("关注的航线正在查询中，请稍候。");
-    } else if (action == QLatin1String("remove") && id > 0 && OpenStore()) {
-        m_pStore->Remove(id);
+    } else if (action == QLatin1String("remove") && id > 0) {
+        if (OpenStore(true))
+            Guarded([&] { m_pStore->Remove(id); });
+        else
+            m_strMessage = QString::fromUtf8(kCannotChange);
     }
     Publish();
 }
 
 void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
 {
-    if (!OpenStore()) {
-        m_fnMessage(GbkFromQString(QStringLiteral("价格记录已关闭或无法打开，无法保存关注的航线。")));
+    if (!OpenStore(true)) {
+        m_fnMessage(GbkFromQString(m_pStore ? QString::fromUtf8(kCannotChange)
+                                            : QStringLiteral("价格记录已关闭或无法打开，无法保存关注的航线。")));
         return;
     }
     SearchForm checked;
@@ -168,7 +199,8 @@ void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
         return;
     }
     const CWatchInfo watch = WatchFromForm(checked, below, m_clock.Now());
-    m_pStore->Add(watch);
+    if (!Guarded([&] { m_pStore->Add(watch); }))
+        return;
     m_strMessage = QStringLiteral("已关注 ") + RouteText(watch);
     // Its baseline soon, rather than at the next look for due watches.
     QTimer::singleShot(2000, this, &CWatchPanel::CheckDue);
@@ -176,18 +208,20 @@ void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
 
 void CWatchPanel::CheckDue()
 {
-    if (m_pRun || m_fnUserSearching() || !OpenStore())
+    if (m_pRun || m_fnUserSearching() || !OpenStore(true))
         return;
     std::deque<int64_t> ids;
-    for (const CWatchInfo& w : m_pRunner->DueWatches(false))
-        ids.push_back(w.m_nId);
+    Guarded([&] {
+        for (const CWatchInfo& w : m_pRunner->DueWatches(false))
+            ids.push_back(w.m_nId);
+    });
     if (!ids.empty())
         StartRun(std::move(ids));
 }
 
 bool CWatchPanel::StartRun(std::deque<int64_t> ids)
 {
-    if (m_pRun || !OpenStore())
+    if (m_pRun || !OpenStore(true))
         return false;
     bool busy = false;
     std::string error;
@@ -235,7 +269,8 @@ void CWatchPanel::OnSearchOver()
     for (const auto& record : m_pRun->engine->Controller().StartedSearches())
         records.push_back(*record);
     const int64_t id = m_pRun->nWatchId;
-    const std::optional<CWatchAlert> alert = m_pRunner->Complete(id, records, m_notifier);
+    std::optional<CWatchAlert> alert;
+    Guarded([&] { alert = m_pRunner->Complete(id, records, m_notifier); });
     if (alert)
         m_strMessage = RouteText(alert->m_strDepCity, alert->m_strArrCity, alert->m_strDate) + QLatin1Char(' ')
             + QStringFromGbk(WatchAlertText(*alert)).section(QLatin1Char('\n'), 0, 0);

@@ -62,7 +62,10 @@ signals:
 private:
     struct CRun;
     class CRunPage;
-    bool OpenStore();
+    // The watches' store; with `write`, only where the history can be changed now.
+    bool OpenStore(bool write = false);
+    // Runs a change of the store; a failed write (a full disk) is said and closes the store.
+    bool Guarded(const std::function<void()>& change);
     void CheckDue();
     bool StartRun(std::deque<int64_t> ids);
     void StartNext();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "worker_browser.h"
 
+#include "platform/bounded_read.h"
 #include "platform/http_fetch.h"
 #include "platform/settings.h"
 #include "qt_text.h"
@@ -188,7 +189,15 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
         page.strUrl = url.toStdString();
         page.load = ok ? PageLoad::kLoaded : PageLoad::kFailed;
         page.strErrorDetail = errorDetail;
+        // A page beyond the cap is not parsed (its document model alone would
+        // take about ten times its size); the site fails as for a broken page.
         const std::string utf8 = html.toStdString();
+        if (utf8.size() > kMaxDocumentBytes) {
+            page.load = PageLoad::kFailed;
+            page.strErrorDetail = "page larger than " + SizeText(kMaxDocumentBytes);
+            m_pWorker->OnDocumentComplete(page);
+            return;
+        }
         page.bUnreadable = LooksUnreadable(utf8);
         page.pDocument = HtmlDocument::Parse(utf8);
         m_pWorker->OnDocumentComplete(page);

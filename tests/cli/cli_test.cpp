@@ -215,3 +215,41 @@ TEST(Cli, SearchRefusesBadFormsWithTheirOwnMessages)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
+
+TEST(Cli, UsageErrorsNameWhatIsWrong)
+{
+    const std::string record = std::string(::testing::TempDir()) + "null_record_" + std::to_string(getpid()) + ".json";
+    {
+        FILE* f = fopen(record.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(R"({"depCode": null, "arrCode": "SHA", "date": "2026-12-20", "offers": []})", f);
+        fclose(f);
+    }
+    struct Case {
+        std::string args;
+        const char* named; // in the one line on stderr
+    };
+    const Case cases[] = {
+        { "search --bogus", "'--bogus'" },
+        { u8"search --dep-city 北京 --bogus 1", "'--bogus'" },
+        { "render --record " + record, "depCode is null" },
+        { u8"parse --site 春秋航空 --page /dev/zero", "more than 64 MB" },
+        { "--set spring.search_host=127.0.0.1:99999 fare PEK SHA", "spring.search_host must be HOST[:PORT]" },
+        { "--set 'home_site=ftp://x' fare PEK SHA", "home_site must be an http:// address" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    std::remove(record.c_str());
+
+    // A settings path that is no regular file is refused before anything starts.
+    setenv("FAREWISE_SETTINGS", ::testing::TempDir().c_str(), 1);
+    CliRun run = Cli("fare PEK SHA");
+    unsetenv("FAREWISE_SETTINGS");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("is a folder"), std::string::npos) << run.err;
+}

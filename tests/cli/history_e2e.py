@@ -48,6 +48,11 @@ with tempfile.TemporaryDirectory() as tmp:
         second = subprocess.run(search + ["--format", "csv"], env=dict(env, FAREWISE_HISTORY_NOW="2026-12-14T09:00:00Z"),
                                 capture_output=True, text=True, timeout=260)
         check(second.returncode == 0, "second search: %d %s" % (second.returncode, second.stderr[-1500:]))
+        # Cut short by --timeout: kept, marked as not finished (on another date, so the checks below see two).
+        cut_date = (datetime.date.today() + datetime.timedelta(days=10)).isoformat()
+        cut = subprocess.run([a if a != date else cut_date for a in search[:-2]] + ["--timeout", "1"], env=env,
+                             capture_output=True, text=True, timeout=260)
+        check(cut.returncode == 4, "search --timeout 1: %d %s" % (cut.returncode, cut.stderr[-1500:]))
     finally:
         sim.terminate()
         sim.wait(timeout=10)
@@ -60,7 +65,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(not second.stdout.startswith("\ufeff"), "search --format csv starts with a byte-order mark")
     check(len(rows) > 1 and all(len(r) == 14 for r in rows), "search --format csv rows are not 14 cells")
 
-    shown = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--format", "json"],
+    shown = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--date", date, "--format", "json"],
                            env=env, capture_output=True, text=True, timeout=60)
     print(shown.stdout)
     check(shown.returncode == 0, "history: %d %s" % (shown.returncode, shown.stderr))
@@ -83,6 +88,11 @@ with tempfile.TemporaryDirectory() as tmp:
                                              (newer["minPrice"], newer["agentMinPrice"])))
         check(set(newer["siteOutcomes"]) == {"东方航空", "中国国航", "携程"}, "outcomes: %s" % newer["siteOutcomes"])
         check("offers" not in newer, "offers listed without --offers")
+        check(newer["complete"] is True and older["complete"] is True, "finished searches: %s, %s" %
+              (older["complete"], newer["complete"]))
+    cut_shown = subprocess.run([cli, "history", "--date", cut_date], env=env, capture_output=True, text=True, timeout=60)
+    cut_searches = json.loads(cut_shown.stdout)["searches"] if cut_shown.returncode == 0 else []
+    check([s["complete"] for s in cut_searches] == [False], "a search cut short: %s" % cut_shown.stdout[:300])
 
     csv_run = subprocess.run([cli, "history", "--date", date, "--format", "csv"], env=env, capture_output=True,
                              text=True, timeout=60)
@@ -90,8 +100,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check(history_rows and history_rows[0][:2] == ["searchedAt", "date"], "history csv header: %s" % history_rows[:1])
     check(len(history_rows) - 1 == len(records[0]["offers"]) + len(rows) - 1 if records and rows else False,
           "history csv has %d offers" % (len(history_rows) - 1))
-    offers_run = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--offers"], env=env,
-                                capture_output=True, text=True, timeout=60)
+    offers_run = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA", "--date", date, "--offers"],
+                                env=env, capture_output=True, text=True, timeout=60)
     listed = json.loads(offers_run.stdout)["searches"] if offers_run.returncode == 0 else []
     check(listed and listed[0]["offers"] and "site" in listed[0]["offers"][0], "history --offers has no sites")
 

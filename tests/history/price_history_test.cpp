@@ -82,13 +82,17 @@ protected:
         EXPECT_EQ(notice, "");
     }
     // One search of PEK-SHA on `date` at `at`, with the given site answers.
+    // `finished` false: the search was stopped or killed before its end.
     int64_t Search(const std::string& date, int64_t at,
-        const std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>>& answers, const std::string& dep = "PEK")
+        const std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>>& answers, const std::string& dep = "PEK",
+        bool finished = true)
     {
         CFarewiseInfo record("北京", "上海", dep, "SHA", date, "ALL");
         const int64_t id = db.AddSearch(record, at);
         for (const auto& [answer, offers] : answers)
             db.AddAnswer(id, answer.site, answer.outcome, offers, at + 5);
+        if (finished)
+            db.MarkComplete(id);
         return id;
     }
 
@@ -204,6 +208,37 @@ TEST_F(History, CalendarLowestPerDay)
         EXPECT_EQ(days[i].nAgentMinPrice, want[i].agent);
         EXPECT_EQ(days[i].tSearchedAt, want[i].at);
     }
+}
+
+TEST_F(History, AnUnfinishedSearchIsMarkedAndGivesWayInTheCalendar)
+{
+    const auto air = [](int price) {
+        return std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>> { { Site("东方航空", "offers"),
+            { Offer("MU1", std::to_string(price)) } } };
+    };
+    Search("2026-12-18", kT0, air(900));
+    Search("2026-12-18", kT0 + kHour, air(700), "PEK", false); // newer but partial: the finished one stays
+    Search("2026-12-19", kT0, air(900), "PEK", false);
+    Search("2026-12-19", kT0 + kHour, air(800), "PEK", false); // partial after partial: the newer
+    Search("2026-12-20", kT0, air(900), "PEK", false);
+    Search("2026-12-20", kT0 + kHour, air(950)); // finished after partial: the finished one
+
+    const auto days = db.Calendar("PEK", "SHA", "2026-12-18", "2026-12-20");
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].nMinPrice, 900);
+    EXPECT_TRUE(days[0].bComplete);
+    EXPECT_EQ(days[1].nMinPrice, 800);
+    EXPECT_FALSE(days[1].bComplete);
+    EXPECT_EQ(days[2].nMinPrice, 950);
+    EXPECT_TRUE(days[2].bComplete);
+
+    std::vector<bool> complete;
+    for (const CHistorySearch& s : db.Searches({ "PEK", "SHA", "2026-12-18" }))
+        complete.push_back(s.bComplete);
+    EXPECT_EQ(complete, (std::vector<bool> { false, true }));
+    const auto points = db.Graph("PEK", "SHA", "2026-12-18");
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FALSE(points[1].bComplete);
 }
 
 TEST_F(History, GraphPointsAndVerdict)
@@ -348,6 +383,8 @@ TEST(HistoryFile, FirstSchemaMigrates)
     const auto searches = h.Searches({});
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0].nMinPrice, 680);
+    // Searches stored before the program could tell were shown as finished.
+    EXPECT_TRUE(searches[0].bComplete);
     EXPECT_EQ(h.OffersOf(1).at(0).offer.m_strFlightNo, "MU5101");
     // The new columns exist and the old rows have their defaults.
     CStatement q(h.Db(), "SELECT seconds, detail FROM answers");

@@ -40,8 +40,8 @@ TEST_F(SettingsTest, FileThenAssignment)
     std::string error;
     ASSERT_TRUE(Settings::Instance().LoadFile(path, &error)) << error;
     EXPECT_EQ(Setting("spring.search_host"), "127.0.0.1:9001");
-    ASSERT_TRUE(Settings::Instance().SetAssignment("home_site=http://x=y", &error));
-    EXPECT_EQ(Setting("home_site"), "http://x=y");
+    ASSERT_TRUE(Settings::Instance().SetAssignment("home_site=http://x/?a=b", &error));
+    EXPECT_EQ(Setting("home_site"), "http://x/?a=b");
     std::remove(path.c_str());
 }
 
@@ -60,4 +60,104 @@ TEST_F(SettingsTest, MalformedLinesNameFileAndLine)
 
     EXPECT_FALSE(Settings::Instance().LoadFile("/nonexistent/farewise", &error));
     EXPECT_FALSE(Settings::Instance().SetAssignment("=x", &error));
+}
+
+TEST_F(SettingsTest, ValuesAreCheckedByTheirKeysRule)
+{
+    struct Case {
+        const char* key;
+        std::string value;
+        bool accepted;
+    };
+    const std::string label63(63, 'a');
+    const Case cases[] = {
+        { "spring.search_host", "127.0.0.1:18901", true },
+        { "spring.search_host", "flights.ch.com", true },
+        { "spring.search_host", "b2c-1.example.com:65535", true },
+        { "spring.search_host", "[::1]:8080", true },
+        { "spring.search_host", label63 + ".example", true },
+        { "spring.search_host", "127.0.0.1:99999", false },
+        { "spring.search_host", "127.0.0.1:0", false },
+        { "spring.search_host", "127.0.0.1:", false },
+        { "spring.search_host", "127.0.0.1:8o", false },
+        { "spring.search_host", "bad host", false },
+        { "spring.search_host", label63 + "a.example", false },
+        { "spring.search_host", "%00", false },
+        { "spring.search_host", "a..b", false },
+        { "spring.search_host", "-a.b", false },
+        { "spring.search_host", "", false },
+        { "spring.search_host", "a\tb", false },
+        { "spring.search_host", "::1", false },
+        { "spring.search_host", "http://x", false },
+        { "xiamen.home_host", "x:1", true },
+        { "home_site_name", "127.0.0.1:18900", true },
+        { "home_site_domain", "127.0.0.1", true },
+        { "home_site_domain", "example.com:80", false },
+        { "home_site", "http://127.0.0.1:18900", true },
+        { "home_site", "https://fw.example.com/base", true },
+        { "neutral_site", "http://127.0.0.1:18900/neutral.html", true },
+        { "companion_site", "http://h/companion/", true },
+        { "home_site", "ftp://h", false },
+        { "home_site", "127.0.0.1:18900", false },
+        { "home_site", "http://", false },
+        { "home_site", "http://h:99999/", false },
+        { "home_site", "http://user@h/", false },
+        { "neutral_site_retry", "http://h/a b", false },
+        { "history.path", "/any where/at all", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        Settings::Instance().ResetToDefaults();
+        const std::string before = Setting(c.key);
+        std::string error;
+        EXPECT_EQ(Settings::Instance().Set(c.key, c.value, &error), c.accepted) << error;
+        if (c.accepted)
+            continue;
+        // The message names the key and the rule; the setting is unchanged.
+        EXPECT_NE(error.find(c.key), std::string::npos) << error;
+        EXPECT_NE(error.find("must be"), std::string::npos) << error;
+        EXPECT_EQ(Setting(c.key), before);
+    }
+}
+
+TEST_F(SettingsTest, FileErrorsQuoteAShortEscapedPart)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* expected; // a part of the message
+    };
+    const Case cases[] = {
+        { "a long line without =", std::string(200000, 'x'), "(200000 bytes)" },
+        { "binary bytes", "spring.search_host=\x01\x1b[31m\xff", "\\x01\\x1b[31m\\xff" },
+        { "a refused value", "spring.search_host=127.0.0.1:99999", "spring.search_host must be HOST[:PORT]" },
+        { "an unknown key", "colour=blue", "unknown setting 'colour'" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteTemp("home_site=http://a\n" + c.line + "\n");
+        std::string error;
+        EXPECT_FALSE(Settings::Instance().LoadFile(path, &error));
+        EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_LT(error.size(), path.size() + 300) << error;
+        for (char ch : error)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << error;
+        std::remove(path.c_str());
+    }
+    // A cut never splits a character.
+    EXPECT_EQ(QuoteForMessage(std::string(79, 'a') + u8"北京"), "'" + std::string(79, 'a') + "'... (85 bytes)");
+}
+
+TEST_F(SettingsTest, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    std::string error;
+    EXPECT_FALSE(Settings::Instance().LoadFile("/tmp", &error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_FALSE(Settings::Instance().LoadFile("/dev/zero", &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    const std::string path = WriteTemp(std::string(Settings::kMaxFileBytes + 1, '#'));
+    EXPECT_FALSE(Settings::Instance().LoadFile(path, &error));
+    EXPECT_NE(error.find("larger than 1 MB"), std::string::npos) << error;
+    std::remove(path.c_str());
 }

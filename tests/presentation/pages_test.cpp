@@ -5,9 +5,11 @@
 
 #include "platform/gbk.h"
 #include "platform/settings.h"
+#include "tests/support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -317,4 +319,43 @@ TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
     EXPECT_TRUE(fs::exists(m_dir / "ok_COMPARE.html"));
     EXPECT_FALSE(RenderAirlinePage(nullptr, &m_timetable, m_search));
     EXPECT_FALSE(RenderAgentPage(&m_cities, nullptr, m_search));
+}
+
+TEST_F(Pages, AFullDiskKeepsTheLastGoodPages)
+{
+    CSmallTmpfs disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    m_search.m_strResultFile = disk.Path() + "/PEK_SHA.html";
+    m_search.m_strAgentFile = disk.Path() + "/PEK_SHA_AGENTS.html";
+    Add(Offer("东方航空", "MU1", "680"));
+    Add(Offer("国航", "CA1", "700", "携程"));
+    RenderResultPages(&m_cities, &m_timetable, m_search);
+    const std::vector<std::string> files
+        = { m_search.m_strResultFile, m_search.m_strAgentFile, disk.Path() + "/PEK_SHA_COMPARE.html" };
+    std::vector<std::string> good;
+    for (const std::string& file : files)
+        good.push_back(ReadFile(file));
+
+    // Enough offers that no page fits in what is left.
+    for (int i = 0; i < 400; ++i) {
+        const std::string flight = "MU" + std::to_string(100 + i), price = std::to_string(500 + i);
+        Add(Offer("东方航空", flight.c_str(), price.c_str()));
+    }
+    disk.Fill();
+    std::vector<std::string> warnings;
+    SetPageWarningHandler([&](const std::string& text) { warnings.push_back(text); });
+    RenderResultPages(&m_cities, &m_timetable, m_search);
+    SetPageWarningHandler(nullptr);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("PEK_SHA.html"), std::string::npos) << warnings[0];
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(ReadFile(files[i]), good[i]) << files[i];
+    // Nothing half-written is left beside them.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(
+        names, (std::vector<std::string> { ".filler", "PEK_SHA.html", "PEK_SHA_AGENTS.html", "PEK_SHA_COMPARE.html" }));
 }

@@ -4,6 +4,7 @@
 #include "shell/search_history.h"
 
 #include "platform/settings.h"
+#include "tests/support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,96 @@ TEST_F(SearchHistoryTest, SwitchedOffStoresNothing)
     EXPECT_EQ(history.History(), nullptr);
     EXPECT_EQ(history.TakeNotice(), "");
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/history.sqlite"));
+}
+
+namespace {
+
+// A record as a search starts it: its sites pending.
+CFarewiseInfo PendingRecord(const std::vector<std::string>& sites)
+{
+    std::string list;
+    for (const std::string& s : sites)
+        list += s + "&";
+    CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", list);
+    for (const std::string& s : sites)
+        record.SiteOutcome(s)->m_nState = SiteState::Pending;
+    return record;
+}
+
+// Ends the site as the controller does: the record's outcome first, then the history.
+void End(CSearchHistory& history, CFarewiseInfo& record, const std::string& site, SiteState state)
+{
+    *record.SiteOutcome(site) = Ended(state, 0);
+    history.OnSiteFinished(record, site, Ended(state, 0));
+}
+
+} // namespace
+
+TEST_F(SearchHistoryTest, ASearchIsCompleteOnlyWhenEverySiteEnded)
+{
+    struct Case {
+        const char* name;
+        std::vector<SiteState> ends; // 东方航空, then 携程; fewer: killed before the rest
+        bool complete;
+    };
+    const Case cases[] = {
+        { "every site answered or failed", { SiteState::None, SiteState::Failed }, true },
+        { "stopped (the user, or --timeout)", { SiteState::Offers, SiteState::Stopped }, false },
+        { "killed half-way", { SiteState::Offers }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_folder + "/history.sqlite");
+        {
+            CSearchHistory history(&m_clock);
+            CFarewiseInfo record = PendingRecord({ "东方航空", "携程" });
+            history.OnSearchStarted({ &record });
+            const char* sites[] = { "东方航空", "携程" };
+            for (size_t i = 0; i < c.ends.size(); ++i)
+                End(history, record, sites[i], c.ends[i]);
+            EXPECT_FALSE(history.NotStored());
+        }
+        CSearchHistory reader(&m_clock);
+        const auto searches = reader.History()->Searches({});
+        ASSERT_EQ(searches.size(), 1u);
+        EXPECT_EQ(searches[0].bComplete, c.complete);
+    }
+}
+
+TEST_F(SearchHistoryTest, AFullDiskKeepsTheHistoryReadableAndALaterSearchStoresAgain)
+{
+    CSmallTmpfs disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string path = disk.Path() + "/history.sqlite";
+    Settings::Instance().Set("history.path", path);
+    // Each search in a history of its own, as each command-line search is.
+    auto search = [this](const std::string& site) {
+        CSearchHistory history(&m_clock);
+        CFarewiseInfo record = PendingRecord({ site });
+        history.OnSearchStarted({ &record });
+        record.m_listTickets.AddTail(Offer(site, "700"));
+        End(history, record, site, SiteState::Offers);
+        return std::make_pair(history.NotStored(), history.TakeNotice());
+    };
+    auto stored = [this] {
+        CSearchHistory reader(&m_clock);
+        CPriceHistory* db = reader.History();
+        return db ? db->Searches({}).size() : size_t { 0 };
+    };
+    ASSERT_FALSE(search("东方航空").first);
+    // The writer's close left no WAL behind to hold the disk's space.
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal") && std::filesystem::file_size(path + "-wal") > 0);
+
+    disk.Fill();
+    const auto [notStored, notice] = search("中国国航");
+    EXPECT_TRUE(notStored);
+    EXPECT_NE(notice.find("磁盘已满，价格历史暂不记录"), std::string::npos) << notice;
+    EXPECT_EQ(stored(), 1u); // still read
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+
+    disk.Free();
+    EXPECT_FALSE(search("海南航空").first);
+    EXPECT_EQ(stored(), 2u);
 }

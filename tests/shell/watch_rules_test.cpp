@@ -47,6 +47,7 @@ struct RunCase {
     std::vector<CWatchFare> fares;
     std::optional<WatchAlertReason> alert;
     std::optional<long> lowestAfter;
+    bool complete = true; // false: the search did not finish
 };
 
 TEST(WatchRules, OneRunOfAWatch)
@@ -70,12 +71,21 @@ TEST(WatchRules, OneRunOfAWatch)
         { "only failed sites before the baseline", std::nullopt, 1000, { Fare("携程", 500, false) }, std::nullopt,
             std::nullopt },
         { "a fare without a price is none", 900, std::nullopt, { Fare("东方航空", 0) }, std::nullopt, 900 },
+        { "unfinished: no baseline from a search that missed sites", std::nullopt, std::nullopt,
+            { Fare("东方航空", 900) }, std::nullopt, std::nullopt, false },
+        { "unfinished: a lower fare is still a new low", 900, std::nullopt, { Fare("携程", 850) }, R::NewLow, 850,
+            false },
+        { "unfinished: below the threshold still alerts", std::nullopt, 1000, { Fare("东方航空", 900) }, R::Below, 900,
+            false },
+        { "unfinished: a higher fare changes nothing", 900, std::nullopt, { Fare("东方航空", 1100) }, std::nullopt, 900,
+            false },
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         const CWatchInfo before = Watch(c.lowestBefore, c.below);
-        const CWatchVerdict v = JudgeWatchRun(before, LowestCountingFare(c.fares), kNow);
-        EXPECT_EQ(v.watch.m_tLastRun, kNow);
+        const CWatchVerdict v = JudgeWatchRun(before, LowestCountingFare(c.fares), kNow, c.complete);
+        // A run that did not finish leaves the watch due.
+        EXPECT_EQ(v.watch.m_tLastRun, c.complete ? std::optional<int64_t>(kNow) : before.m_tLastRun);
         ASSERT_EQ(v.alert.has_value(), c.alert.has_value());
         ASSERT_EQ(v.watch.m_lowest.has_value(), c.lowestAfter.has_value());
         if (c.lowestAfter) {

@@ -91,6 +91,8 @@
         cell.agent = h.agentMinPrice;
         cell.asked = true;
         cell.age = ageText(Math.max(0, known.now - h.searchedAt));
+        // A search that did not finish may have missed the cheapest site.
+        cell.partial = h.complete === false;
       }
       cell.lowest = cell.air != null && cell.agent != null ? Math.min(cell.air, cell.agent) : (cell.air != null ? cell.air : cell.agent);
       cells.push(cell);
@@ -107,7 +109,8 @@
       var none = c.pending ? '查询中…' : (c.asked || (c.searchedFile && over) ? '无报价' : '—');
       b.appendChild(el('span', 'cal-air' + (c.air == null ? ' none' : ''), c.air != null ? yuan(c.air) : none));
       b.appendChild(el('span', 'cal-agent', c.agent != null ? '代理 ' + yuan(c.agent) : ''));
-      b.appendChild(el('span', 'cal-age', c.searchedFile ? '本次搜索' : c.age));
+      b.appendChild(el('span', 'cal-age', c.searchedFile ? '本次搜索' : c.age + (c.partial ? ' (未完成)' : '')));
+      if (c.partial) b.classList.add('partial');
       if (c.lowest != null) {
         // Green for the cheapest day, through yellow, to red for the dearest.
         var t = dearest > cheapest ? (c.lowest - cheapest) / (dearest - cheapest) : 0;
