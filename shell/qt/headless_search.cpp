@@ -138,6 +138,12 @@ bool CHeadlessEngineScope::Available(std::string* why) const
 
 std::unique_ptr<IWatchNotifier> CreateDesktopNotifier() { return std::make_unique<CDBusWatchNotifier>(); }
 
+void WaitForDesktopAnswers(IWatchNotifier* notifier, int timeoutMs)
+{
+    if (auto* desktop = dynamic_cast<CDBusWatchNotifier*>(notifier))
+        desktop->WaitForAnswers(timeoutMs);
+}
+
 HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
 {
     HeadlessSearchResult result;
