@@ -27,8 +27,13 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/data/ DESTINATION ${CMAKE_INSTALL_DATA
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.js" PATTERN "*.gif" PATTERN "*.png" PATTERN "*.svg"
         PATTERN ticketinfo EXCLUDE)
 
-set(FAREWISE_PACKAGE_CONTACT "The Farewise developers <developers@farewise.org>" CACHE STRING
+set(farewise_default_contact "The Farewise developers <developers@farewise.org>")
+set(FAREWISE_PACKAGE_CONTACT "${farewise_default_contact}" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\" (-DFAREWISE_PACKAGE_CONTACT=...)")
+# Build folders made before kept the old default, an address no mail reaches.
+if(FAREWISE_PACKAGE_CONTACT MATCHES "@localhost>?$")
+  set(FAREWISE_PACKAGE_CONTACT "${farewise_default_contact}" CACHE STRING "Maintainer of the Debian package" FORCE)
+endif()
 
 # The Debian documentation: the copyright file in the machine-readable format,
 # and the changelog, compressed as policy asks; both name the maintainer.

@@ -58,5 +58,11 @@ bool OpenTripInFarewise(const QByteArray& tripJson)
     // A portable copy has Farewise beside this program; an installed one finds it on the PATH.
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Farewise");
     const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("Farewise");
-    return QProcess::startDetached(program, { QStringLiteral("--open-trip"), QString::fromUtf8(trip) });
+    // Not on this program's output: it may be a pipe that closes when this program ends.
+    QProcess farewise;
+    farewise.setProgram(program);
+    farewise.setArguments({ QStringLiteral("--open-trip"), QString::fromUtf8(trip) });
+    farewise.setStandardOutputFile(QProcess::nullDevice());
+    farewise.setStandardErrorFile(QProcess::nullDevice());
+    return farewise.startDetached();
 }

@@ -137,12 +137,12 @@ with tempfile.TemporaryDirectory() as tmp:
     check(maintainer and "localhost" not in maintainer, "the maintainer is no address: " + maintainer)
 
     # Debian's own checker: nothing at error level.
-    lintian = run(["lintian", "--allow-root", "--no-tag-display-limit", "--display-info", deb])
+    lintian = run(["lintian", "--allow-root", "--tag-display-limit", "0", "--display-info", deb])
     errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
-    check(lintian.returncode in (0, 1, 2) and not errors, "lintian reports errors: %s" % errors)
+    check(lintian.returncode == 0 and not errors, "lintian reports errors: %s" % errors)
     os.makedirs(artifact_dir, exist_ok=True)
     with open(os.path.join(artifact_dir, "lintian.txt"), "w", encoding="utf-8") as f:
-        f.write("$ lintian --no-tag-display-limit --display-info %s\n%s" % (os.path.basename(deb), lintian.stdout))
+        f.write("$ lintian --tag-display-limit 0 --display-info %s\n%s" % (os.path.basename(deb), lintian.stdout))
 
     depends = run(["dpkg-deb", "--field", deb, "Depends"]).stdout.strip()
     groups = [g.strip() for g in depends.split(",") if g.strip()]
