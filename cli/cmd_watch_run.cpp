@@ -81,8 +81,12 @@ int RunWatchRun(ArgReader& args)
         ++searched;
     }
     std::cerr << "searched " << searched << " of " << due.size() << " due watches\n";
-    const long wait = std::strtol(Setting("watch.notify_wait_seconds").c_str(), nullptr, 10);
-    WaitForDesktopAnswers(desktop.get(), static_cast<int>(std::clamp(wait, 0L, 3600L)) * 1000);
+    const long wait = std::clamp(std::strtol(Setting("watch.notify_wait_seconds").c_str(), nullptr, 10), 0L, 3600L);
+    if (wait > 0 && OpenDesktopNotifications(desktop.get()) > 0) {
+        std::cerr << "waiting up to " << wait << " s for a click on the notification (watch.notify_wait_seconds)"
+                  << std::endl;
+        WaitForDesktopAnswers(desktop.get(), static_cast<int>(wait) * 1000);
+    }
     return 0;
 }
 

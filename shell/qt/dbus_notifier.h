@@ -23,6 +23,8 @@ public:
     void Notify(const CWatchAlert& alert) override;
     // Notifications the service accepted.
     int Delivered() const { return m_nDelivered; }
+    // Notifications on the screen, neither clicked nor closed.
+    int Open() const { return static_cast<int>(m_open.size()); }
     // Waits until every notification sent was clicked or closed, or the time
     // is up, so that a click still opens the trip after a watch run's searches.
     void WaitForAnswers(int timeoutMs);
