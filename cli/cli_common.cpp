@@ -3,6 +3,7 @@
 
 #include "platform/bounded_read.h"
 #include "platform/gbk.h"
+#include "records/city_table.h"
 #include "shell/search_settings.h"
 
 #include <iostream>
@@ -96,20 +97,65 @@ static std::string FieldOption(const std::string& name, const std::string& value
     return ToGbk(value);
 }
 
+std::optional<std::string> DateOption(ArgReader& args, const std::string& name)
+{
+    auto value = args.Value(name);
+    if (value && !IsCalendarDate(*value))
+        throw UsageError(name + " takes a calendar date as YYYY-MM-DD, got '" + *value + "'");
+    return value;
+}
+
+void CheckRoutePair(const std::optional<std::string>& dep, const std::optional<std::string>& arr)
+{
+    if (dep && !arr)
+        throw UsageError("--dep-code needs --arr-code: a route is given by both airports");
+    if (arr && !dep)
+        throw UsageError("--arr-code needs --dep-code: a route is given by both airports");
+}
+
+namespace {
+
+// The city and airport code of one end of the trip: the code as given, or
+// found from the city the way the window's city field finds it.
+void CityAndCode(ArgReader& args, const std::string& end, std::string* city, std::string* code)
+{
+    const std::string cityOption = "--" + end + "-city";
+    const std::string codeOption = "--" + end + "-code";
+    *city = FieldOption(cityOption, args.Required(cityOption));
+    if (auto given = args.Value(codeOption)) {
+        *code = FieldOption(codeOption, *given);
+        return;
+    }
+    static const CityList cities = [] {
+        CityList list;
+        BuildCityTable(list);
+        return list;
+    }();
+    const CCityInfo* row = ResolveCity(cities, *city);
+    if (row == nullptr)
+        throw UsageError(cityOption + ": no airport is known for '" + ToUtf8(*city)
+            + "'; name a city of the table or give " + codeOption);
+    *city = row->m_strCity;
+    *code = row->m_strCode;
+}
+
+} // namespace
+
 SearchForm TripFromOptions(ArgReader& args)
 {
-    auto required = [&args](const char* name) { return FieldOption(name, args.Required(name)); };
     SearchForm form;
-    form.strDepCity = required("--dep-city");
-    form.strArrCity = required("--arr-city");
-    form.strDepCode = required("--dep-code");
-    form.strArrCode = required("--arr-code");
-    form.strDate = required("--date");
-    if (auto back = args.Value("--return-date")) {
+    CityAndCode(args, "dep", &form.strDepCity, &form.strDepCode);
+    CityAndCode(args, "arr", &form.strArrCity, &form.strArrCode);
+    auto date = DateOption(args, "--date");
+    if (!date)
+        throw UsageError("missing option --date");
+    form.strDate = ToGbk(*date);
+    if (auto back = DateOption(args, "--return-date")) {
         form.bReturn = true;
-        form.strReturnDate = FieldOption("--return-date", *back);
+        form.strReturnDate = ToGbk(*back);
     }
-    form.strSites = FieldOption("--sites", args.Value("--sites").value_or(""));
+    // Every site unless some are named, as the window's form starts.
+    form.strSites = FieldOption("--sites", args.Value("--sites").value_or("ALL"));
     return form;
 }
 

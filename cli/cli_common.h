@@ -49,8 +49,15 @@ private:
 std::string ToUtf8(const std::string& gbk);
 std::string ToGbk(const std::string& utf8);
 
-// The trip of --dep-city, --arr-city, --dep-code, --arr-code, --date and the
-// optional --return-date and --sites (GBK), as `search` and `watch add` read them.
+// The value of a date option (UTF-8); a usage error naming the option when it
+// is no calendar date written as YYYY-MM-DD.
+std::optional<std::string> DateOption(ArgReader& args, const std::string& name);
+// A route filter is both airport codes or neither: a usage error otherwise.
+void CheckRoutePair(const std::optional<std::string>& dep, const std::optional<std::string>& arr);
+
+// The trip of --dep-city, --arr-city, --date and the optional --dep-code,
+// --arr-code (found from the cities when left out), --return-date and --sites
+// (default ALL), in GBK, as `search` and `watch add` read them.
 SearchForm TripFromOptions(ArgReader& args);
 
 // Says on stderr which search setting (`search.workers`, `month.*`) cannot be
@@ -81,7 +88,6 @@ using Command = int (*)(ArgReader& args);
 struct CommandEntry {
     const char* name;
     Command run;
-    const char* usage;
 };
 
 } // namespace cli

@@ -12,9 +12,14 @@ namespace cli {
 
 int RunPlan(ArgReader& args)
 {
-    CFarewiseInfo search(ToGbk(args.Required("--dep-city")), ToGbk(args.Required("--arr-city")),
-        ToGbk(args.Required("--dep-code")), ToGbk(args.Required("--arr-code")), ToGbk(args.Required("--date")),
-        ToGbk(args.Required("--sites")));
+    const std::string depCity = ToGbk(args.Required("--dep-city"));
+    const std::string arrCity = ToGbk(args.Required("--arr-city"));
+    const std::string depCode = ToGbk(args.Required("--dep-code"));
+    const std::string arrCode = ToGbk(args.Required("--arr-code"));
+    const auto date = DateOption(args, "--date");
+    if (!date)
+        throw UsageError("missing option --date");
+    CFarewiseInfo search(depCity, arrCity, depCode, arrCode, ToGbk(*date), ToGbk(args.Required("--sites")));
     args.Finish();
     BuildSearchPlan(search);
     nlohmann::json requests = nlohmann::json::array();

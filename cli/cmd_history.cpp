@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // history: what earlier searches found, from the price history.
 #include "commands.h"
+#include "result_table.h"
 
 #include "history/history_path.h"
 #include "history/price_history.h"
@@ -44,15 +45,25 @@ nlohmann::json SearchJson(CPriceHistory& history, const CHistorySearch& s, bool 
 
 void PrintTable(const std::vector<CHistorySearch>& searches)
 {
-    auto price = [](const std::optional<int64_t>& p) { return p ? std::to_string(*p) : std::string("-"); };
+    auto price = [](const std::optional<int64_t>& p) { return p ? u8"¥" + std::to_string(*p) : std::string(u8"—"); };
+    std::vector<std::vector<std::string>> rows;
     for (const CHistorySearch& s : searches) {
-        std::cout << IsoUtc(s.tSearchedAt) << "  " << ToUtf8(s.strDepCode) << " -> " << ToUtf8(s.strArrCode) << "  "
-                  << ToUtf8(s.strDate) << "   lowest " << price(s.nMinPrice) << ", agents " << price(s.nAgentMinPrice)
-                  << (s.bComplete ? "" : "   (did not finish)") << "\n  ";
+        std::string unanswered;
+        if (!s.bComplete)
+            unanswered = std::string(u8"未完成") + (unanswered.empty() ? "" : u8"，") + unanswered;
         for (const auto& [site, state] : s.siteStates)
-            std::cout << ToUtf8(site) << " " << state << "  ";
-        std::cout << "\n";
+            if (state != "offers" && state != "none")
+                unanswered += (unanswered.empty() ? "" : u8"，") + ToUtf8(site) + " " + OutcomeWords(state, "", 0);
+        rows.push_back(
+            { IsoUtc(s.tSearchedAt), ToUtf8(s.strDate), ToUtf8(s.strDepCode) + u8" → " + ToUtf8(s.strArrCode),
+                price(s.nMinPrice), price(s.nAgentMinPrice), unanswered });
     }
+    if (rows.empty()) {
+        std::cout << u8"没有查询记录\n";
+        return;
+    }
+    PrintAlignedTable(
+        std::cout, { u8"查询时间", u8"日期", u8"航线", u8"最低价", u8"代理最低价", u8"未应答的网站" }, rows, { 3, 4 });
 }
 
 void PrintCsv(CPriceHistory& history, const std::vector<CHistorySearch>& searches)
@@ -78,9 +89,12 @@ void PrintCsv(CPriceHistory& history, const std::vector<CHistorySearch>& searche
 int RunHistory(ArgReader& args)
 {
     CHistoryFilter filter;
-    filter.strDepCode = ToGbk(args.Value("--dep-code").value_or(""));
-    filter.strArrCode = ToGbk(args.Value("--arr-code").value_or(""));
-    filter.strDate = ToGbk(args.Value("--date").value_or(""));
+    const auto dep = args.Value("--dep-code");
+    const auto arr = args.Value("--arr-code");
+    CheckRoutePair(dep, arr);
+    filter.strDepCode = ToGbk(dep.value_or(""));
+    filter.strArrCode = ToGbk(arr.value_or(""));
+    filter.strDate = ToGbk(DateOption(args, "--date").value_or(""));
     const bool withOffers = args.Flag("--offers");
     const std::string format = args.Value("--format").value_or("json");
     if (format != "json" && format != "table" && format != "csv")

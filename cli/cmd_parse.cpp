@@ -21,7 +21,7 @@ int RunParse(ArgReader& args)
     std::string arrCity = ToGbk(args.Value("--arr-city").value_or(u8"上海"));
     std::string depCode = ToGbk(args.Value("--dep-code").value_or("PEK"));
     std::string arrCode = ToGbk(args.Value("--arr-code").value_or("SHA"));
-    std::string date = ToGbk(args.Value("--date").value_or(SystemClock().Today()));
+    std::string date = ToGbk(DateOption(args, "--date").value_or(SystemClock().Today()));
     auto url = args.Value("--url");
     args.Finish();
 

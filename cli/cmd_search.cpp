@@ -3,9 +3,10 @@
 #include "commands.h"
 #include "days_table.h"
 #include "offer_rows.h"
+#include "result_table.h"
+#include "search_progress.h"
 
 #include "engine_noise_filter.h"
-#include "platform/text_ops.h"
 #include "presentation/compare_page.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
@@ -16,7 +17,6 @@
 #include <cctype>
 #include <iomanip>
 #include <iostream>
-#include <sstream>
 
 namespace cli {
 
@@ -78,43 +78,6 @@ nlohmann::json RecordJson(const CFarewiseInfo& r)
         { "offers", offers } };
 }
 
-void PrintTable(const nlohmann::json& result)
-{
-    for (const auto& r : result["records"]) {
-        std::cout << r["depCode"].get<std::string>() << " -> " << r["arrCode"].get<std::string>() << "  "
-                  << r["date"].get<std::string>() << "   lowest " << r["minPrice"].get<std::string>() << ", agents "
-                  << r["agentMinPrice"].get<std::string>() << "\n";
-        std::cout << "  " << r["resultFile"].get<std::string>() << "\n  " << r["agentFile"].get<std::string>() << "\n  "
-                  << r["compareFile"].get<std::string>() << "\n";
-        std::ostringstream answered;
-        for (const auto& [site, count] : r["siteCounts"].items())
-            if (count.get<int>() >= 0)
-                answered << site << " " << count.get<int>() << "  ";
-        std::cout << "  answered: " << answered.str() << "\n";
-        for (const auto& [site, outcome] : r["siteOutcomes"].items()) {
-            if (outcome["state"] == "offers")
-                continue;
-            std::string detail = outcome["detail"].get<std::string>();
-            std::cout << "  " << Pad(site, 10) << outcome["state"].get<std::string>()
-                      << (detail.empty() ? "" : " (" + detail + ")") << "\n";
-        }
-        std::vector<nlohmann::json> offers(r["offers"].begin(), r["offers"].end());
-        std::stable_sort(offers.begin(), offers.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
-            return txt::Atol(a["price"].get<std::string>()) < txt::Atol(b["price"].get<std::string>());
-        });
-        for (const auto& o : offers) {
-            if (o["price"] == "0")
-                continue;
-            std::string seller = o["agent"].get<std::string>().empty() ? "" : "(" + o["agent"].get<std::string>() + ")";
-            std::cout << "  " << Pad(o["flightNo"].get<std::string>(), 8) << Pad(o["company"].get<std::string>(), 10)
-                      << Pad(o["depTime"].get<std::string>() + "-" + o["arrTime"].get<std::string>(), 13)
-                      << Pad(o["depPlace"].get<std::string>(), 16) << Pad(o["arrPlace"].get<std::string>(), 16)
-                      << std::setw(6) << o["price"].get<std::string>() << "  " << seller << "\n";
-        }
-        std::cout << "\n";
-    }
-}
-
 bool NoSiteAnswered(const std::vector<CFarewiseInfo>& records)
 {
     bool anyAsked = false;
@@ -157,13 +120,14 @@ int RunSearch(ArgReader& args)
     }
     if (RefuseUnusableSearchSettings())
         return 1;
-    options.onProgress = [](const std::string& line) { std::cerr << ToUtf8(line) << std::endl; };
-    options.onStarted = [](int requests) { std::cerr << "searching: " << requests << " requests" << std::endl; };
-
     HeadlessSearchResult result;
     {
+        const bool terminal = StderrIsTerminal();
         CEngineNoiseFilter quiet;
+        CSearchProgress progress(terminal, &quiet);
+        progress.Attach(options);
         result = RunHeadlessSearch(options);
+        progress.Finish();
     }
     if (!result.pageErrors.empty()) {
         for (const std::string& error : result.pageErrors)
@@ -194,7 +158,7 @@ int RunSearch(ArgReader& args)
     if (format == "table" && checked.nDays > 0)
         PrintDaysTable(std::cout, result.records);
     else if (format == "table")
-        PrintTable(out);
+        PrintSearchTable(std::cout, result.records);
     else if (format == "csv")
         PrintRecordsCsv(std::cout, result.records);
     else

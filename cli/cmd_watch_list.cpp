@@ -3,6 +3,8 @@
 #include "cmd_watch.h"
 #include "watch_context.h"
 
+#include "result_table.h"
+
 #include "history/price_history.h"
 #include "shell/search_form.h"
 #include "shell/watch_json.h"
@@ -20,6 +22,35 @@ long ReadBelow(const std::string& text)
         || std::stol(text) <= 0)
         throw UsageError("--below takes a price in whole yuan, got '" + text + "'");
     return std::stol(text);
+}
+
+// From the JSON list, so the table shows exactly what `watch list` says.
+void PrintWatchTable(const nlohmann::json& watches)
+{
+    if (watches.empty()) {
+        std::cout << u8"没有关注的行程\n";
+        return;
+    }
+    auto text
+        = [](const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : std::string(); };
+    std::vector<std::vector<std::string>> rows;
+    for (const nlohmann::json& w : watches) {
+        const nlohmann::json& low = w["lowest"];
+        const std::string lowest = low.is_object()
+            ? u8"¥" + std::to_string(low["price"].get<long>()) + " " + text(low["flightNo"]) + " " + text(low["site"])
+            : std::string(u8"—");
+        const std::string sites
+            = text(w["sites"]) == "ALL" || text(w["sites"]).empty() ? std::string(u8"全部") : text(w["sites"]);
+        rows.push_back({ std::to_string(w["id"].get<long>()),
+            text(w["depCity"]) + " " + text(w["depCode"]) + u8" → " + text(w["arrCity"]) + " " + text(w["arrCode"]),
+            text(w["date"]), text(w["returnDate"]).empty() ? std::string(u8"—") : text(w["returnDate"]), sites,
+            w["below"].is_number() ? u8"¥" + std::to_string(w["below"].get<long>()) : std::string(u8"—"), lowest,
+            w["lastRun"].is_string() ? text(w["lastRun"]) : std::string(u8"未查询"),
+            w["expired"].get<bool>() ? std::string(u8"已过期") : std::string(u8"关注中") });
+    }
+    PrintAlignedTable(std::cout,
+        { u8"编号", u8"航线", u8"日期", u8"返程", u8"网站", u8"低于", u8"最低价", u8"上次查询", u8"状态" }, rows,
+        { 0 });
 }
 
 } // namespace
@@ -63,13 +94,19 @@ int RunWatchAdd(ArgReader& args)
 
 int RunWatchList(ArgReader& args)
 {
+    const std::string format = args.Value("--format").value_or("json");
+    if (format != "json" && format != "table")
+        throw UsageError("--format is json or table, got '" + format + "'");
     args.Finish();
     CWatchCommandContext context(false);
     const CWatchRunner runner(context.Store(), context.Clock(), WatchIntervalMinutes());
     nlohmann::json watches = nlohmann::json::array();
     for (const CWatchInfo& w : context.Store().List())
         watches.push_back(WatchJson(w, runner, context.Clock()));
-    PrintJson({ { "watches", watches } });
+    if (format == "table")
+        PrintWatchTable(watches);
+    else
+        PrintJson({ { "watches", watches } });
     return 0;
 }
 

@@ -3,9 +3,15 @@
 #include "cmd_watch.h"
 #include "watch_context.h"
 
+#include "engine_noise_filter.h"
+#include "search_progress.h"
+
+#include "platform/settings.h"
 #include "shell/qt/headless_search.h"
 #include "shell/run_lock.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 namespace cli {
@@ -39,6 +45,9 @@ int RunWatchRun(ArgReader& args)
         return 0;
     }
 
+    // The engine's start-up report is kept off the terminal as in `search`.
+    const bool terminal = StderrIsTerminal();
+    CEngineNoiseFilter quiet;
     // One browser engine for every search of this run.
     CHeadlessEngineScope engine;
     if (!engine.Available(&error)) {
@@ -55,8 +64,10 @@ int RunWatchRun(ArgReader& args)
                   << ToUtf8(watch.m_strArrCity) << " " << ToUtf8(watch.m_strDate) << std::endl;
         HeadlessSearchOptions options;
         options.strForm = WatchSearchForm(watch);
-        options.onProgress = [](const std::string& line) { std::cerr << "  " << ToUtf8(line) << std::endl; };
+        CSearchProgress progress(terminal, &quiet, "  ");
+        progress.Attach(options);
         const HeadlessSearchResult result = RunHeadlessSearch(options);
+        progress.Finish();
         if (!result.strHistoryNotice.empty())
             std::cerr << "farewise-cli: " << ToUtf8(result.strHistoryNotice) << "\n";
         notStored = notStored || result.bHistoryNotStored;
@@ -74,6 +85,12 @@ int RunWatchRun(ArgReader& args)
         ++searched;
     }
     std::cerr << "searched " << searched << " of " << due.size() << " due watches\n";
+    const long wait = std::clamp(std::strtol(Setting("watch.notify_wait_seconds").c_str(), nullptr, 10), 0L, 3600L);
+    if (wait > 0 && OpenDesktopNotifications(desktop.get()) > 0) {
+        std::cerr << "waiting up to " << wait << " s for a click on the notification (watch.notify_wait_seconds)"
+                  << std::endl;
+        WaitForDesktopAnswers(desktop.get(), static_cast<int>(wait) * 1000);
+    }
     return notStored ? 1 : 0;
 }
 

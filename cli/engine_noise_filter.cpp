@@ -77,13 +77,47 @@ void CEngineNoiseFilter::Pass(std::string_view line)
     }
     if (m_bInReport || IsEngineNoise(line))
         return;
+    std::lock_guard<std::mutex> hold(m_writeLock);
+    if (m_strStatus.empty()) {
+        Write(line);
+        return;
+    }
+    // Clear the status, write the line (ended, so the status gets a line of its own), draw the status again.
+    Write("\r\x1b[K");
+    Write(line);
+    if (line.back() != '\n')
+        Write("\n");
+    Write(m_strStatus);
+}
+
+void CEngineNoiseFilter::Write(std::string_view bytes)
+{
+    const int fd = m_nSavedStderr >= 0 ? m_nSavedStderr : STDERR_FILENO;
     size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(m_nSavedStderr, line.data() + done, line.size() - done);
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)
             return;
         done += static_cast<size_t>(n);
     }
+}
+
+void CEngineNoiseFilter::ShowStatus(const std::string& text)
+{
+    // What went to std::cerr before must reach the pump first.
+    std::cerr.flush();
+    std::lock_guard<std::mutex> hold(m_writeLock);
+    m_strStatus = text;
+    Write("\r\x1b[K" + text);
+}
+
+void CEngineNoiseFilter::EndStatus()
+{
+    std::lock_guard<std::mutex> hold(m_writeLock);
+    if (m_strStatus.empty())
+        return;
+    m_strStatus.clear();
+    Write("\n");
 }
 
 void CEngineNoiseFilter::Pump()

@@ -4,6 +4,7 @@
 // stderr over for its lifetime and lets through every line but that report.
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,7 +22,14 @@ public:
     CEngineNoiseFilter(const CEngineNoiseFilter&) = delete;
     CEngineNoiseFilter& operator=(const CEngineNoiseFilter&) = delete;
 
+    // A status line on a terminal, rewritten in place: the lines that pass
+    // meanwhile are written above it, and it is drawn again below them.
+    void ShowStatus(const std::string& text);
+    // Leaves the last status on its own line and draws no more.
+    void EndStatus();
+
 private:
+    void Write(std::string_view bytes);
     void Pump();
     void Pass(std::string_view line);
 
@@ -32,6 +40,8 @@ private:
     // Inside one of the engine's multi-line blocks (its "GL Type" block and its
     // "Init Parameters" block, each ending with a blank line).
     bool m_bInReport = false;
+    std::mutex m_writeLock; // the pump and the status line share the terminal
+    std::string m_strStatus;
 };
 
 } // namespace cli

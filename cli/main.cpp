@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // farewise-cli: the program's search, parsers and pages without a window.
 #include "commands.h"
+#include "help.h"
 
 #include "platform/program_paths.h"
 #include "platform/settings.h"
@@ -12,36 +13,31 @@ namespace {
 
 using namespace cli;
 
-// One row per subcommand, in the order --help lists them.
+// One row per subcommand; their help texts are in help.cpp.
 const CommandEntry kCommands[] = {
-    { "plan", RunPlan,
-        "plan --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE --sites SITES" },
-    { "encode", RunEncode, "encode TEXT" },
-    { "fare", RunFare, "fare DEP-CODE ARR-CODE" },
-    { "timetable", RunTimetable, "timetable QUERY [--out FILE]" },
-    { "render", RunRender, "render --record FILE" },
-    { "parse", RunParse,
-        "parse --site SITE (--page FILE | --reply FILE) [--dep-city NAME] [--arr-city NAME] [--dep-code CODE]\n"
-        "        [--arr-code CODE] [--date DATE] [--url URL]" },
-    { "search", RunSearch,
-        "search (--form TEXT | --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
-        "        [--return-date DATE] [--three-day] [--five-day] [--days N] [--sites SITES])\n"
-        "        [--timeout SECONDS] [--format json|table|csv]" },
-    { "history", RunHistory,
-        "history [--dep-code CODE --arr-code CODE] [--date DATE] [--offers] [--format json|table|csv]" },
-    { "watch", RunWatch,
-        "watch add --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
-        "        [--return-date DATE] [--sites SITES] [--below PRICE]\n"
-        "  watch list | remove ID | run [--all] | install-timer | remove-timer" },
+    { "plan", RunPlan },
+    { "encode", RunEncode },
+    { "fare", RunFare },
+    { "timetable", RunTimetable },
+    { "render", RunRender },
+    { "parse", RunParse },
+    { "search", RunSearch },
+    { "history", RunHistory },
+    { "watch", RunWatch },
 };
 
-void PrintHelp()
+// help [COMMAND]
+int RunHelp(const std::vector<std::string>& words)
 {
-    std::cout << "usage: farewise-cli [--set KEY=VALUE]... [--app-dir DIR] COMMAND [OPTIONS]\n\ncommands:\n";
-    for (const auto& c : kCommands)
-        std::cout << "  " << c.usage << "\n";
-    std::cout << "\nSettings are read from the file named in FAREWISE_SETTINGS (KEY=VALUE lines),\n"
-                 "then from --set. Text arguments and output are UTF-8; output is JSON on stdout.\n";
+    if (words.empty()) {
+        PrintGlobalHelp(std::cout);
+        return 0;
+    }
+    const CommandHelp* help = words.size() == 1 ? FindCommandHelp(words[0]) : nullptr;
+    if (help == nullptr)
+        throw UsageError("help takes one command name, got '" + words[0] + "' (see farewise-cli help)");
+    PrintCommandHelp(std::cout, *help);
+    return 0;
 }
 
 } // namespace
@@ -50,12 +46,11 @@ int main(int argc, char** argv)
 {
     try {
         std::string error;
-        if (!Settings::Instance().LoadFromEnvironment(&error))
-            throw UsageError(error);
-
+        std::vector<std::string> assignments;
         // Global options may stand before or after the subcommand.
         std::vector<std::string> rest;
         bool help = false;
+        bool version = false;
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--set" || a == "--app-dir") {
@@ -63,32 +58,53 @@ int main(int argc, char** argv)
                     throw UsageError("option " + a + " needs a value");
                 std::string value = argv[++i];
                 if (a == "--set") {
-                    if (!Settings::Instance().SetAssignment(value, &error))
-                        throw UsageError(error);
+                    assignments.push_back(value);
                 } else {
                     SetAppDir(value);
                 }
             } else if (a == "--help" || a == "-h") {
                 help = true;
+            } else if (a == "--version" || a == "-V") {
+                version = true;
             } else {
                 rest.push_back(a);
             }
         }
-        if (help) {
-            PrintHelp();
+        if (version) {
+            PrintVersion(std::cout);
             return 0;
+        }
+        if (rest.empty() && help)
+            return RunHelp({});
+        // Help and version need no settings, so a broken settings file never hides them.
+        if (!help && !(!rest.empty() && rest.front() == "help")) {
+            if (!Settings::Instance().LoadFromEnvironment(&error))
+                throw UsageError(error);
+            for (const std::string& assignment : assignments)
+                if (!Settings::Instance().SetAssignment(assignment, &error))
+                    throw UsageError(error);
         }
         if (rest.empty())
             throw UsageError("missing command (see farewise-cli --help)");
         std::string name = rest.front();
         rest.erase(rest.begin());
+        if (name == "help")
+            return RunHelp(help ? std::vector<std::string> { "help" } : rest);
+        if (help) {
+            // Only the command's own help: its other options are not read.
+            const CommandHelp* text = FindCommandHelp(name);
+            if (text == nullptr)
+                throw UsageError("unknown command '" + name + "' (see farewise-cli --help)");
+            PrintCommandHelp(std::cout, *text);
+            return 0;
+        }
         for (const auto& c : kCommands) {
             if (name == c.name) {
                 ArgReader args(rest);
                 return c.run(args);
             }
         }
-        throw UsageError("unknown command '" + name + "'");
+        throw UsageError("unknown command '" + name + "' (see farewise-cli --help)");
     } catch (const UsageError& e) {
         std::cerr << "farewise-cli: " << e.what() << "\n";
         return 2;

@@ -44,3 +44,9 @@ add_library(farewise_qt_common INTERFACE)
 target_compile_definitions(farewise_qt_common INTERFACE
   QT_NO_CAST_FROM_ASCII QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 target_link_libraries(farewise_qt_common INTERFACE farewise_common)
+
+# The version and build date every program's --version prints.
+string(TIMESTAMP FAREWISE_BUILD_DATE "%Y-%m-%d" UTC)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/farewise_version.h.in ${CMAKE_BINARY_DIR}/generated/farewise_version.h @ONLY)
+add_library(farewise_version INTERFACE)
+target_include_directories(farewise_version INTERFACE ${CMAKE_BINARY_DIR}/generated)

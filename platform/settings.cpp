@@ -28,6 +28,9 @@ std::map<std::string, std::string> Defaults()
     // Read as UTF-8, as a settings file is written.
     values["month.sites"] = u8"携程&艺龙";
     values["month.per_site"] = "3";
+    // Seconds a watch run stays after its searches while its notifications
+    // are on the screen, so that a click on one still opens the trip.
+    values["watch.notify_wait_seconds"] = "60";
     // Public half of the Ed25519 key that signs update archives (libsodium,
     // detached signatures); the private half never enters the repository.
     values["update.public_key"] = "f25aa22b045cc60691e749fe64c45d601918c2b673d42e72d464624b26edc242";

@@ -3,6 +3,10 @@
 
 #include "platform/text_ops.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 namespace {
 
 struct CityRow {
@@ -186,4 +190,45 @@ std::string FindAirportName(const CityList& list, std::string_view place)
         if (txt::Find(row.m_strAirport, place) >= 0)
             return row.m_strAirport;
     return "";
+}
+
+const CCityInfo* ResolveCity(const CityList& list, std::string_view text)
+{
+    if (text.empty())
+        return nullptr;
+    std::string lower(text), upper(text);
+    for (size_t i = 0; i < lower.size(); ++i) {
+        // ASCII only: the bytes of a GBK character are left alone.
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        lower[i] = c < 0x80 ? static_cast<char>(std::tolower(c)) : text[i];
+        upper[i] = c < 0x80 ? static_cast<char>(std::toupper(c)) : text[i];
+    }
+    auto startsWith
+        = [](const std::string& whole, std::string_view part) { return whole.compare(0, part.size(), part) == 0; };
+    std::vector<std::pair<int, const CCityInfo*>> hits;
+    std::vector<std::string> seen;
+    for (const CCityInfo& row : list) {
+        int rank = -1;
+        if (row.m_strCity == text)
+            rank = 0;
+        else if (startsWith(row.m_strCity, text))
+            rank = 1;
+        else if (startsWith(row.m_strPinyin, lower))
+            rank = 2;
+        else if (row.m_strCode == upper)
+            rank = 0;
+        else if (txt::Find(row.m_strAirport, text) >= 0)
+            rank = 3;
+        if (rank < 0 || std::find(seen.begin(), seen.end(), row.m_strCode) != seen.end())
+            continue;
+        seen.push_back(row.m_strCode);
+        hits.emplace_back(rank, &row);
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (hits.size() > 12)
+        hits.resize(12);
+    for (const auto& [rank, row] : hits)
+        if (row->m_strCity == text || row->m_strCode == upper || row->m_strPinyin == lower)
+            return row;
+    return hits.size() == 1 ? hits.front().second : nullptr;
 }

@@ -7,6 +7,8 @@
 #include "search_history.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 int WatchIntervalMinutes()
@@ -19,7 +21,22 @@ int WatchIntervalMinutes()
     return static_cast<int>(minutes);
 }
 
-std::string WatchRunLockPath(const std::string& historyPath) { return historyPath + ".watch-lock"; }
+std::string WatchRunLockPath(const std::string& historyPath)
+{
+    // A runtime file belongs in the runtime folder, which the session empties;
+    // one lock per history file, named by a hash of its path.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/')
+        return historyPath + ".watch-lock";
+    uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (unsigned char c : historyPath) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "/farewise-watch-%016llx.lock", static_cast<unsigned long long>(hash));
+    return runtime + std::string(name);
+}
 
 std::string WatchSearchForm(const CWatchInfo& watch)
 {

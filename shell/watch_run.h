@@ -17,7 +17,8 @@
 // positive number.
 int WatchIntervalMinutes();
 
-// The lock file that keeps two runs over the same history apart.
+// The lock file that keeps two runs over the same history apart: in
+// $XDG_RUNTIME_DIR when that is set, else beside the history file.
 std::string WatchRunLockPath(const std::string& historyPath);
 
 // The search form of a watch: its route, date, return date and sites (GBK).

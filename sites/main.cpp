@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // farewise-sites: serves the simulated booking sites until SIGINT or SIGTERM.
+#include "farewise_version.h"
 #include "sites/simulator.h"
 
 #include <csignal>
@@ -12,6 +13,12 @@
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--version") {
+            std::cout << FAREWISE_VERSION_TEXT("farewise-sites");
+            return 0;
+        }
+    }
     CSimulatorOptions options;
     bool help = false;
     std::string error;
@@ -39,6 +46,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string manifest = simulator.ManifestJson() + "\n";
+    // Before the manifest, which scripts wait for as the sign that all is ready.
+    if (!options.m_strSettings.empty()
+        && !WriteFileAtomically(options.m_strSettings, simulator.SettingsLines(), &error)) {
+        std::cerr << "farewise-sites: " << error << "\n";
+        simulator.Stop();
+        return 1;
+    }
     if (!options.m_strManifest.empty() && !WriteFileAtomically(options.m_strManifest, manifest, &error)) {
         std::cerr << "farewise-sites: " << error << "\n";
         simulator.Stop();

@@ -31,12 +31,31 @@ constexpr size_t kThreadsPerSite = 6;
 constexpr int kMaxLatencyMs = 600000;
 
 // Printed to a terminal, so UTF-8 like every other output of the program.
+// One option a line, so that another is added by a line (the man page is made from this text).
 const char kUsage[]
-    = u8"usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
-      u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE] [--price-shift SITE=DELTA]\n"
+    = u8"Usage: farewise-sites [OPTION]...\n"
+      u8"Serves the sixteen simulated booking sites and the home site on loopback ports until SIGINT or\n"
+      u8"SIGTERM, and prints the host settings that point Farewise at them (JSON).\n"
+      u8"\n"
+      u8"Options:\n"
+      u8"  --base-port N              the home site on N, the booking sites on N+1 to N+16; default 0: free ports\n"
+      u8"  --manifest FILE            also write the JSON to FILE once every port listens\n"
+      u8"  --settings FILE            write the host settings to FILE as KEY=VALUE lines, for FAREWISE_SETTINGS\n"
+      u8"  --latency SITE=MS          SITE waits MS milliseconds before every answer\n"
+      u8"  --hang SITE                SITE reads each request and never answers\n"
+      u8"  --reset SITE               SITE resets each connection\n"
+      u8"  --status SITE=CODE         SITE answers everything with HTTP status CODE\n"
+      u8"  --garbage SITE             SITE answers random bytes that are no page\n"
+      u8"  --huge SITE                SITE's pages grow by several megabytes\n"
+      u8"  --price-shift SITE=DELTA   add DELTA yuan (negative lowers) to every fare SITE offers\n"
+      u8"  --help                     show this text and exit\n"
+      u8"  --version                  show the version and build date and exit\n"
       u8"SITE is a site key (春秋航空 ... 艺龙), home or all (home sells no fares to shift).\n"
-      u8"DELTA is whole yuan added to every fare of the site, negative to lower them; while running,\n"
-      u8"POST /control/price-shift?site=SITE&delta=N on the home site sets it again.\n";
+      u8"While running, POST /control/price-shift?site=SITE&delta=N on the home site sets a price shift again.\n"
+      u8"\n"
+      u8"Example:\n"
+      u8"  farewise-sites --settings sites.conf & FAREWISE_SETTINGS=sites.conf Farewise\n"
+      u8"\n";
 
 bool ReadNumber(const std::string& text, long low, long high, long* value)
 {
@@ -141,7 +160,7 @@ bool ParseSimulatorArguments(
             continue;
         }
         static const char* const kWithValue[] = { "--base-port", "--manifest", "--latency", "--hang", "--reset",
-            "--status", "--garbage", "--huge", "--price-shift" };
+            "--status", "--garbage", "--huge", "--price-shift", "--settings" };
         bool known = false;
         for (const char* name : kWithValue)
             known = known || option == name;
@@ -170,6 +189,14 @@ bool ParseSimulatorArguments(
                 return false;
             }
             options->m_strManifest = value;
+            continue;
+        }
+        if (option == "--settings") {
+            if (value.empty()) {
+                *error = "--settings wants a file name";
+                return false;
+            }
+            options->m_strSettings = value;
             continue;
         }
         std::string site = value;
@@ -553,6 +580,14 @@ std::map<std::string, std::string> CSiteSimulator::HostSettings() const
 {
     return HostSettingsFor(
         kLoopback, HomePort(), [this](size_t site) { return SitePort(SiteRegistry().at(site).m_szKey); });
+}
+
+std::string CSiteSimulator::SettingsLines() const
+{
+    std::string lines;
+    for (const auto& [key, value] : HostSettings())
+        lines += key + "=" + value + "\n";
+    return lines;
 }
 
 std::string CSiteSimulator::ManifestJson() const

@@ -32,6 +32,7 @@ struct CSiteFaults {
 struct CSimulatorOptions {
     int m_nBasePort = 0; // 0: free ports chosen by the system
     std::string m_strManifest;
+    std::string m_strSettings; // KEY=VALUE lines of the host settings, for FAREWISE_SETTINGS
     // By site key (GBK) or kHomeSiteKey.
     std::map<std::string, CSiteFaults> m_mapFaults;
     // Yuan added to every fare of a site, by site key (GBK).
@@ -83,6 +84,8 @@ public:
     std::map<std::string, std::string> HostSettings() const;
     // {"settings": {...}, "sites": {SITE: PORT, ...}, "home": PORT}, UTF-8.
     std::string ManifestJson() const;
+    // The host settings as the KEY=VALUE lines a FAREWISE_SETTINGS file holds.
+    std::string SettingsLines() const;
 
     // The offers before any price shift.
     const COfferGenerator& Offers() const { return *m_pOffers; }

@@ -5,6 +5,7 @@
 #include "farewise_window.h"
 #include "platform/key_store.h"
 #include "platform/settings.h"
+#include "program_identity.h"
 #include "shell/app_startup.h"
 #include "worker_browser.h"
 
@@ -23,13 +24,13 @@ CFarewiseApp::CFarewiseApp(int& argc, char** argv)
         m_args.emplace_back(argv[i]);
 }
 
-bool CFarewiseApp::RaiseRunningCopy(int timeoutMs)
+bool CFarewiseApp::RaiseRunningCopy(int timeoutMs, const QByteArray& trip)
 {
     QLocalSocket socket;
     socket.connectToServer(CFarewiseWindow::InstanceServerName());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write("raise\n");
+    socket.write(trip.isEmpty() ? QByteArray("raise\n") : "open-trip " + trip + "\n");
     socket.waitForBytesWritten(timeoutMs);
     // The running copy hangs up once it has acted.
     socket.waitForDisconnected(timeoutMs);
@@ -87,9 +88,16 @@ int CFarewiseApp::Run()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(m_argc, m_argv);
     QApplication::setApplicationName(QStringLiteral("Farewise"));
-    QApplication::setApplicationDisplayName(QStringLiteral("云翼宝"));
+    QApplication::setApplicationDisplayName(ProgramDisplayName());
+    // On Wayland the window is matched to its desktop entry (name, icon) by this.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 
-    if (RaiseRunningCopy())
+    // --open-trip JSON: a notification's "查看" when no window was running.
+    QByteArray trip;
+    for (size_t i = 0; i + 1 < m_args.size(); ++i)
+        if (m_args[i] == "--open-trip")
+            trip = CheckedTripJson(QByteArray::fromStdString(m_args[i + 1]));
+    if (RaiseRunningCopy(2000, trip))
         return 0;
 
     CKeyStore store;
@@ -101,6 +109,8 @@ int CFarewiseApp::Run()
         // The workers' request filter lives exactly as long as the window.
         CFarewiseWindow window(&desktop);
         window.OnInitDialog();
+        if (!trip.isEmpty())
+            window.OpenTrip(trip);
         code = QApplication::exec();
     }
     return code;

@@ -2,6 +2,8 @@
 // The main program's start: the registration switches, the single instance,
 // the script-debugger values and the main window.
 #pragma once
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
@@ -11,9 +13,10 @@ public:
     // Runs the program to its end and gives the exit code.
     int Run();
 
-    // Asks a running copy to restore and raise its window; false when no copy
-    // listens (none runs, or it still shows its splash).
-    static bool RaiseRunningCopy(int timeoutMs = 2000);
+    // Asks a running copy to restore and raise its window (and open the trip,
+    // when one is given); false when no copy listens (none runs, or it still
+    // shows its splash).
+    static bool RaiseRunningCopy(int timeoutMs = 2000, const QByteArray& trip = QByteArray());
 
 private:
     // Says why the settings were refused (stderr, and a box on a screen); exit status 2.

@@ -8,6 +8,7 @@
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
 #include "program_icon.h"
+#include "program_identity.h"
 #include "qt_text.h"
 #include "shell/app_startup.h"
 #include "shell/offer_export.h"
@@ -34,6 +35,7 @@
 #include <QWebEngineView>
 
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "farewise.window", QtWarningMsg)
 
@@ -169,6 +171,8 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
         this, [this] { return m_pController->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); },
         this);
     m_pWatches->Install(m_pChannel, m_pWindowPage);
+    // A click on one of this window's own notifications needs no channel.
+    m_pWatches->SetTripOpener([this](const QByteArray& trip) { OpenTrip(trip); });
     qApp->installEventFilter(this);
     SetPageWarningHandler([this](const std::string& text) {
         // Pages are written on the window's thread only.
@@ -195,9 +199,33 @@ CFarewiseWindow::~CFarewiseWindow()
 
 QString CFarewiseWindow::WindowTitle() { return QStringFromGbk(kMainWindowTitle); }
 
-QString CFarewiseWindow::InstanceServerName()
+QString CFarewiseWindow::InstanceServerName() { return ProgramInstanceName(); }
+
+void CFarewiseWindow::OpenTrip(const QByteArray& tripJson)
 {
-    return WindowTitle() + QStringLiteral("-") + QString::number(::getuid());
+    const QByteArray trip = CheckedTripJson(tripJson);
+    if (trip.isEmpty()) {
+        qCWarning(lcWindow) << "a trip to open that is no trip:" << tripJson.left(200);
+        return;
+    }
+    if (!m_page.IsBound()) {
+        // Opened once the page is there.
+        m_pendingTrip = trip;
+        return;
+    }
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    // The user's own search is never cut short for it.
+    if (m_pController->IsSearching()) {
+        qCInfo(lcWindow) << "a search runs; the trip is not searched:" << trip;
+        return;
+    }
+    qCInfo(lcWindow) << "opening the trip" << trip;
+    // The text was parsed and written again by the JSON writer: it is data, not script.
+    m_pView->page()->runJavaScript(
+        QStringLiteral("window.farewiseForm && window.farewiseForm.search(%1);").arg(QString::fromUtf8(trip)));
 }
 
 QRect CFarewiseWindow::MainWindowRect(const QRect& available)
@@ -292,6 +320,8 @@ void CFarewiseWindow::OnDocumentComplete(bool ok)
     }
     qCInfo(lcWindow) << "page ready";
     emit pageReady();
+    if (!m_pendingTrip.isEmpty())
+        OpenTrip(std::exchange(m_pendingTrip, QByteArray()));
 }
 
 void CFarewiseWindow::StartInstanceServer()
@@ -310,7 +340,13 @@ void CFarewiseWindow::StartInstanceServer()
         while (QLocalSocket* socket = m_pInstanceServer->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->readAll().contains("raise"))
+                const QByteArray said = socket->readAll();
+                if (said.startsWith("open-trip ")) {
+                    OpenTrip(said.mid(10).trimmed());
+                    socket->disconnectFromServer();
+                    return;
+                }
+                if (!said.contains("raise"))
                     return;
                 if (isMinimized())
                     showNormal();

@@ -90,6 +90,9 @@ public:
     static QRect MainWindowRect(const QRect& available);
     // The per-user name of the single-instance server, made from the title.
     static QString InstanceServerName();
+    // Fills the form with a trip ({"depCode", "arrCode", "date", ...}) and
+    // searches it, as "再次搜索" of a watch does; waits for the page if need be.
+    void OpenTrip(const QByteArray& tripJson);
     static QString WindowTitle();
 
     // IPageHost
@@ -159,6 +162,7 @@ private:
     CWebPage m_page;
     bool m_bPageStarted = false;
     bool m_bShown = false;
+    QByteArray m_pendingTrip; // to open once the page is there
     QMap<QString, QString> m_values;
     // "" for a focused element without an id; null before the page said anything.
     QString m_strFocusedId;

@@ -138,6 +138,18 @@ bool CHeadlessEngineScope::Available(std::string* why) const
 
 std::unique_ptr<IWatchNotifier> CreateDesktopNotifier() { return std::make_unique<CDBusWatchNotifier>(); }
 
+int OpenDesktopNotifications(const IWatchNotifier* notifier)
+{
+    const auto* desktop = dynamic_cast<const CDBusWatchNotifier*>(notifier);
+    return desktop ? desktop->Open() : 0;
+}
+
+void WaitForDesktopAnswers(IWatchNotifier* notifier, int timeoutMs)
+{
+    if (auto* desktop = dynamic_cast<CDBusWatchNotifier*>(notifier))
+        desktop->WaitForAnswers(timeoutMs);
+}
+
 HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
 {
     HeadlessSearchResult result;

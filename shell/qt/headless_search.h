@@ -62,3 +62,8 @@ private:
 
 // Desktop notifications on the session bus; needs a live engine scope.
 std::unique_ptr<IWatchNotifier> CreateDesktopNotifier();
+// Keeps the engine's events going until each desktop notification was
+// clicked (which opens its trip in Farewise) or closed, or the time is up.
+void WaitForDesktopAnswers(IWatchNotifier* notifier, int timeoutMs);
+// How many of its notifications are still on the screen, unanswered.
+int OpenDesktopNotifications(const IWatchNotifier* notifier);

@@ -39,6 +39,8 @@ public:
     // Registers the panel on the page's channel and adds the script that
     // links it to the page's events and showwatches().
     void Install(QWebChannel* channel, QWebEnginePage* page);
+    // What a click on a notification's "查看" does with the trip.
+    void SetTripOpener(std::function<void(const QByteArray&)> opener) { m_notifier.SetOpener(std::move(opener)); }
     // Starts looking for due watches (the first look soon after).
     void Start();
 

@@ -19,11 +19,12 @@ struct CliRun {
     std::string err;
 };
 
-CliRun Cli(const std::string& arguments)
+// `env`: assignments put before the program, "NAME=VALUE ".
+CliRun Cli(const std::string& arguments, const std::string& env = "")
 {
     // One file per test process: ctest runs the cases side by side.
     std::string errFile = std::string(::testing::TempDir()) + "cli_stderr_" + std::to_string(getpid()) + ".txt";
-    std::string command = std::string(FAREWISE_BIN_DIR) + "/farewise-cli " + arguments + " 2>" + errFile;
+    std::string command = env + std::string(FAREWISE_BIN_DIR) + "/farewise-cli " + arguments + " 2>" + errFile;
     CliRun run {};
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer {};
@@ -252,4 +253,104 @@ TEST(Cli, UsageErrorsNameWhatIsWrong)
     unsetenv("FAREWISE_SETTINGS");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("is a folder"), std::string::npos) << run.err;
+}
+
+TEST(Cli, HelpForEveryCommandAndVersion)
+{
+    // Each command's own help on stdout: what it does, its options, an example.
+    const struct {
+        const char* command;
+        const char* option; // one option its help must explain
+    } commands[] = { { "search", "--three-day" }, { "search", "--days N" }, { "history", "--offers" },
+        { "watch", "--below PRICE" }, { "plan", "--sites SITES" }, { "parse", "--reply FILE" },
+        { "render", "--record FILE" }, { "timetable", "--out FILE" }, { "fare", "Example:" },
+        { "encode", "Example:" } };
+    for (const auto& c : commands) {
+        const std::string name = c.command;
+        const CliRun own = Cli(name + " --help");
+        EXPECT_EQ(own.status, 0) << name;
+        EXPECT_EQ(own.out.rfind("Usage: farewise-cli " + name, 0), 0u) << own.out;
+        EXPECT_NE(own.out.find(c.option), std::string::npos) << name << ": " << own.out;
+        EXPECT_NE(own.out.find("Example:\n  farewise-cli " + name), std::string::npos) << own.out;
+        EXPECT_EQ(Cli("help " + name).out, own.out) << name;
+        // Not the global help: another command's synopsis is not in it.
+        EXPECT_EQ(own.out.find(name == "fare" ? "encode TEXT" : "fare DEP-CODE"), std::string::npos) << name;
+    }
+    // The options' defaults are said.
+    EXPECT_NE(Cli("search --help").out.find("default: ALL"), std::string::npos);
+
+    const CliRun version = Cli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("farewise-cli 1.", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("built 20"), std::string::npos) << version.out;
+
+    // Help needs no settings: a settings file that cannot be read does not hide it.
+    const std::string broken = "FAREWISE_SETTINGS=/nonexistent/settings ";
+    EXPECT_EQ(Cli("search --help", broken).status, 0);
+    EXPECT_EQ(Cli("help", broken).status, 0);
+    EXPECT_EQ(Cli("--version", broken).status, 0);
+    EXPECT_EQ(Cli("fare PEK SHA", broken).status, 2);
+
+    const CliRun unknown = Cli("help frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("frobnicate"), std::string::npos);
+}
+
+TEST(Cli, ImpossibleDatesAndHalfRoutesAreUsageErrors)
+{
+    const struct {
+        const char* args;
+        const char* named; // the option the message names
+    } cases[] = {
+        { "history --date 2026-12-32", "--date" },
+        { "history --date 14.12.2026", "--date" },
+        { "history --dep-code PEK", "--arr-code" },
+        { "history --arr-code SHA --date 2026-12-01", "--dep-code" },
+        { u8"plan --dep-city 北京 --arr-city 上海 --dep-code PEK --arr-code SHA --date 2026-02-30 --sites ALL",
+            "--date" },
+        { u8"search --dep-city 北京 --arr-city 上海 --date 2026-13-01", "--date" },
+        { u8"search --dep-city 北京 --arr-city 上海 --date 2030-01-02 --return-date 2030-01-32", "--return-date" },
+        { u8"search --dep-city 火星 --arr-city 上海 --date 2030-01-02", "--dep-city" },
+        { u8"watch add --dep-city 北京 --arr-city 北 --date 2030-01-02", "--arr-city" },
+        { u8"parse --site 东方航空 --page /dev/null --date 2026-00-10", "--date" },
+        { "watch list --format xml", "--format" },
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 2) << c.args << ": " << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST(Cli, TripsNeedOnlyTheCities)
+{
+    // watch add takes a trip as search does, and watch list shows what it became.
+    const std::string data = std::string(::testing::TempDir()) + "cli_cities_" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
+    const std::string env = "XDG_DATA_HOME='" + data + "' ";
+    CliRun run = Cli(u8"watch add --dep-city shanghai --arr-city 北京 --date 2030-01-02", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Cli(u8"watch add --dep-city 浦东 --arr-city 北京 --arr-code NAY --date 2030-01-03", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Cli("watch list", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto watches = nlohmann::json::parse(run.out)["watches"];
+    ASSERT_EQ(watches.size(), 2u);
+    EXPECT_EQ(watches[0]["depCity"], u8"上海"); // as the window's field shows a typed pinyin
+    EXPECT_EQ(watches[0]["depCode"], "SHA"); // Hongqiao; the sites serving Pudong are asked for it too
+    EXPECT_EQ(watches[0]["arrCode"], "PEK");
+    EXPECT_EQ(watches[0]["sites"], "ALL");
+    EXPECT_EQ(watches[1]["depCode"], "PVG");
+    EXPECT_EQ(watches[1]["depCity"], u8"上海");
+    EXPECT_EQ(watches[1]["arrCode"], "NAY"); // a code given is used as given
+
+    // The table: a header line, Chinese labels, one row per watch.
+    run = Cli("watch list --format table", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(u8"编号", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+    EXPECT_NE(run.out.find(u8"上海 SHA → 北京 PEK"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(u8"未查询"), std::string::npos) << run.out;
+    ASSERT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
 }

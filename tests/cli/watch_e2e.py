@@ -60,6 +60,8 @@ with tempfile.TemporaryDirectory() as tmp:
         with open(settings_file, "w", encoding="utf-8") as f:
             f.writelines("%s=%s\n" % kv for kv in simulator["settings"].items())
             f.write("history.path=%s\n" % os.path.join(tmp, "history.sqlite"))
+            # Nobody clicks the notifications here: a run ends when its searches do.
+            f.write("watch.notify_wait_seconds=0\n")
 
         start = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
 

@@ -111,7 +111,13 @@ with tempfile.TemporaryDirectory() as tmp:
     contents = run(["dpkg-deb", "--contents", deb]).stdout
     files = {line.split()[5].split(" -> ")[0].lstrip(".") for line in contents.splitlines() if len(line.split()) >= 6}
     app_id = "org.farewise.Farewise"
-    for expected in ["/usr/bin/Farewise", "/usr/bin/farewise-cli", "/usr/bin/farewise-sites",
+    for expected in ["/usr/bin/Farewise", "/usr/bin/farewise-cli", "/usr/libexec/farewise/farewise-sites",
+                     "/usr/share/doc/farewise/copyright", "/usr/share/doc/farewise/changelog.gz",
+                     "/usr/share/man/man1/Farewise.1.gz", "/usr/share/man/man1/farewise-cli.1.gz",
+                     "/usr/share/man/man1/farewise-sites.1.gz",
+                     "/usr/share/bash-completion/completions/farewise-cli",
+                     "/usr/share/zsh/vendor-completions/_farewise-cli",
+                     "/usr/share/fish/vendor_completions.d/farewise-cli.fish",
                      "/usr/share/farewise/index.html", "/usr/share/farewise/js/cities.js",
                      "/usr/share/farewise/js/lib/jquery-latest.js", "/usr/share/farewise/css/ticketinfo.css",
                      "/usr/share/farewise/icons/%s-48.png" % app_id,
@@ -124,6 +130,19 @@ with tempfile.TemporaryDirectory() as tmp:
         check("/ticketinfo/" not in path and not path.endswith(("/ticketinfo", ".sqlite")),
               "the package ships user data: " + path)
         check(not path.endswith("/Update"), "the package ships the updater: " + path)
+    # The simulator is a tool for trying and testing: not on every user's PATH.
+    check("/usr/bin/farewise-sites" not in files, "the simulator is in /usr/bin")
+
+    maintainer = run(["dpkg-deb", "--field", deb, "Maintainer"]).stdout.strip()
+    check(maintainer and "localhost" not in maintainer, "the maintainer is no address: " + maintainer)
+
+    # Debian's own checker: nothing at error level.
+    lintian = run(["lintian", "--allow-root", "--tag-display-limit", "0", "--display-info", deb])
+    errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
+    check(lintian.returncode == 0 and not errors, "lintian reports errors: %s" % errors)
+    os.makedirs(artifact_dir, exist_ok=True)
+    with open(os.path.join(artifact_dir, "lintian.txt"), "w", encoding="utf-8") as f:
+        f.write("$ lintian --tag-display-limit 0 --display-info %s\n%s" % (os.path.basename(deb), lintian.stdout))
 
     depends = run(["dpkg-deb", "--field", deb, "Depends"]).stdout.strip()
     groups = [g.strip() for g in depends.split(",") if g.strip()]
@@ -142,6 +161,14 @@ with tempfile.TemporaryDirectory() as tmp:
     metainfo = run(["appstreamcli", "validate", "--no-net",
                     os.path.join(root, "usr/share/metainfo", app_id + ".metainfo.xml")])
     check(metainfo.returncode == 0, "appstreamcli refused the metainfo")
+    copyright_file = open(os.path.join(root, "usr/share/doc/farewise/copyright"), encoding="utf-8").read()
+    check(copyright_file.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"),
+          "the copyright file is not machine-readable")
+    # The manual pages are made from the programs' own help: every command is in farewise-cli's.
+    manual = run(["man", "-l", "-Tutf8", os.path.join(root, "usr/share/man/man1/farewise-cli.1.gz")],
+                 env=dict(os.environ, MANWIDTH="100"))
+    for command in ["search", "history", "watch", "--dep-city", "--days", "--format", "Exit status"]:
+        check(command in manual.stdout, "man farewise-cli lacks " + command)
     make_read_only(os.path.join(root, "usr"))
     run(["ls", "-ld", os.path.join(root, "usr/bin"), os.path.join(root, "usr/share/farewise")])
 
@@ -172,17 +199,17 @@ with tempfile.TemporaryDirectory() as tmp:
 
     # The unpacked program searches the simulator (its own, also unpacked).
     manifest = os.path.join(home, "manifest.json")
-    sim = subprocess.Popen(as_user + [os.path.join(root, "usr/bin/farewise-sites"), "--base-port", "0",
-                                      "--manifest", manifest], stdout=subprocess.DEVNULL, env=env)
+    settings_file = os.path.join(home, "settings")
+    sim = subprocess.Popen(as_user + [os.path.join(root, "usr/libexec/farewise/farewise-sites"), "--base-port", "0",
+                                      "--manifest", manifest, "--settings", settings_file],
+                           stdout=subprocess.DEVNULL, env=env)
     try:
         for _ in range(200):
             if os.path.exists(manifest) and os.path.getsize(manifest) > 0:
                 break
             time.sleep(0.1)
-        settings = json.load(open(manifest, encoding="utf-8"))["settings"]
-        settings_file = os.path.join(home, "settings")
-        with open(settings_file, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in settings.items())
+        # The simulator writes the settings file itself, renamed into place with the manifest before it.
+        check(os.path.isfile(settings_file), "farewise-sites --settings wrote no file")
         env["FAREWISE_SETTINGS"] = settings_file
         date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
         search = run(as_user + [os.path.join(root, "usr/bin/farewise-cli"), "search", "--dep-city", "北京",

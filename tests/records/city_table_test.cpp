@@ -33,3 +33,35 @@ TEST(CityTable, FindAirportName)
     for (const Case& c : cases)
         EXPECT_EQ(FindAirportName(cities, c.place), c.airport) << c.place;
 }
+
+TEST(CityTable, ResolveCityAsTheWindowDoes)
+{
+    CityList cities;
+    BuildCityTable(cities);
+    const struct {
+        const char* typed;
+        const char* code; // nullptr: no single airport
+    } cases[] = {
+        { "上海", "SHA" }, // a city of two airports: its first row, Hongqiao
+        { "shanghai", "SHA" },
+        { "浦东", "PVG" }, // part of one airport's name
+        { "上海浦东", "PVG" },
+        { "pvg", "PVG" },
+        { "北京", "PEK" },
+        { "BeiJing", "PEK" },
+        { "北京南苑", "NAY" },
+        { "北", nullptr }, // the start of several cities
+        { "火星", nullptr },
+        { "", nullptr },
+    };
+    for (const auto& c : cases) {
+        const CCityInfo* row = ResolveCity(cities, c.typed);
+        if (c.code == nullptr) {
+            EXPECT_EQ(row, nullptr) << c.typed;
+            continue;
+        }
+        ASSERT_NE(row, nullptr) << c.typed;
+        EXPECT_EQ(row->m_strCode, c.code) << c.typed;
+    }
+    EXPECT_EQ(ResolveCity(cities, "shanghai")->m_strCity, "上海");
+}

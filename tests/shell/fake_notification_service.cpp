@@ -2,10 +2,13 @@
 // A stand-in for the desktop's notification service on a private session bus:
 // it takes the service name, answers Notify, and writes every notification it
 // receives to FILE as one JSON line. "ready" on stdout once it has the name.
+// Click(ID) and Close(ID) make it send ActionInvoked(ID, "default") and
+// NotificationClosed, as a person's click on the bubble would.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -27,10 +30,11 @@ public slots:
         const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
         Q_UNUSED(replacesId);
-        Q_UNUSED(actions);
-        Q_UNUSED(hints);
-        QJsonObject line { { QStringLiteral("appName"), appName }, { QStringLiteral("appIcon"), appIcon },
+        QJsonObject line { { QStringLiteral("id"), static_cast<int>(m_nLast + 1) },
+            { QStringLiteral("appName"), appName }, { QStringLiteral("appIcon"), appIcon },
             { QStringLiteral("summary"), summary }, { QStringLiteral("body"), body },
+            { QStringLiteral("actions"), QJsonArray::fromStringList(actions) },
+            { QStringLiteral("hints"), QJsonObject::fromVariantMap(hints) },
             { QStringLiteral("expireTimeout"), expireTimeout } };
         QFile file(m_path);
         if (file.open(QIODevice::Append)) {
@@ -39,7 +43,13 @@ public slots:
         }
         return ++m_nLast;
     }
-    QStringList GetCapabilities() { return { QStringLiteral("body") }; }
+    QStringList GetCapabilities() { return { QStringLiteral("body"), QStringLiteral("actions") }; }
+    void Click(uint id) { emit ActionInvoked(id, QStringLiteral("default")); }
+    void Close(uint id) { emit NotificationClosed(id, 2); }
+
+signals:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
 
 private:
     QString m_path;
@@ -55,7 +65,8 @@ int main(int argc, char** argv)
     }
     FakeNotifications service(QString::fromLocal8Bit(argv[1]));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots)
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
         || !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
         std::fprintf(stderr, "fake_notification_service: %s\n", qPrintable(bus.lastError().message()));
         return 1;

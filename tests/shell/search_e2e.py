@@ -205,14 +205,25 @@ with tempfile.TemporaryDirectory() as tmp:
     with Simulator(tmp, "agents", FAULTS_SECOND) as agents:
         run = agents.search(app, "--sites", SIXTEEN, "--format", "table")
         check(run.returncode == 0, "agent faults: exit %d %s" % (run.returncode, run.stderr[-800:]))
+        # The table of sites: a header line, then each site with its outcome in the chips' words.
+        words = {("none", ""): "无航班", ("failed", "connection reset"): "失败：连接被重置",
+                 ("failed", "unreadable reply"): "失败：应答无法识别"}
         lines = {}
+        in_sites = False
         for line in run.stdout.splitlines():
-            m = re.match(r"^  (\S+)\s+(none|timedOut|failed|stopped)(?: \((.*)\))?$", line)
+            if re.match(r"^网站\s+结果\s+秒$", line):
+                in_sites = True
+                continue
+            m = re.match(r"^(\S+)\s+(.+?)\s+(\d+\.\d)$", line) if in_sites else None
             if m:
-                lines[m.group(1)] = (m.group(2), m.group(3) or "")
+                lines[m.group(1)] = m.group(2)
+            else:
+                in_sites = False
+        check(lines, "agent faults: no table of sites in %s" % run.stdout[-1500:])
         for site, outcome in FAULTS_SECOND.items():
-            check(lines.get(site) == outcome, "agent faults: %s printed %s, not %s" % (site, lines.get(site), outcome))
-        check(all(state == "none" for state, _ in (v for s, v in lines.items() if s not in FAULTS_SECOND)),
+            check(lines.get(site) == words[outcome],
+                  "agent faults: %s printed %s, not %s" % (site, lines.get(site), words[outcome]))
+        check(all(v == words[("none", "")] or v.endswith("个报价") for s, v in lines.items() if s not in FAULTS_SECOND),
               "agent faults: a site that was not faulted failed: %s" % lines)
 
 for f in failures:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -224,3 +225,24 @@ TEST(WatchForm, SearchesTheTripOfTheWatch)
 }
 
 } // namespace
+
+TEST(WatchRunLock, InTheRuntimeFolderOnePerHistory)
+{
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keep = saved ? saved : "";
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1), 0);
+    const std::string a = WatchRunLockPath("/home/a/.local/share/farewise/history.sqlite");
+    EXPECT_EQ(a.rfind("/run/user/1000/farewise-watch-", 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 5), ".lock");
+    EXPECT_EQ(WatchRunLockPath("/home/a/.local/share/farewise/history.sqlite"), a);
+    EXPECT_NE(WatchRunLockPath("/tmp/other.sqlite"), a);
+    // Without a runtime folder (or with a relative one), beside the history.
+    for (const char* runtime : { "", "relative/run" }) {
+        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime, 1), 0);
+        EXPECT_EQ(WatchRunLockPath("/data/history.sqlite"), "/data/history.sqlite.watch-lock") << runtime;
+    }
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}

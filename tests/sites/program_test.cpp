@@ -91,7 +91,9 @@ protected:
 TEST_F(ProgramTest, WritesManifestServesAndStopsCleanlyOnSigterm)
 {
     const fs::path manifestPath = m_dir / "sites.json";
-    Child run = Spawn(m_dir, { "--manifest", manifestPath.string(), "--hang", u8"上海航空" });
+    const fs::path settingsPath = m_dir / "sites.conf";
+    Child run = Spawn(
+        m_dir, { "--settings", settingsPath.string(), "--manifest", manifestPath.string(), "--hang", u8"上海航空" });
     ASSERT_GT(run.pid, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(manifestPath) && std::chrono::steady_clock::now() < end)
@@ -100,7 +102,13 @@ TEST_F(ProgramTest, WritesManifestServesAndStopsCleanlyOnSigterm)
     // Renamed into place: complete at the moment it exists, no temporary left.
     const std::string manifestText = ReadAll(manifestPath);
     const auto manifest = nlohmann::json::parse(manifestText);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4);
+    // The settings file holds the manifest's settings as the KEY=VALUE lines FAREWISE_SETTINGS reads.
+    std::string expected;
+    for (const auto& [key, value] : manifest.at("settings").items())
+        expected += key + "=" + value.get<std::string>() + "\n";
+    EXPECT_EQ(ReadAll(settingsPath), expected);
+    EXPECT_NE(expected.find("home_site=http://127.0.0.1:"), std::string::npos) << expected;
 
     httplib::Client home("127.0.0.1", manifest.at("home").get<int>());
     auto neutral = home.Get("/neutral.html");
@@ -161,12 +169,21 @@ TEST_F(ProgramTest, StopsOnSigtermWhileSendingAHugePageToASlowReader)
     close(fd);
 }
 
-TEST_F(ProgramTest, HelpIsUtf8)
+TEST_F(ProgramTest, HelpIsUtf8AndVersionHasTheBuildDate)
 {
     Child run = Spawn(m_dir, { "--help" });
     ASSERT_GT(run.pid, 0);
     EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 0);
-    EXPECT_NE(ReadAll(run.out).find(u8"春秋航空 ... 艺龙"), std::string::npos);
+    const std::string help = ReadAll(run.out);
+    EXPECT_NE(help.find(u8"春秋航空 ... 艺龙"), std::string::npos);
+    EXPECT_NE(help.find("--settings FILE"), std::string::npos);
+
+    run = Spawn(m_dir, { "--version" });
+    ASSERT_GT(run.pid, 0);
+    EXPECT_EQ(WaitForExit(run.pid, std::chrono::seconds(60)), 0);
+    const std::string version = ReadAll(run.out);
+    EXPECT_EQ(version.rfind("farewise-sites 1.", 0), 0u) << version;
+    EXPECT_NE(version.find("built 20"), std::string::npos) << version;
 }
 
 TEST_F(ProgramTest, UsageErrorExitsTwoWithOneLine)

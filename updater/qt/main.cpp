@@ -2,6 +2,7 @@
 // Update: downloads the update archive named on the command line, unpacks it
 // over its own folder and starts the main program again.
 //   Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE
+#include "farewise_version.h"
 #include "platform/settings.h"
 #include "shell/qt/program_icon.h"
 #include "update_dlg.h"
@@ -23,7 +24,8 @@ const char kUsage[] = "Usage: Update [--set KEY=VALUE]... [--unattended] ADDRESS
                       "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key,\n"
                       "                   update.deadline_minutes, update.min_rate)\n"
                       "  --unattended     ask nothing: a failure is printed and nothing is opened\n"
-                      "  --help           show this text\n"
+                      "  --help           show this text and exit\n"
+                      "  --version        show the version and build date and exit\n"
                       "Exit status: 0 updated and Farewise started, 1 the update failed,\n"
                       "2 a usage error (no archive named, an unknown option).\n";
 
@@ -45,6 +47,10 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::fputs(FAREWISE_VERSION_TEXT("Update"), stdout);
             return 0;
         }
         if (a == "--unattended") {

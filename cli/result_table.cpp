@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Literals are u8: this library is compiled for GBK, the tables are UTF-8.
+#include "result_table.h"
+
+#include "cli_common.h"
+#include "platform/text_ops.h"
+#include "presentation/compare_page.h"
+#include "presentation/result_pages.h"
+#include "records/city_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+size_t CharLength(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+
+const CityList& Cities()
+{
+    static const CityList cities = [] {
+        CityList list;
+        BuildCityTable(list);
+        return list;
+    }();
+    return cities;
+}
+
+// The full airline name, as the result pages show it (国航 -> 中国国航); agents stay as they are.
+std::string FullAirline(const std::string& gbkCompany)
+{
+    const char* full = AirlineOfShortName(gbkCompany);
+    return ToUtf8(full != nullptr ? full : gbkCompany);
+}
+
+std::string Place(const std::string& gbkPlace)
+{
+    const std::string airport = FindAirportName(Cities(), gbkPlace);
+    return ToUtf8(airport.empty() ? gbkPlace : airport);
+}
+
+std::string Yuan(const std::string& price) { return price.empty() || price == "0" ? u8"—" : u8"¥" + price; }
+
+} // namespace
+
+size_t DisplayColumns(const std::string& utf8)
+{
+    size_t columns = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t len = CharLength(static_cast<unsigned char>(utf8[i]));
+        columns += len >= 3 ? 2 : 1;
+        i += len;
+    }
+    return columns;
+}
+
+std::string FitColumns(const std::string& utf8, size_t columns)
+{
+    size_t used = 0;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const size_t len = CharLength(static_cast<unsigned char>(utf8[i]));
+        const size_t width = len >= 3 ? 2 : 1;
+        if (used + width > columns)
+            break;
+        used += width;
+        i += len;
+    }
+    return utf8.substr(0, std::min(i, utf8.size()));
+}
+
+void PrintAlignedTable(std::ostream& out, const std::vector<std::string>& header,
+    const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& rightAligned)
+{
+    std::vector<size_t> widths(header.size(), 0);
+    auto measure = [&widths](const std::vector<std::string>& row) {
+        for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], DisplayColumns(row[i]));
+    };
+    measure(header);
+    for (const auto& row : rows)
+        measure(row);
+    auto print = [&](const std::vector<std::string>& row) {
+        std::string line;
+        for (size_t i = 0; i < row.size() && i < widths.size(); ++i) {
+            const std::string fill(widths[i] - DisplayColumns(row[i]), ' ');
+            const bool right = std::find(rightAligned.begin(), rightAligned.end(), i) != rightAligned.end();
+            line += right ? fill + row[i] : row[i] + (i + 1 < row.size() ? fill : "");
+            if (i + 1 < row.size())
+                line += "  ";
+        }
+        out << line << "\n";
+    };
+    print(header);
+    for (const auto& row : rows)
+        print(row);
+}
+
+std::string OutcomeWords(const std::string& state, const std::string& detail, int offers)
+{
+    if (state == "offers")
+        return std::to_string(offers) + u8" 个报价";
+    if (state == "none")
+        return u8"无航班";
+    if (state == "timedOut")
+        return u8"超时";
+    if (state == "stopped")
+        return u8"已停止";
+    if (state == "pending")
+        return u8"查询中";
+    if (state == "blocked")
+        return u8"需验证: open Farewise to pass the check";
+    if (state != "failed")
+        return state;
+    // The chips' words for the details the workers give.
+    static const std::map<std::string, std::string> kDetails = {
+        { "connection reset", u8"连接被重置" },
+        { "connection refused", u8"连接被拒绝" },
+        { "connection closed", u8"连接被关闭" },
+        { "empty reply", u8"空应答" },
+        { "unreadable reply", u8"应答无法识别" },
+        { "error page", u8"错误页面" },
+        { "page not recognised", u8"页面无法识别" },
+        { "host not found", u8"找不到网站" },
+    };
+    if (detail.empty())
+        return u8"失败";
+    std::string words = detail;
+    if (auto it = kDetails.find(detail); it != kDetails.end())
+        words = it->second;
+    else if (detail.rfind("neutral page unavailable", 0) == 0)
+        words = u8"中转页面无法打开";
+    else if (detail.rfind("unreadable prices: ", 0) == 0)
+        words = detail.substr(19) + u8" 个价格无法识别";
+    return u8"失败：" + words;
+}
+
+void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records)
+{
+    for (const CFarewiseInfo& r : records) {
+        out << ToUtf8(r.m_strDepCity) << " " << ToUtf8(r.m_strDepCode) << u8" → " << ToUtf8(r.m_strArrCity) << " "
+            << ToUtf8(r.m_strArrCode) << "  " << ToUtf8(r.m_strDate) << u8"   最低价 " << Yuan(r.m_strMinPrice)
+            << u8"   代理最低价 " << Yuan(r.m_strAgentMinPrice) << "\n\n";
+
+        std::vector<const CTicketInfo*> offers;
+        for (const CTicketInfo& o : r.m_listTickets)
+            if (o.m_strPrice != "0" && !o.m_strPrice.empty())
+                offers.push_back(&o);
+        std::stable_sort(offers.begin(), offers.end(), [](const CTicketInfo* a, const CTicketInfo* b) {
+            return txt::Atol(a->m_strPrice) < txt::Atol(b->m_strPrice);
+        });
+        std::vector<std::vector<std::string>> rows;
+        for (const CTicketInfo* o : offers)
+            rows.push_back({ ToUtf8(o->m_strFlightNo), FullAirline(o->m_strCompany), ToUtf8(o->m_strDepTime),
+                ToUtf8(o->m_strArrTime), Place(o->m_strDepPlace), Place(o->m_strArrPlace), ToUtf8(o->m_strPlaneType),
+                ToUtf8(o->m_strPrice), o->m_strAgent.empty() ? std::string(u8"官网") : ToUtf8(o->m_strAgent) });
+        if (rows.empty())
+            out << u8"没有找到报价\n";
+        else
+            PrintAlignedTable(out,
+                { u8"航班", u8"航空公司", u8"起飞", u8"到达", u8"出发机场", u8"到达机场", u8"机型", u8"价格",
+                    u8"售票方" },
+                rows, { 7 });
+
+        std::vector<std::vector<std::string>> sites;
+        for (size_t i = 0; i < r.m_strSiteName.size() && i < r.m_siteOutcome.size(); ++i) {
+            const CSiteOutcome& o = r.m_siteOutcome[i];
+            if (o.m_nState == SiteState::NotAsked)
+                continue;
+            char seconds[16];
+            std::snprintf(seconds, sizeof seconds, "%.1f", o.m_dSeconds);
+            sites.push_back({ ToUtf8(r.m_strSiteName[i]),
+                OutcomeWords(SiteStateName(o.m_nState), ToUtf8(o.m_strDetail), o.m_nOffers), seconds });
+        }
+        if (!sites.empty()) {
+            out << "\n";
+            PrintAlignedTable(out, { u8"网站", u8"结果", u8"秒" }, sites, { 2 });
+        }
+        out << "\n"
+            << u8"航空公司页  " << r.m_strResultFile << "\n"
+            << u8"代理页      " << r.m_strAgentFile << "\n"
+            << u8"比价页      " << ComparePagePath(r.m_strResultFile) << "\n\n";
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tables for a person (`--format table`): a header line, aligned columns that
+// count a Chinese character as two, and the window's Chinese words.
+#pragma once
+#include "records/records.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Terminal columns of UTF-8 text: CJK characters take two.
+size_t DisplayColumns(const std::string& utf8);
+// The longest start of the text that fits in `columns` (whole characters).
+std::string FitColumns(const std::string& utf8, size_t columns);
+
+// UTF-8 cells; the columns named in `rightAligned` (numbers) are aligned right.
+void PrintAlignedTable(std::ostream& out, const std::vector<std::string>& header,
+    const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& rightAligned = {});
+
+// How a site ended, in the words of the window's chips (UTF-8): "无航班",
+// "超时", "失败：连接被重置", ...; `state` as SiteStateName gives it, `detail` UTF-8.
+std::string OutcomeWords(const std::string& state, const std::string& detail, int offers);
+
+// The search records of `search --format table`.
+void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records);
+
+} // namespace cli

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a person reads: the tables of `--format table`, the outcome words, and
+// the progress line rewritten in place on a terminal. Record fields are GBK
+// (this file is compiled for GBK); what is printed is UTF-8 (u8 literals).
+#include "cli/engine_noise_filter.h"
+#include "cli/result_table.h"
+#include "cli/search_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace cli;
+
+TEST(ResultTable, OutcomesInTheChipsWords)
+{
+    const struct {
+        const char* state;
+        const char* detail;
+        const char* words;
+    } cases[] = {
+        { "none", "", u8"无航班" },
+        { "timedOut", "", u8"超时" },
+        { "failed", "HTTP 500", u8"失败：HTTP 500" },
+        { "failed", "connection reset", u8"失败：连接被重置" },
+        { "failed", "neutral page unavailable: connection reset", u8"失败：中转页面无法打开" },
+        { "failed", "unreadable prices: 3", u8"失败：3 个价格无法识别" },
+        { "failed", "", u8"失败" },
+        { "stopped", "", u8"已停止" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutcomeWords(c.state, c.detail, 0), c.words) << c.state << " " << c.detail;
+    EXPECT_EQ(OutcomeWords("offers", "", 12), u8"12 个报价");
+    EXPECT_EQ(OutcomeWords("blocked", "verification required", 0).rfind(u8"需验证", 0), 0u);
+}
+
+TEST(ResultTable, SearchTableHasAHeaderFullAirlineNamesAndOneLanguage)
+{
+    CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2030-01-02", "ALL");
+    auto offer = [](const char* flight, const char* company, const char* price, const char* agent) {
+        CTicketInfo o;
+        o.m_strFlightNo = flight;
+        o.m_strCompany = company;
+        o.m_strPrice = price;
+        o.m_strAgent = agent;
+        o.m_strDepTime = "08:00";
+        o.m_strArrTime = "10:10";
+        o.m_strDepPlace = "北京";
+        o.m_strArrPlace = "上海浦东";
+        return o;
+    };
+    record.m_listTickets.AddTail(offer("HU7601", "海航", "900", "携程"));
+    record.m_listTickets.AddTail(offer("CA1501", "中国国航", "680", ""));
+    record.m_listTickets.AddTail(offer("MU5101", "东方航空", "0", "")); // no price: not a row
+    record.m_strMinPrice = "680";
+    record.m_strAgentMinPrice = "900";
+    ASSERT_FALSE(record.m_siteOutcome.empty());
+    record.m_siteOutcome[0] = { SiteState::TimedOut, 0, 30.0, "" };
+    record.m_siteOutcome[1] = { SiteState::Failed, 0, 1.25, "connection reset" };
+
+    std::ostringstream out;
+    PrintSearchTable(out, { record });
+    const std::string text = out.str();
+    // Out of the macro: its text of the expression is GBK, which has no ¥.
+    const std::string summary = u8"北京 PEK → 上海 SHA  2030-01-02   最低价 ¥680   代理最低价 ¥900";
+    EXPECT_NE(text.find(summary), std::string::npos) << text;
+    const size_t header = text.find(u8"航班  ");
+    ASSERT_NE(header, std::string::npos) << text;
+    EXPECT_NE(text.find(u8"航空公司", header), std::string::npos);
+    // Cheapest first, the short name written out, places as airports.
+    const size_t ca = text.find("CA1501"), hu = text.find("HU7601");
+    ASSERT_TRUE(ca != std::string::npos && hu != std::string::npos) << text;
+    EXPECT_LT(ca, hu);
+    EXPECT_NE(text.find(u8"海南航空", hu), std::string::npos) << text;
+    EXPECT_EQ(text.find(u8"海航 "), std::string::npos) << text;
+    EXPECT_NE(text.find(u8"上海浦东机场"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MU5101"), std::string::npos);
+    EXPECT_NE(text.find(u8"超时"), std::string::npos);
+    EXPECT_NE(text.find(u8"失败：连接被重置"), std::string::npos);
+    for (const char* english : { "timedOut", "failed", "answered", "none", "lowest" })
+        EXPECT_EQ(text.find(english), std::string::npos) << english << " in\n" << text;
+    // The columns line up on a terminal: the prices (aligned right) end in the same column.
+    auto priceEnd = [&text](const char* flight, const char* price) {
+        const size_t start = text.rfind('\n', text.find(flight)) + 1;
+        const size_t at = text.find(price, start);
+        return DisplayColumns(text.substr(start, at + 3 - start));
+    };
+    EXPECT_EQ(priceEnd("CA1501", " 680"), priceEnd("HU7601", " 900")) << text;
+}
+
+TEST(SearchProgress, StatusLineSaysProgressLowestAndWhoIsAwaitedWithinTheWidth)
+{
+    ProgressState s;
+    s.nAnswered = 5;
+    s.nTotal = 16;
+    s.nLowest = 680;
+    s.strWaiting = u8"东方航空";
+    s.nWaiting = 3;
+    s.nSeconds = 12;
+    const std::string line = StatusLineText(s, 200);
+    const std::string expected = u8"已答 5/16  31%  最低 ¥680  等待 东方航空 等 3 个网站  12 秒";
+    EXPECT_EQ(line, expected);
+    for (size_t width : { 10u, 21u, 40u }) {
+        const std::string cut = StatusLineText(s, width);
+        EXPECT_LT(DisplayColumns(cut), width) << cut;
+        EXPECT_EQ(line.rfind(cut, 0), 0u) << cut;
+    }
+    EXPECT_EQ(StatusLineText(ProgressState(), 200), u8"已答 0/0  0%  最低 —  0 秒");
+}
+
+TEST(EngineNoiseFilter, LinesPassAboveTheStatusAndNoiseStaysOut)
+{
+    // stderr into a file for the filter's lifetime, as a terminal would get it.
+    char path[] = "/tmp/noise_filter_XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::cerr.flush();
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_EQ(dup2(file, STDERR_FILENO), STDERR_FILENO);
+    {
+        CEngineNoiseFilter filter;
+        filter.ShowStatus("one");
+        std::cerr << "Sandboxing disabled by user." << std::endl;
+        std::cerr << "warning from a parser" << std::endl;
+    }
+    {
+        CEngineNoiseFilter filter;
+        filter.ShowStatus("two");
+        filter.EndStatus();
+    }
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    close(file);
+    unlink(path);
+    const std::string text = got.str();
+    EXPECT_EQ(text.find("Sandboxing"), std::string::npos) << text;
+    // The status is cleared for the line and drawn again below it; the last one stays, ended.
+    EXPECT_EQ(text, "\r\x1b[Kone\r\x1b[Kwarning from a parser\none\r\x1b[Ktwo\n") << text;
+}
