@@ -4,6 +4,7 @@
 #include "shell/search_controller.h"
 
 #include "platform/settings.h"
+#include "shell/load_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,17 @@ public:
         const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body) override
     {
         navigations.push_back({ url, flags, headers, body });
+        loads.Reset();
     }
-    void Stop() override { ++stops; }
+    void Stop() override
+    {
+        ++stops;
+        loads.Reset();
+    }
     std::vector<Navigation> navigations;
     int stops = 0;
+    // As the Qt browser tells its loads apart (see EngineEnd).
+    CLoadGate loads;
 };
 
 class FakePage : public IPageHost {
@@ -116,6 +124,16 @@ protected:
         page.load = error ? PageLoad::kFailed : PageLoad::kLoaded;
         page.strErrorDetail = why;
         workers[i]->OnDocumentComplete(page);
+    }
+    // The engine's reports, in its order: a load given up (a time-out, a stop,
+    // a retry) ends only after the next navigation was asked for, and before
+    // that navigation starts.
+    void EngineStart(int i) { browsers[i].loads.Started(); }
+    void EngineEnd(int i, bool error, const std::string& why = "")
+    {
+        if (browsers[i].loads.Ended() == 0)
+            return;
+        Complete(i, "", error, why);
     }
     // Completes every busy worker until the search ends.
     void CompleteAll()
@@ -406,6 +424,51 @@ TEST_F(Dispatch, TimeoutAfterThirtySeconds)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     Complete(0); // a late page after the give-up finds no request... and reports nothing more
     EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+}
+
+TEST_F(Dispatch, ALateEndOfAGivenUpLoadNeverReachesTheNextRequest)
+{
+    // Eight sites on six workers: a worker that gives up takes the seventh.
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
+                "四川航空&"
+                "厦门航空&,";
+    controller.OnSearch();
+    const std::string hung = workers[0]->m_request.m_strSite;
+    EngineStart(0);
+    clock.now += 31;
+    workers[0]->OnCheckTimeout();
+    const std::string next = workers[0]->m_request.m_strSite;
+    ASSERT_NE(next, hung);
+    ASSERT_TRUE(workers[0]->m_bBusy);
+    EngineEnd(0, true, "error page"); // the stopped page's end
+    EXPECT_TRUE(workers[0]->m_bBusy);
+    EXPECT_EQ(browsers[0].navigations.size(), 2u); // and no retry of the next request for it
+    EngineStart(0);
+    EngineEnd(0, false);
+    EXPECT_EQ(OutcomeOf(hung).m_nState, SiteState::TimedOut);
+    EXPECT_EQ(OutcomeOf(next).m_nState, SiteState::None);
+
+    // A retry after an error page: that load had ended, so nothing late comes
+    // and the retried load's end counts.
+    const std::string retried = workers[1]->m_request.m_strSite;
+    EngineStart(1);
+    EngineEnd(1, true, "connection reset");
+    ASSERT_EQ(browsers[1].navigations.size(), 2u);
+    EngineStart(1);
+    EngineEnd(1, false);
+    EXPECT_EQ(OutcomeOf(retried).m_nState, SiteState::None);
+
+    // Stopped, then searched again: the old search's last load ends late.
+    EngineStart(2);
+    controller.OnStop();
+    controller.OnSearch();
+    const size_t asked = browsers[2].navigations.size();
+    const std::string fresh = workers[2]->m_request.m_strSite;
+    EngineEnd(2, true, "error page");
+    EXPECT_EQ(browsers[2].navigations.size(), asked);
+    EngineStart(2);
+    EngineEnd(2, false);
+    EXPECT_EQ(OutcomeOf(fresh).m_nState, SiteState::None);
 }
 
 TEST_F(Dispatch, StopSilencesEverything)
