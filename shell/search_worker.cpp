@@ -71,6 +71,7 @@ void SearchWorker::Stop()
 void SearchWorker::StartRequest(const std::string& neutralAddress)
 {
     ++m_nGeneration;
+    m_nChainPages = m_request.m_nPages;
     m_nNeutralReloads = 0;
     m_fetchStatus = FetchStatus();
     m_nFetches = 0;
@@ -103,7 +104,8 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         // The neutral page of a direct site failed: load it again without using
         // up the request's retries, but not for ever.
         if (m_nNeutralReloads >= kMaxNeutralReloads) {
-            GiveUp(SiteState::Failed, "neutral page unavailable");
+            GiveUp(SiteState::Failed,
+                "neutral page unavailable" + (page.strErrorDetail.empty() ? "" : ": " + page.strErrorDetail));
             return;
         }
         ++m_nNeutralReloads;
@@ -117,9 +119,15 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
     if (errorPage && m_request.m_nRetries > 0) {
         m_pBrowser->Stop();
         m_tStart = m_pClock->Now();
+        // The chain starts again from its first page.
+        m_request.m_nPages = m_nChainPages;
         StartRequest(Setting("neutral_site"));
         return;
     }
+    // An error page or garbage on any page of a chain ends the request now:
+    // the page the chain waits for will never follow it.
+    if (errorPage || page.bUnreadable)
+        m_request.m_nPages = 1;
     if (m_request.m_nPages >= 2) {
         const SiteInfo* site = FindSite(m_request.m_strSite);
         const char* finalTitle = site ? site->m_szFinalTitle : nullptr;

@@ -85,6 +85,8 @@ private:
     const IClock* m_pClock;
     std::shared_ptr<HtmlDocument> m_pDocument;
     int m_nNeutralReloads = 0;
+    // The pages of the request's chain, for a retry that starts it again.
+    int m_nChainPages = 1;
     // The page handed to the parser, and the record's offers (appended, and
     // dropped for their price) before it ran.
     LoadedPage m_parsedPage;

@@ -410,6 +410,50 @@ TEST_F(Dispatch, IntermediatePages)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
 }
 
+// Any page of a chain with a page between (海南航空) that fails or is garbage
+// ends the request at once with why, instead of waiting out the time-out.
+TEST_F(Dispatch, AFaultOnAnyPageOfAChainEndsItAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> before; // pages that load normally first (titles)
+        bool error;
+        bool unreadable;
+        const char* detail;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "reset on the first page", {}, true, false, "connection reset", "connection reset" },
+        { "status on the result page", { "请稍候" }, true, false, "HTTP 500", "HTTP 500" },
+        { "garbage on the first page", {}, false, true, "", "unreadable reply" },
+        { "garbage on the result page", { "请稍候" }, false, true, "", "unreadable reply" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&,";
+        controller.OnSearch();
+        ASSERT_EQ(workers[0]->m_request.m_strSite, "海南航空");
+        LoadedPage fault;
+        fault.strUrl = "http://site/";
+        fault.load = c.error ? PageLoad::kFailed : PageLoad::kLoaded;
+        fault.strErrorDetail = c.detail;
+        fault.bUnreadable = c.unreadable;
+        // Error pages are loaded again while the request's retries last;
+        // each retry starts the chain from its first page.
+        for (int attempt = 0; attempt < (c.error ? 2 : 1); ++attempt) {
+            for (const char* title : c.before) {
+                Complete(0, title);
+                ASSERT_TRUE(workers[0]->m_bBusy);
+            }
+            workers[0]->OnDocumentComplete(fault);
+        }
+        EXPECT_FALSE(workers[0]->m_bBusy);
+        EXPECT_FALSE(controller.IsSearching());
+        EXPECT_EQ(OutcomeOf("海南航空").m_nState, SiteState::Failed);
+        EXPECT_EQ(OutcomeOf("海南航空").m_strDetail, c.expected);
+    }
+}
+
 TEST_F(Dispatch, TimeoutAfterThirtySeconds)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
@@ -575,16 +619,16 @@ TEST_F(Dispatch, NeutralPageReloadsAreLimited)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,南方航空&,";
     controller.OnSearch();
-    Complete(0, "", true);
-    Complete(0, "", true);
+    Complete(0, "", true, "connection reset");
+    Complete(0, "", true, "connection reset");
     EXPECT_EQ(browsers[0].navigations.size(), 3u);
     EXPECT_TRUE(workers[0]->m_bBusy);
-    Complete(0, "", true); // the third error page gives the request up
+    Complete(0, "", true, "connection reset"); // the third error page gives the request up
     EXPECT_FALSE(workers[0]->m_bBusy);
     EXPECT_EQ(browsers[0].navigations.size(), 3u);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     EXPECT_EQ(OutcomeOf("南方航空").m_nState, SiteState::Failed);
-    EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable");
+    EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable: connection reset");
 }
 
 TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)

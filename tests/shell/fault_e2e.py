@@ -100,6 +100,19 @@ with tempfile.TemporaryDirectory() as tmp:
         check(not (kept - clean_offers) and sum(kept.values()) == healthy,
               "%s: %d offers kept of the clean run's %d from healthy sites" % (day, sum(kept.values()), healthy))
 
+    # Every page of every site resets, the neutral page too: each request
+    # fails at once with the reset named, chains with a page between included.
+    with Simulator(tmp, "reset", ["--reset", "all"]) as reset:
+        run = reset.search(app)
+    print("every site resetting: %.1f s" % run.elapsed)
+    check(run.returncode == 4, "reset run: exit %d, not 4: %s" % (run.returncode, run.stderr[-800:]))
+    if run.records:
+        outcomes = run.records[0]["siteOutcomes"]
+        check(sorted(outcomes) == sorted(ALL_SITES), "reset run: outcomes of %s" % sorted(outcomes))
+        for site, outcome in outcomes.items():
+            detail = "neutral page unavailable: connection reset" if site in DIRECT else "connection reset"
+            check((outcome["state"], outcome["detail"]) == ("failed", detail), "reset run: %s %s" % (site, outcome))
+
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
