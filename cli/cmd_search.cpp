@@ -90,6 +90,11 @@ void PrintTable(const nlohmann::json& result)
         for (const auto& [site, outcome] : r["siteOutcomes"].items()) {
             if (outcome["state"] == "offers")
                 continue;
+            // Only a person can pass a site's check, and only in the window.
+            if (outcome["state"] == "blocked") {
+                std::cout << "  " << Pad(site, 10) << u8"需验证: open Farewise to pass the check\n";
+                continue;
+            }
             std::string detail = outcome["detail"].get<std::string>();
             std::cout << "  " << Pad(site, 10) << outcome["state"].get<std::string>()
                       << (detail.empty() ? "" : " (" + detail + ")") << "\n";
@@ -192,7 +197,7 @@ int RunSearch(ArgReader& args)
     else
         PrintJson(out);
     if (!cutShort && NoSiteAnswered(result.records)) {
-        std::cerr << "farewise-cli: no site answered (every site timed out or failed)\n";
+        std::cerr << "farewise-cli: no site answered (every site timed out, failed or asked for a check)\n";
         cutShort = true;
     }
     return cutShort ? 4 : 0;

@@ -194,6 +194,8 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
         page.strErrorDetail = errorDetail;
         const std::string utf8 = html.toStdString();
         page.bUnreadable = LooksUnreadable(utf8);
+        if (m_pWorker->m_bVerifying)
+            page.strText = ReplyTextFromBytes(utf8);
         page.pDocument = HtmlDocument::Parse(utf8);
         m_pWorker->OnDocumentComplete(page);
     });

@@ -51,6 +51,8 @@ public:
     ~CWorkerBrowser() override;
 
     void SetWorker(SearchWorker* worker) { m_pWorker = worker; }
+    // The worker's page, for showing it to a person.
+    QWebEnginePage* Page() const { return m_pPage; }
     void Navigate(
         const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body) override;
     void Stop() override;

@@ -515,6 +515,64 @@ TEST_F(Dispatch, ALateEndOfAGivenUpLoadNeverReachesTheNextRequest)
     EXPECT_EQ(OutcomeOf(fresh).m_nState, SiteState::None);
 }
 
+// A blocked site's check, passed by a person in the worker's own page: the
+// site is asked again in that worker once its page has left the check.
+TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
+{
+    std::vector<bool> ended;
+    controller.m_fnVerificationEnded = [&](bool passed) { ended.push_back(passed); };
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&,";
+    controller.OnSearch();
+    int w = 0;
+    while (workers[w]->m_request.m_strSite != "春秋航空")
+        ++w;
+    // The worker's request ended on a verification page, as its parser tells.
+    workers[w]->m_bBusy = false;
+    workers[w]->m_requestEnd.m_nState = SiteState::Blocked;
+    workers[w]->m_requestEnd.m_strDetail = "verification required";
+    controller.OnWorkerDone(workers[w].get());
+    CompleteAll();
+    ASSERT_FALSE(controller.IsSearching());
+    ASSERT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
+    const std::string file = controller.StartedSearches().front()->m_strResultFile;
+
+    EXPECT_EQ(controller.BeginVerification(file, "东方航空"), nullptr); // not blocked
+    EXPECT_EQ(controller.BeginVerification("/nowhere.html", "春秋航空"), nullptr);
+
+    // Given up: the site stays blocked and the worker is free.
+    ASSERT_EQ(controller.BeginVerification(file, "春秋航空"), workers[w].get());
+    controller.CancelVerification();
+    EXPECT_EQ(ended, std::vector<bool> { false });
+    EXPECT_FALSE(workers[w]->m_bBusy);
+    EXPECT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
+
+    // The worker's page loads the site's request again, for the check to show.
+    ASSERT_EQ(controller.BeginVerification(file, "春秋航空"), workers[w].get());
+    EXPECT_TRUE(workers[w]->m_bVerifying);
+    EXPECT_EQ(browsers[w].navigations.back().url, workers[w]->m_request.m_strUrl);
+    EXPECT_EQ(controller.BeginVerification(file, "春秋航空"), nullptr); // one at a time
+    EXPECT_FALSE(controller.RetrySite(file, "东方航空"));
+    clock.now += 600;
+    controller.OnTimerTick(); // a person takes their time
+    EXPECT_TRUE(workers[w]->m_bVerifying);
+    const size_t outcomesBefore = page.CallsOf("setsiteoutcome").size();
+
+    const size_t asked = browsers[w].navigations.size();
+    Complete(w, "航班查询"); // no verification page: the check was passed
+    EXPECT_EQ(ended, (std::vector<bool> { false, true }));
+    EXPECT_FALSE(workers[w]->m_bVerifying);
+    ASSERT_TRUE(workers[w]->m_bBusy);
+    EXPECT_EQ(workers[w]->m_request.m_strSite, "春秋航空");
+    EXPECT_EQ(browsers[w].navigations.size(), asked + 1);
+    ASSERT_EQ(page.CallsOf("setsiteoutcome").size(), outcomesBefore + 1);
+    EXPECT_EQ(page.calls.back().second.at(2), "pending"); // for the page
+    EXPECT_TRUE(controller.IsSearching());
+    Complete(w);
+    EXPECT_FALSE(controller.IsSearching());
+    EXPECT_NE(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
+    EXPECT_EQ(OutcomeOf("东方航空").m_nState, SiteState::None); // the other site is left alone
+}
+
 TEST_F(Dispatch, StopSilencesEverything)
 {
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
