@@ -5,6 +5,8 @@
 #include "home_update.h"
 #include "platform/gbk.h"
 #include "platform/settings.h"
+#include "platform/site_registry.h"
+#include "price_shift.h"
 #include "requests/search_plan.h"
 #include "site_table.h"
 
@@ -34,9 +36,13 @@ constexpr int kMaxLatencyMs = 600000;
 const char kUsage[]
     = u8"usage: farewise-sites [--base-port N] [--manifest FILE] [--latency SITE=MS] [--hang SITE] [--reset SITE]\n"
       u8"                      [--status SITE=CODE] [--garbage SITE] [--huge SITE] [--price-shift SITE=DELTA]\n"
+      u8"                      [--layout SITE] [--challenge SITE]\n"
       u8"SITE is a site key (春秋航空 ... 艺龙), home or all (home sells no fares to shift).\n"
       u8"DELTA is whole yuan added to every fare of the site, negative to lower them; while running,\n"
-      u8"POST /control/price-shift?site=SITE&delta=N on the home site sets it again.\n";
+      u8"POST /control/price-shift?site=SITE&delta=N on the home site sets it again.\n"
+      u8"--layout serves the site's result pages in a changed layout its parser does not know.\n"
+      u8"--challenge answers the site's searches with a verification page (安全验证) until its code is\n"
+      u8"typed in; with --status for the same site the page has that status (403, 429).\n";
 
 bool ReadNumber(const std::string& text, long low, long high, long* value)
 {
@@ -97,6 +103,13 @@ void WaitUntilRunning(const httplib::Server& server)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The server library wants a POST to say how long its body is and answers
+// one that does not with an empty 400 before any route sees it.
+bool IsBodilessPost(const httplib::Request& req)
+{
+    return req.method == "POST" && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
+}
+
 void CloseWithReset(int fd)
 {
     linger lg { 1, 0 };
@@ -110,6 +123,7 @@ struct CSiteSimulator::Endpoint {
     std::string strKey; // site key or kHomeSiteKey
     SiteInstallFunction pfnInstall = nullptr;
     CSiteFaults faults;
+    CChallenge challenge; // with faults.m_bChallenge
     SiteContext context;
     std::unique_ptr<httplib::Server> server; // absent for a site that resets
     int nRawSocket = -1; // the resetting site's own listener
@@ -141,7 +155,7 @@ bool ParseSimulatorArguments(
             continue;
         }
         static const char* const kWithValue[] = { "--base-port", "--manifest", "--latency", "--hang", "--reset",
-            "--status", "--garbage", "--huge", "--price-shift" };
+            "--status", "--garbage", "--huge", "--price-shift", "--layout", "--challenge" };
         bool known = false;
         for (const char* name : kWithValue)
             known = known || option == name;
@@ -206,8 +220,11 @@ bool ParseSimulatorArguments(
             site = value.substr(0, eq);
         }
         const std::vector<std::string> keys = SiteKeysOf(site);
-        if (keys.empty()) {
-            *error = "unknown site '" + site + "' for " + option + " (a site key, home or all)";
+        // The home site sells no fares: nothing to lay out or to guard.
+        const bool searchesOnly = option == "--layout" || option == "--challenge";
+        if (keys.empty() || (searchesOnly && site == kHomeSiteKey)) {
+            *error = "unknown site '" + site + "' for " + option
+                + (searchesOnly ? " (a site key or all)" : " (a site key, home or all)");
             return false;
         }
         for (const std::string& key : keys) {
@@ -222,6 +239,10 @@ bool ParseSimulatorArguments(
                 f.m_bReset = true;
             else if (option == "--garbage")
                 f.m_bGarbage = true;
+            else if (option == "--layout")
+                f.m_bLayout = key != kHomeSiteKey;
+            else if (option == "--challenge")
+                f.m_bChallenge = key != kHomeSiteKey;
             else
                 f.m_bHuge = true;
         }
@@ -358,7 +379,7 @@ void CSiteSimulator::Install(Endpoint& endpoint)
 
     // Faults come before any site code sees the request.
     server.set_pre_routing_handler(
-        [ep, stop](const httplib::Request&, httplib::Response& res) -> httplib::Server::HandlerResponse {
+        [ep, stop](const httplib::Request& req, httplib::Response& res) -> httplib::Server::HandlerResponse {
             const CSiteFaults& f = ep->faults;
             if (f.m_nLatencyMs > 0)
                 stop->WaitFor(std::chrono::milliseconds(f.m_nLatencyMs));
@@ -368,7 +389,8 @@ void CSiteSimulator::Install(Endpoint& endpoint)
                 res.status = 503;
                 return httplib::Server::HandlerResponse::Handled;
             }
-            if (f.m_nStatus > 0) {
+            // A guarded site gives its verification page that status instead.
+            if (f.m_nStatus > 0 && !f.m_bChallenge) {
                 const std::string code = std::to_string(f.m_nStatus);
                 res.status = f.m_nStatus;
                 res.set_content("<html><head><title>" + code + "</title></head><body><h1>" + code
@@ -379,6 +401,13 @@ void CSiteSimulator::Install(Endpoint& endpoint)
             if (f.m_bGarbage) {
                 res.status = 200;
                 res.set_content(GarbageBytes(), "text/html; charset=GBK");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (ep->strKey == kHomeSiteKey && IsBodilessPost(req) && req.path.rfind("/control/", 0) == 0) {
+                if (req.path == kPriceShiftControlPath)
+                    AnswerPriceShiftControl(ep->context, req, res);
+                else
+                    ep->context.SendNotFound(res);
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
@@ -396,6 +425,8 @@ void CSiteSimulator::Install(Endpoint& endpoint)
         InstallHomeSite(server, endpoint.context);
     else if (endpoint.pfnInstall)
         endpoint.pfnInstall(server, endpoint.context);
+    if (endpoint.context.m_pChallenge)
+        InstallChallengeRoutes(server, endpoint.context, endpoint.challenge);
 }
 
 void CSiteSimulator::RunResetListener(Endpoint& endpoint)
@@ -486,6 +517,13 @@ bool CSiteSimulator::Start(std::string* error)
         c.m_pPriceShifts = &m_priceShifts;
         c.m_mapSiteHosts = hosts;
         c.m_bHuge = endpoint->faults.m_bHuge;
+        c.m_bLayout = endpoint->faults.m_bLayout;
+        if (endpoint->faults.m_bChallenge) {
+            const SiteInfo* site = FindSite(endpoint->strKey);
+            endpoint->challenge = CChallenge::Make(
+                site ? site->m_szSlug : "site", endpoint->faults.m_nStatus > 0 ? endpoint->faults.m_nStatus : 200);
+            c.m_pChallenge = &endpoint->challenge;
+        }
         c.m_fnStopping = [this] { return m_stop.IsRaised(); };
     }
 
