@@ -113,6 +113,32 @@ with tempfile.TemporaryDirectory() as tmp:
             detail = "neutral page unavailable: connection reset" if site in DIRECT else "connection reset"
             check((outcome["state"], outcome["detail"]) == ("failed", detail), "reset run: %s %s" % (site, outcome))
 
+    # A verification page on a browser site, a directly asked site and an
+    # agent: those three are blocked, never "no flights"; the rest answer as
+    # in the clean run.
+    checked = ["春秋航空", "南方航空", "携程"]
+    with Simulator(tmp, "challenge", sum((["--challenge", site] for site in checked), [])) as challenge:
+        run = challenge.search(app)
+        table = challenge.search(app, "--sites", "".join(site + "&" for site in checked), "--format", "table")
+    check(run.returncode == 0 and run.records, "challenge run: exit %d %s" % (run.returncode, run.stderr[-800:]))
+    if run.records and reference.records:
+        clean_record, record = reference.records[0], run.records[0]
+        for site in ALL_SITES:
+            outcome = record["siteOutcomes"][site]
+            if site in checked:
+                check((outcome["state"], outcome["detail"]) == ("blocked", "verification required"),
+                      "challenge run: %s ended %s" % (site, outcome))
+                continue
+            expected = clean_record["siteOutcomes"][site]
+            check((outcome["state"], outcome["offers"]) == (expected["state"], expected["offers"]),
+                  "challenge run: %s ended %s, in the clean run %s" % (site, outcome, expected))
+    # Nobody else asked: blocked counts as no answer (exit 4), and the table
+    # says what to do.
+    check(table.returncode == 4, "challenge table: exit %d %s" % (table.returncode, table.stderr[-400:]))
+    for site in checked:
+        check(any(line.split() == [site, "需验证:", "open", "Farewise", "to", "pass", "the", "check"]
+                  for line in table.stdout.splitlines()), "challenge table: no line for %s:\n%s" % (site, table.stdout))
+
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
