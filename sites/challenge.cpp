@@ -56,7 +56,8 @@ std::string ChallengePage(const CChallenge& challenge, const InterruptedSearch& 
 {
     return std::string("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=utf-8\"><title>安全验证</title></head>\n<body>\n<div id=\"verify\" "
-                       "class=\"verify-box\"><h2>安全验证</h2>\n<p>您的访问过于频繁，为保证正常使用，请输入验证码后继续。</p>\n")
+                       "class=\"verify-box\"><h2>安全验证</"
+                       "h2>\n<p>您的访问过于频繁，为保证正常使用，请输入验证码后继续。</p>\n")
         + (wrongCode ? "<p class=\"verify-error\" id=\"verifyError\">验证码错误，请重新输入。</p>\n" : "")
         + "<p>验证码：<span id=\"captcha\" class=\"captcha\">" + challenge.m_strCode
         + "</span></p>\n<form id=\"verifyForm\" method=\"post\" action=\"" + kChallengeVerifyPath + "\">"
@@ -159,7 +160,8 @@ void InstallChallengeRoutes(httplib::Server& server, const SiteContext& context,
             if (search.strReferer.rfind(own, 0) == 0)
                 back = search.strReferer.substr(own.size() - 1);
         } else if (search.strMethod == "POST" && IsOwnTarget(search.strTarget)) {
-            back = std::string(kChallengeResumePath) + "?form=" + std::to_string(ch->KeepForm(search.strTarget, search.strBody));
+            back = std::string(kChallengeResumePath)
+                + "?form=" + std::to_string(ch->KeepForm(search.strTarget, search.strBody));
         } else if (IsOwnTarget(search.strTarget)) {
             back = search.strTarget;
         }

@@ -123,6 +123,10 @@ protected:
         page.strUrl = "http://site/";
         page.load = error ? PageLoad::kFailed : PageLoad::kLoaded;
         page.strErrorDetail = why;
+        // No page to parse here: the parser is told it saw the site's own
+        // "no flights" message (a page without it is "page not recognised").
+        if (!error)
+            workers[i]->m_pageSign = PageSign::NoFlights;
         workers[i]->OnDocumentComplete(page);
     }
     // The engine's reports, in its order: a load given up (a time-out, a stop,
