@@ -7,6 +7,7 @@
 #include "shell/app_startup.h"
 #include "shell/qt/airline_static_dlg.h"
 #include "shell/qt/farewise_window.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/verify_window.h"
 #include "shell/qt/web_page.h"
 #include "window_harness.h"
@@ -344,19 +345,19 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
         Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
 }
 
-// A site that asks for a check: "去验证" shows the worker's own page in a
-// window of its own, the check is passed there by script, the window closes
-// itself and the site's offers arrive.
+// Sites that ask for a check, one read in the browser and one asked
+// directly: "去验证" shows the worker's own page in a window of its own, the
+// check is passed there by script, the window closes itself and the site's
+// offers arrive. A window closed before passing keeps the site blocked.
 TEST_F(WindowTest, ABlockedSitesCheckIsPassedInItsOwnWindow)
 {
-    Simulator sites({ QStringLiteral("--challenge"), QStringLiteral("春秋航空"), QStringLiteral("--layout"),
-        QStringLiteral("吉祥航空") });
+    Simulator sites({ QStringLiteral("--challenge"), QStringLiteral("东方航空"), QStringLiteral("--challenge"),
+        QStringLiteral("南方航空") });
     ASSERT_TRUE(sites.Ready());
     StartWindow();
-    Eval(QStringLiteral(
-        "document.querySelector('input[name=siteMode][value=pick]').click();"
-        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
-        "  if (['春秋航空','吉祥航空','东方航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
+    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['南方航空','东方航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
     Click("ButtonSearch");
     ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 120000)) << "no setover";
 
@@ -365,54 +366,83 @@ TEST_F(WindowTest, ABlockedSitesCheckIsPassedInItsOwnWindow)
         "  function (e) { return e.textContent.indexOf(site) >= 0; })[0];"
         "  return [c.className, c.querySelector('.why').textContent, c.title,"
         "          c.querySelector('.verify').hidden ? 'no verify' : 'verify'].join('|'); })('%1')");
-    QStringList got = Eval(chip.arg(QStringLiteral("春秋航空"))).toString().split(QLatin1Char('|'));
-    ASSERT_EQ(got.size(), 4);
-    EXPECT_EQ(got[0], QStringLiteral("chip blocked"));
-    EXPECT_EQ(got[1], QStringLiteral("需验证"));
-    EXPECT_TRUE(got[2].contains(QStringLiteral("需验证"))) << got[2].toStdString();
-    EXPECT_EQ(got[3], QStringLiteral("verify"));
-    got = Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().split(QLatin1Char('|'));
-    EXPECT_EQ(got.value(1), QStringLiteral("页面无法识别"));
-    EXPECT_EQ(got.value(3), QStringLiteral("no verify"));
-    SaveShot(m_window.get(), "window-blocked-and-changed-page.png");
+    for (const char* site : { "东方航空", "南方航空" }) {
+        const QStringList got = Eval(chip.arg(QStringFromGbk(site))).toString().split(QLatin1Char('|'));
+        ASSERT_EQ(got.size(), 4) << site;
+        EXPECT_EQ(got[0], QStringLiteral("chip blocked")) << site;
+        EXPECT_EQ(got[1], QStringLiteral("需验证")) << site;
+        EXPECT_TRUE(got[2].contains(QStringLiteral("需验证"))) << got[2].toStdString();
+        EXPECT_EQ(got[3], QStringLiteral("verify")) << site;
+    }
+    EXPECT_TRUE(Eval(chip.arg(QStringLiteral("携程"))).toString().startsWith(QStringLiteral("chip found|")));
+    SaveShot(m_window.get(), "window-blocked-chip.png");
 
-    Eval(chip.arg(QStringLiteral("春秋航空"))
-             .replace(QStringLiteral("return ["), QStringLiteral("c.querySelector('.verify').click(); return [")));
-    ASSERT_TRUE(WaitFor([&] { return m_window->VerifyWindow() != nullptr; }, 20000)) << "no verification window";
-    QPointer<CVerifyWindow> check = m_window->VerifyWindow();
-    QWebEnginePage* page = check->View()->page();
     const QString shown = QStringLiteral("(function () { var c = document.getElementById('captcha');"
                                          "  return c ? c.textContent : ''; })()");
-    ASSERT_TRUE(WaitFor([&] { return !Evaluate(page, shown).toString().isEmpty(); }, 30000)) << "no check shown";
-    EXPECT_TRUE(check->isVisible());
-    EXPECT_TRUE(check->windowTitle().contains(QStringLiteral("春秋航空")));
-    EXPECT_GE(check->width(), 800);
-    EXPECT_GE(check->height(), 600);
-    SaveShot(check, "verify-window-check.png");
+    auto openCheck = [&](const QString& site) -> QPointer<CVerifyWindow> {
+        Eval(chip.arg(site).replace(
+            QStringLiteral("return ["), QStringLiteral("c.querySelector('.verify').click(); return [")));
+        if (!WaitFor([&] { return m_window->VerifyWindow() != nullptr; }, 20000))
+            return nullptr;
+        QPointer<CVerifyWindow> check = m_window->VerifyWindow();
+        if (!WaitFor(
+                [&] { return !check.isNull() && !Evaluate(check->View()->page(), shown).toString().isEmpty(); }, 30000))
+            return nullptr;
+        return check;
+    };
+    const auto outcomeOf = [&](const char* site) {
+        return m_window->Controller().StartedSearches().front()->SiteOutcome(site)->m_nState;
+    };
 
-    // A wrong code shows the check again; the window stays.
-    const QString submit = QStringLiteral("document.getElementById('code').value = %1;"
-                                          "document.getElementById('verifyForm').submit(); true");
-    Evaluate(page, submit.arg(QStringLiteral("'0000'")));
-    ASSERT_TRUE(WaitFor(
-        [&] { return Evaluate(page, QStringLiteral("document.body.textContent.indexOf('验证码错误') >= 0")).toBool(); },
-        30000));
-    EXPECT_FALSE(check.isNull());
-    EXPECT_TRUE(m_window->Controller().StartedSearches().front()->SiteOutcome("春秋航空")->m_nState
-        == SiteState::Blocked);
+    // Closed without passing: still blocked, and the check can be opened again.
+    QPointer<CVerifyWindow> check = openCheck(QStringLiteral("南方航空"));
+    ASSERT_FALSE(check.isNull()) << "no check shown for 南方航空";
+    check->close();
+    EXPECT_TRUE(WaitFor([&] { return check.isNull(); }, 5000));
+    EXPECT_EQ(outcomeOf("南方航空"), SiteState::Blocked);
+    EXPECT_EQ(m_log.Count("setover"), 1);
 
-    Evaluate(page, QStringLiteral("document.getElementById('code').value ="
-                                  "  document.getElementById('captcha').textContent; true"));
-    SaveShot(check, "verify-window-code-typed.png");
-    Evaluate(page, QStringLiteral("document.getElementById('verifyForm').submit(); true"));
-    ASSERT_TRUE(WaitFor([&] { return check.isNull(); }, 30000)) << "the window stayed after the check";
-    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 2; }, 60000)) << "the site was not asked again";
-    const QStringList* after = m_log.Last("setsiteoutcome");
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after->at(1), QStringLiteral("春秋航空"));
-    EXPECT_EQ(after->at(2), QStringLiteral("offers"));
-    EXPECT_GT(after->at(3).toInt(), 0);
-    EXPECT_TRUE(Eval(chip.arg(QStringLiteral("春秋航空"))).toString().startsWith(QStringLiteral("chip found")));
+    int searches = 1;
+    for (const char* site : { "东方航空", "南方航空" }) {
+        SCOPED_TRACE(site);
+        check = openCheck(QStringFromGbk(site));
+        ASSERT_FALSE(check.isNull()) << "no check shown";
+        QWebEnginePage* page = check->View()->page();
+        EXPECT_TRUE(check->isVisible());
+        EXPECT_TRUE(check->windowTitle().contains(QStringFromGbk(site)));
+        EXPECT_GE(check->width(), 800);
+        EXPECT_GE(check->height(), 600);
+        SaveShot(
+            check, (std::string("verify-window-") + (searches == 1 ? "browser" : "direct") + "-check.png").c_str());
+
+        // A wrong code shows the check again; the window stays.
+        Evaluate(page,
+            QStringLiteral("document.getElementById('code').value = '0000';"
+                           "document.getElementById('verifyForm').submit(); true"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Evaluate(page, QStringLiteral("document.body.textContent.indexOf('验证码错误') >= 0")).toBool();
+            },
+            30000));
+        EXPECT_FALSE(check.isNull());
+        EXPECT_EQ(outcomeOf(site), SiteState::Blocked);
+
+        Evaluate(page,
+            QStringLiteral("document.getElementById('code').value ="
+                           "  document.getElementById('captcha').textContent; true"));
+        SaveShot(
+            check, (std::string("verify-window-") + (searches == 1 ? "browser" : "direct") + "-typed.png").c_str());
+        Evaluate(page, QStringLiteral("document.getElementById('verifyForm').submit(); true"));
+        ASSERT_TRUE(WaitFor([&] { return check.isNull(); }, 30000)) << "the window stayed after the check";
+        ++searches;
+        ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == searches; }, 60000)) << "not asked again";
+        const QStringList* after = m_log.Last("setsiteoutcome");
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->at(1), QStringFromGbk(site));
+        EXPECT_EQ(after->at(2), QStringLiteral("offers"));
+        EXPECT_GT(after->at(3).toInt(), 0);
+        EXPECT_TRUE(Eval(chip.arg(QStringFromGbk(site))).toString().startsWith(QStringLiteral("chip found")));
+    }
     SaveShot(m_window.get(), "window-offers-after-check.png");
 }
 
