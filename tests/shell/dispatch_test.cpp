@@ -523,6 +523,11 @@ TEST_F(Dispatch, ALateEndOfAGivenUpLoadNeverReachesTheNextRequest)
 // site is asked again in that worker once its page has left the check.
 TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
 {
+    char folderTemplate[] = "/tmp/farewise-dispatch-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    Settings::Instance().Set("history.path", folder + "/history.sqlite");
+    CSearchHistory history(&clock);
+    controller.SetHistory(&history);
     std::vector<bool> ended;
     controller.m_fnVerificationEnded = [&](bool passed) { ended.push_back(passed); };
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&,";
@@ -573,8 +578,19 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
     EXPECT_TRUE(controller.IsSearching());
     Complete(w);
     EXPECT_FALSE(controller.IsSearching());
-    EXPECT_NE(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
+    const std::string answer = SiteStateName(OutcomeOf("春秋航空").m_nState);
+    EXPECT_NE(answer, "blocked");
     EXPECT_EQ(OutcomeOf("东方航空").m_nState, SiteState::None); // the other site is left alone
+
+    // The history keeps the answer that came after the check.
+    CPriceHistory reader;
+    std::string notice;
+    ASSERT_TRUE(reader.Open(folder + "/history.sqlite", clock.now, &notice)) << notice;
+    const auto searches = reader.Searches({});
+    ASSERT_EQ(searches.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> states = { { "春秋航空", answer }, { "东方航空", "none" } };
+    EXPECT_EQ(searches[0].siteStates, states);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Dispatch, StopSilencesEverything)
