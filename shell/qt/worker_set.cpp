@@ -3,6 +3,7 @@
 
 #include "worker_browser.h"
 
+#include <QDateTime>
 #include <QThreadPool>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -38,9 +39,13 @@ CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock)
     auto cookies = [this](const std::string& host) {
         QStringList pairs;
         const QString name = QString::fromStdString(host);
-        for (const QNetworkCookie& c : m_cookies)
-            if (DomainMatches(c.domain(), name))
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QNetworkCookie& c : m_cookies) {
+            // The downloads are plain HTTP: a cookie meant for secure connections stays in the browser.
+            const bool expired = c.expirationDate().isValid() && c.expirationDate() < now;
+            if (DomainMatches(c.domain(), name) && !c.isSecure() && !expired)
                 pairs << QString::fromUtf8(c.name() + '=' + c.value());
+        }
         return pairs.join(QStringLiteral("; ")).toStdString();
     };
     for (size_t i = 0; i < m_workerPointers.size(); ++i) {
