@@ -21,6 +21,10 @@ std::map<std::string, std::string> Defaults()
     // Public half of the Ed25519 key that signs update archives (libsodium,
     // detached signatures); the private half never enters the repository.
     values["update.public_key"] = "f25aa22b045cc60691e749fe64c45d601918c2b673d42e72d464624b26edc242";
+    // The updater's bounds on a download: minutes in all (a fraction allowed),
+    // and the lowest rate in bytes per second, measured over a minute (0: none).
+    values["update.deadline_minutes"] = "30";
+    values["update.min_rate"] = "1024";
     return values;
 }
 
