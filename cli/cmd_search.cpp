@@ -164,7 +164,7 @@ int RunSearch(ArgReader& args)
     else
         PrintJson(out);
     if (!cutShort && NoSiteAnswered(result.records)) {
-        std::cerr << "farewise-cli: no site answered (every site timed out or failed)\n";
+        std::cerr << "farewise-cli: no site answered (every site timed out, failed or asked for a check)\n";
         cutShort = true;
     }
     // A search the history could not keep fails the command, as a page

@@ -3,6 +3,7 @@
 // (flight number, two times, aircraft, price) with no element per flight, so
 // one pending offer collects the DIVs until it is complete, across DIVs and
 // across containers.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
@@ -82,6 +83,8 @@ void ParseAirChina(CParserWorker& worker)
         auto document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "没有找到符合条件的航班，请更改查询条件" });
         CPendingOffer pending(worker);
         for (HtmlElement container : document->GetElementsByTagName("DIV")) {
             if (!container || VariantToText(container.GetAttribute("id")) != "priceDIVs1")

@@ -2,6 +2,7 @@
 // 携程 shows the day's flights in one server-generated grid, one row per
 // flight. An agent sells many airlines' seats, so the airline comes from the
 // page and the offer is counted under the agent, not under the airline.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
@@ -59,6 +60,8 @@ void ReadGrid(CParserWorker& worker)
     std::shared_ptr<HtmlDocument> pDocument = worker.GetHtmlDocument();
     if (!pDocument)
         return;
+    // The site's own words for a route without flights.
+    NoteNoFlights(worker, *pDocument, { "对不起，您查询的日期没有直飞航班" });
     HtmlElement grid = pDocument->GetElementById(kGridId);
     if (!grid)
         return;

@@ -4,6 +4,7 @@
 // the aircraft sits in a detail row elsewhere in the page. Economy blocks and
 // member-fare blocks (如意行) are read in two passes; a member fare replaces
 // the economy fare of its flight and moves that flight to the end.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/pattern.h"
@@ -128,6 +129,8 @@ void ParseEastern(CParserWorker& worker)
         std::shared_ptr<HtmlDocument> document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "对不起，没有找到符合条件的航班" });
         std::vector<CTicketInfo> ordinary;
         std::vector<CTicketInfo> members;
         // A failure while scanning keeps what both lists hold so far: they are

@@ -4,6 +4,7 @@
 // fare of each flight and publishes the survivors at the end, counted under
 // the agent.
 #include "parsers/found_list.h"
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
@@ -73,6 +74,8 @@ void ReadFlightTables(CParserWorker& worker, CFoundList& found)
     std::shared_ptr<HtmlDocument> pDocument = worker.GetHtmlDocument();
     if (!pDocument)
         return;
+    // The site's own words for a route without flights.
+    NoteNoFlights(worker, *pDocument, { "很抱歉，没有找到符合条件的航班" });
     for (HtmlElement table : pDocument->GetElementsByTagName("TABLE")) {
         if (!table || VariantToText(table.GetAttribute("classname")) != kFlightTableClass)
             continue;

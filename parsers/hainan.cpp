@@ -2,6 +2,7 @@
 // 海南航空: each flight number stands in a cell of class "zi6" ("航班", line
 // break, number); the flight's details, fare row and special fare are
 // elements whose ids are formed from the number.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
@@ -82,6 +83,8 @@ void ParseHainan(CParserWorker& worker)
         std::shared_ptr<HtmlDocument> document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "没有找到符合条件的航班。" });
         std::vector<std::string> flights;
         for (HtmlElement cell : document->GetElementsByTagName("TD")) {
             if (!cell || VariantToText(cell.GetAttribute("classname")) != "zi6")

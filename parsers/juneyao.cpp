@@ -3,6 +3,7 @@
 // rows 3, 5, 7 ... (the rows between them hold the fare details), and a
 // flight's fares are comma-separated records in the values of the INPUTs of
 // its sixth cell, the eleventh field being the price.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/pattern.h"
@@ -62,6 +63,8 @@ void ParseJuneyao(CParserWorker& worker)
         std::shared_ptr<HtmlDocument> document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "对不起，没有查询到符合条件的航班" });
         for (HtmlElement form : document->Forms()) {
             if (!form || VariantToText(form.GetAttribute("name")) != "form1")
                 continue;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parser_framework.h"
 
+#include "page_signs.h"
+
 #include "platform/gbk.h"
 #include "platform/text_ops.h"
 
@@ -39,9 +41,16 @@ void RunParser(CParserWorker& worker, const std::string& siteKey, const std::fun
 {
     if (!worker.m_pSearch)
         return;
+    const auto offersBefore = worker.m_pSearch->m_listTickets.GetCount();
     try {
         worker.m_pSearch->CountSiteOffers(siteKey, 0);
         body();
+        // Every site shows a verification page alike: one recogniser for all.
+        if (worker.m_pageSign == PageSign::Unknown && worker.m_pSearch->m_listTickets.GetCount() == offersBefore) {
+            std::shared_ptr<HtmlDocument> document = worker.GetHtmlDocument();
+            if (document && IsChallengePage(*document))
+                worker.m_pageSign = PageSign::Challenge;
+        }
     } catch (const std::exception& e) {
         // A failing page ends the run; what was appended stays.
         LogParserFailure(siteKey, e.what());

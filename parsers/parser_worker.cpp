@@ -3,6 +3,8 @@
 
 #include "platform/http_fetch.h"
 
+#include <algorithm>
+
 CParserWorker::~CParserWorker() = default;
 
 std::shared_ptr<HtmlDocument> CParserWorker::GetHtmlDocument() { return nullptr; }
@@ -14,7 +16,13 @@ std::string CParserWorker::FetchReply(const std::string& host, const std::string
     FetchOptions options;
     options.m_bAddHeadersIfNew = addHeadersIfNew;
     options.m_pStatus = &status;
-    std::string reply = FetchReplyText(host, path, headers, body, options);
+    std::string lines = headers;
+    if (!m_strCookies.empty()) {
+        if (!lines.empty() && lines.compare(lines.size() - std::min<size_t>(lines.size(), 2), 2, "\r\n") != 0)
+            lines += "\r\n";
+        lines += "Cookie: " + m_strCookies + "\r\n";
+    }
+    std::string reply = FetchReplyText(host, path, lines, body, options);
     if (m_nFetches++ == 0 || !m_fetchStatus.Failed())
         m_fetchStatus = status;
     return reply;

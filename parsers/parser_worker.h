@@ -47,6 +47,8 @@ public:
     int m_nFetches = 0;
     // Set by the parser; cleared by whoever starts a request.
     PageSign m_pageSign = PageSign::Unknown;
+    // Sent as the Cookie header of the direct downloads when not empty.
+    std::string m_strCookies;
 };
 
 // A worker over a saved page or a saved reply: GetHtmlDocument gives the page,

@@ -4,6 +4,7 @@
 // lists each flight once per fare class, so only the cheapest fare of each
 // flight number is kept.
 #include "parsers/found_list.h"
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/pattern.h"
@@ -30,6 +31,8 @@ void CollectFares(CParserWorker& worker, CFoundList& found)
     auto document = worker.GetHtmlDocument();
     if (!document)
         return;
+    // The site's own words for a route without flights.
+    NoteNoFlights(worker, *document, { "对不起，您查询的航线当日没有可供销售的航班" });
     for (HtmlElement input : document->GetElementsByTagName("INPUT")) {
         if (!input || VariantToText(input.GetAttribute("name")) != "select0")
             continue;

@@ -2,6 +2,7 @@
 // 上海航空: one result table ("dtgQuery"), a header row and one row per flight.
 // The price cell mixes a discount, Chinese words and the price, so it is
 // cleaned to its ASCII figures before the price is chosen.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/pattern.h"
@@ -61,6 +62,8 @@ void ParseShanghai(CParserWorker& worker)
         std::shared_ptr<HtmlDocument> document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "没有符合条件的航班。" });
         HtmlElement table = document->GetElementById("dtgQuery");
         if (!table)
             return;

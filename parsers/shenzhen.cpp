@@ -2,6 +2,7 @@
 // 深圳航空: each flight is a table of its own, "tableFlightInfo00" to
 // "tableFlightInfo09". The texts of its marked elements are gathered into one
 // comma-separated line (times, flight number, price) and read by position.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/pattern.h"
@@ -85,6 +86,8 @@ void ParseShenzhen(CParserWorker& worker)
         auto document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "对不起，该航线当日没有可预订的航班", "对不起，没有查询到符合条件的航班" });
         for (HtmlElement table : document->GetElementsByTagName("TABLE")) {
             if (!table)
                 continue;

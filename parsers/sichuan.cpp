@@ -3,6 +3,7 @@
 // has a numbered id. Its first child carries the flight as one value string
 // (fields separated by "~" or blanks) and the cell's text is the price. The
 // page numbers the cells ctl01 to ctl09 only, so at most nine flights are read.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/pattern.h"
@@ -84,6 +85,8 @@ void ParseSichuan(CParserWorker& worker)
         auto document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "很抱歉，没有找到符合条件的航班" });
         for (HtmlElement td : document->GetElementsByTagName("TD")) {
             if (td && IsPriceCell(td))
                 ReadPriceCell(worker, td);

@@ -2,6 +2,7 @@
 // 南方航空 answers a search with an XML document that a browser would not
 // show, so the parser downloads it itself and reads it with XPath. One offer
 // per FLIGHT element, at the cheapest adult fare among its cabins.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/settings.h"
@@ -83,6 +84,7 @@ void ParseSouthern(CParserWorker& worker)
         // asked with its fixed headers and no body.
         const std::string reply
             = worker.FetchReply(host, DirectFetchPath(worker.m_request.m_strUrl, host), SearchHeaders(host), "", true);
+        NoteReplySigns(worker, reply, { "<MESSAGE>对不起，没有找到符合条件的航班。</MESSAGE>" });
 
         // A reply that is no well-formed XML leaves the document empty, and so
         // without flights.

@@ -2,6 +2,7 @@
 // 春秋航空: the result page keeps each fare option in the attributes of an
 // INPUT named "FLIGHTID1A"; the options of one flight share its flight_no.
 // One offer per flight, from its cheapest option.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
@@ -37,6 +38,8 @@ void ParseSpring(CParserWorker& worker)
         std::shared_ptr<HtmlDocument> document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(worker, *document, { "对不起，您查询的日期没有可预订的航班" });
         HtmlElementCollection inputs = document->GetElementsByTagName("INPUT");
         if (inputs.Length() == 0)
             return;

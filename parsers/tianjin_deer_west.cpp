@@ -5,6 +5,7 @@
 // parser depends on, and a reply cut short still gives the flights it holds
 // whole.
 // One offer per flight, at the lowest adult fare found for it.
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/settings.h"
@@ -135,6 +136,7 @@ void ParseTianjinDeerWest(CParserWorker& worker)
         const std::string host = Setting(SiteHostSettingKey(site));
         const std::string reply = worker.FetchReply(
             host, DirectFetchPath(request.m_strUrl, host), request.m_strHeaders, request.m_strPostData, false);
+        NoteReplySigns(worker, reply, { "\"message\":\"没有符合条件的航班\"" });
         if (reply.empty())
             return;
 

@@ -4,6 +4,7 @@
 // the labels "优惠票价", "原票价" and "最低折扣". The row layout is tried first;
 // the table layout, which repeats a flight once per fare, keeps the cheapest.
 #include "parsers/found_list.h"
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
 #include "platform/text_ops.h"
@@ -107,6 +108,9 @@ void ParseXiamen(CParserWorker& worker)
         auto document = worker.GetHtmlDocument();
         if (!document)
             return;
+        // The site's own words for a route without flights.
+        NoteNoFlights(
+            worker, *document, { "非常抱歉，您查询的航线当日没有航班或已售完", "非常抱歉，您查询的航线暂无航班" });
         // Every qualifying row or table gives an offer, complete or not.
         CFoundList found;
         ReadRowLayout(worker, *document, found);

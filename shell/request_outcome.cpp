@@ -14,16 +14,29 @@ CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
         outcome.m_nState = SiteState::Offers;
         return outcome;
     }
+    auto blocked = [&outcome] {
+        outcome.m_nState = SiteState::Blocked;
+        outcome.m_strDetail = "verification required";
+        return outcome;
+    };
     if (e.nFetches > 0) {
         if (e.fetch.m_bTimedOut) {
             outcome.m_nState = SiteState::TimedOut;
             return outcome;
         }
+        // Sites refuse heavy use with a verification page, sometimes under
+        // 403 or 429: the page says which, not the status alone.
+        const bool refusal = e.fetch.m_nHttpStatus == 403 || e.fetch.m_nHttpStatus == 429;
+        if (e.pageSign == PageSign::Challenge && (refusal || !e.fetch.Failed()))
+            return blocked();
         if (!e.fetch.m_strError.empty())
             return fail(e.fetch.m_strError);
         if (e.fetch.m_bUnreadable)
             return fail("unreadable reply");
     } else {
+        const bool refusal = e.strPageError == "HTTP 403" || e.strPageError == "HTTP 429";
+        if (e.pageSign == PageSign::Challenge && (refusal || !e.bErrorPage) && !e.bPageUnreadable)
+            return blocked();
         if (e.bErrorPage)
             return fail(e.strPageError.empty() ? "error page" : e.strPageError);
         if (e.bPageUnreadable)
@@ -31,6 +44,8 @@ CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
     }
     if (e.nUnreadablePrices > 0)
         return fail("unreadable prices: " + std::to_string(e.nUnreadablePrices));
+    if (e.pageSign != PageSign::NoFlights)
+        return fail("page not recognised");
     outcome.m_nState = SiteState::None;
     return outcome;
 }

@@ -328,6 +328,8 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
     const std::string site = request.m_strSite;
     SiteProgress& progress = m_siteProgress[{ &record, site }];
     progress.sofar = progress.bEnded ? CombineSiteOutcomes(progress.sofar, worker->m_requestEnd) : worker->m_requestEnd;
+    if (worker->m_requestEnd.m_nState == SiteState::Blocked)
+        m_blockedBy[{ &record, site }] = worker;
     progress.bEnded = true;
 
     if (m_bSerialRepeats) {
@@ -426,18 +428,26 @@ void SearchController::StopUnfinishedSites()
     m_siteProgress.clear();
 }
 
-bool SearchController::RetrySite(const std::string& resultFile, const std::string& site)
+CFarewiseInfo* SearchController::FindStarted(const std::string& resultFile)
 {
-    if (m_bSearching)
-        return false;
     auto found = std::find_if(
         m_listStarted.begin(), m_listStarted.end(), [&](const auto& r) { return r->m_strResultFile == resultFile; });
-    if (found == m_listStarted.end())
+    return found == m_listStarted.end() ? nullptr : found->get();
+}
+
+bool SearchController::RetrySite(const std::string& resultFile, const std::string& site)
+{
+    if (m_bSearching || m_pVerifying != nullptr)
         return false;
-    CFarewiseInfo& record = **found;
-    CSiteOutcome* outcome = record.SiteOutcome(site);
+    CFarewiseInfo* record = FindStarted(resultFile);
+    const CSiteOutcome* outcome = record ? record->SiteOutcome(site) : nullptr;
     if (outcome == nullptr || !SiteUnanswered(outcome->m_nState))
         return false;
+    return AskSiteAgain(*record, site, nullptr);
+}
+
+bool SearchController::AskSiteAgain(CFarewiseInfo& record, const std::string& site, SearchWorker* first)
+{
     CFarewiseInfo plan(record.m_strDepCity, record.m_strArrCity, record.m_strDepCode, record.m_strArrCode,
         record.m_strDate, site + "&");
     BuildSearchPlan(plan);
@@ -446,13 +456,77 @@ bool SearchController::RetrySite(const std::string& resultFile, const std::strin
         requests.push_back(std::move(*request));
     if (requests.empty())
         return false;
-    *outcome = CSiteOutcome();
+    *record.SiteOutcome(site) = CSiteOutcome();
+    m_blockedBy.erase({ &record, site });
     PrepareHandOut(record, std::move(requests), false);
     m_bSearching = true;
     m_pCurrent = &record;
+    // A site asked again after its check goes first to the worker whose
+    // cookies passed it.
+    AssignNextRequest(first);
     const SiteInfo* row = FindSite(site);
     StartWorkers(row != nullptr && row->m_bExtraWorker);
     return true;
+}
+
+SearchWorker* SearchController::BeginVerification(const std::string& resultFile, const std::string& site)
+{
+    if (m_bSearching || m_pVerifying != nullptr)
+        return nullptr;
+    CFarewiseInfo* record = FindStarted(resultFile);
+    const CSiteOutcome* outcome = record ? record->SiteOutcome(site) : nullptr;
+    if (outcome == nullptr || outcome->m_nState != SiteState::Blocked)
+        return nullptr;
+    CFarewiseInfo plan(record->m_strDepCity, record->m_strArrCity, record->m_strDepCode, record->m_strArrCode,
+        record->m_strDate, site + "&");
+    BuildSearchPlan(plan);
+    auto request = plan.m_listUrls.RemoveHead();
+    if (!request)
+        return nullptr;
+    // The worker whose page met the check, when it is known.
+    auto blocked = m_blockedBy.find({ record, site });
+    SearchWorker* worker = blocked != m_blockedBy.end() ? blocked->second : m_workers[0];
+    if (worker == nullptr)
+        return nullptr;
+    m_pVerifying = worker;
+    m_pVerifyRecord = record;
+    m_strVerifySite = site;
+    worker->m_pSearch = record;
+    worker->m_request = std::move(*request);
+    worker->m_tStart = 0;
+    worker->m_bBusy = true;
+    worker->m_bVerifying = true;
+    worker->StartRequest(Setting("neutral_site"));
+    return worker;
+}
+
+void SearchController::CancelVerification()
+{
+    SearchWorker* worker = m_pVerifying;
+    if (worker == nullptr)
+        return;
+    m_pVerifying = nullptr;
+    worker->m_bVerifying = false;
+    worker->Stop();
+    worker->m_bBusy = false;
+    if (m_fnVerificationEnded)
+        m_fnVerificationEnded(false);
+}
+
+void SearchController::OnVerificationLeft(SearchWorker* worker)
+{
+    if (worker != m_pVerifying)
+        return;
+    m_pVerifying = nullptr;
+    if (m_fnVerificationEnded)
+        m_fnVerificationEnded(true);
+    // Said first: the answer may come before the hand-out returns.
+    CFarewiseInfo& record = *m_pVerifyRecord;
+    m_pPage->CallScript("setsiteoutcome", { PageFiles(record), m_strVerifySite, "pending", "0", "", "" });
+    // The same worker asks first, with the cookies the check left.
+    if (!AskSiteAgain(record, m_strVerifySite, worker))
+        m_pPage->CallScript(
+            "setsiteoutcome", { PageFiles(record), m_strVerifySite, "blocked", "0", "", "verification required" });
 }
 
 void SearchController::FinishSearch()
@@ -483,6 +557,7 @@ void SearchController::RerunRequest(SearchWorker* worker)
 
 void SearchController::StopWorkers()
 {
+    CancelVerification();
     for (SearchWorker* w : m_workers) {
         if (!w)
             continue;
@@ -496,6 +571,7 @@ void SearchController::StopWorkers()
 
 void SearchController::ClearSearches()
 {
+    m_blockedBy.clear();
     m_listSearches.clear();
     m_listStarted.clear();
     m_siteProgress.clear();

@@ -43,6 +43,17 @@ public:
     // whose airline page is `resultFile`), when that site timed out or
     // failed. False when there is nothing to ask again.
     bool RetrySite(const std::string& resultFile, const std::string& site);
+    // Lets a person pass the check of a site that was blocked in one record
+    // of the finished search (the record whose airline page is `resultFile`):
+    // its worker loads the site's request again, for the page to be shown.
+    // The worker, or null when there is nothing to pass.
+    SearchWorker* BeginVerification(const std::string& resultFile, const std::string& site);
+    // The person gave up: the worker stops, the site stays blocked.
+    void CancelVerification();
+    // Called when a check shown to a person ends: passed (the page has left
+    // it; the site is asked again right after) or not (given up, or a new
+    // search or the close took the worker back).
+    std::function<void(bool passed)> m_fnVerificationEnded;
     // Every site still waiting for an answer ends as stopped.
     void StopUnfinishedSites();
     // The 5-second tick: every worker checks its time-out.
@@ -50,6 +61,7 @@ public:
 
     void AssignNextRequest(SearchWorker* worker);
     void OnWorkerDone(SearchWorker* worker) override;
+    void OnVerificationLeft(SearchWorker* worker) override;
     void RerunRequest(SearchWorker* worker);
     void StopWorkers();
     void ClearSearches();
@@ -91,6 +103,9 @@ private:
     using SiteKey = std::pair<const CFarewiseInfo*, std::string>;
 
     void FinishSearch();
+    CFarewiseInfo* FindStarted(const std::string& resultFile);
+    // Hands a site's requests for a record out again, starting with `first`.
+    bool AskSiteAgain(CFarewiseInfo& record, const std::string& site, SearchWorker* first);
     // Puts the Pudong twins beside their Hongqiao requests and the longest
     // chains first (after one short chain when `shortFirst`, so that the first
     // offer comes soon); counts every site's requests.
@@ -120,4 +135,10 @@ private:
     std::map<SiteKey, SiteProgress> m_siteProgress;
     // Requests under way per site, against m_nPerSiteCap.
     std::map<std::string, int> m_underWay;
+    // The worker whose request a site blocked, per record (its page saw the check).
+    std::map<SiteKey, SearchWorker*> m_blockedBy;
+    // The worker showing a check to a person, and for which record and site.
+    SearchWorker* m_pVerifying = nullptr;
+    CFarewiseInfo* m_pVerifyRecord = nullptr;
+    std::string m_strVerifySite;
 };

@@ -70,7 +70,15 @@ void SearchWorker::Stop()
 
 void SearchWorker::StartRequest(const std::string& neutralAddress)
 {
+    if (m_bVerifying) {
+        // The site's own answer, a directly asked one's too: that is where its check is.
+        ++m_nGeneration;
+        m_pageSign = PageSign::Unknown;
+        NavigateTo(m_request.m_strUrl, NavigateFlags::kNoHistory, m_request.m_strHeaders, m_request.m_strPostData);
+        return;
+    }
     ++m_nGeneration;
+    m_nChainPages = m_request.m_nPages;
     m_nNeutralReloads = 0;
     m_fetchStatus = FetchStatus();
     m_nFetches = 0;
@@ -95,6 +103,15 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
     // belongs to nobody: parsing it would report the request twice.
     if (!m_bBusy)
         return;
+    if (m_bVerifying) {
+        if (ShowsChallenge(page))
+            return;
+        m_bVerifying = false;
+        m_bBusy = false;
+        if (m_hOwner)
+            m_hOwner->OnVerificationLeft(this);
+        return;
+    }
 
     // A crashed page counts as an error page: the retry limits below bound
     // what follows, so a crash never hangs a request.
@@ -103,7 +120,8 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         // The neutral page of a direct site failed: load it again without using
         // up the request's retries, but not for ever.
         if (m_nNeutralReloads >= kMaxNeutralReloads) {
-            GiveUp(SiteState::Failed, "neutral page unavailable");
+            GiveUp(SiteState::Failed,
+                "neutral page unavailable" + (page.strErrorDetail.empty() ? "" : ": " + page.strErrorDetail));
             return;
         }
         ++m_nNeutralReloads;
@@ -117,9 +135,15 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
     if (errorPage && m_request.m_nRetries > 0) {
         m_pBrowser->Stop();
         m_tStart = m_pClock->Now();
+        // The chain starts again from its first page.
+        m_request.m_nPages = m_nChainPages;
         StartRequest(Setting("neutral_site"));
         return;
     }
+    // An error page or garbage on any page of a chain ends the request now:
+    // the page the chain waits for will never follow it.
+    if (errorPage || page.bUnreadable)
+        m_request.m_nPages = 1;
     if (m_request.m_nPages >= 2) {
         const SiteInfo* site = FindSite(m_request.m_strSite);
         const char* finalTitle = site ? site->m_szFinalTitle : nullptr;
@@ -163,6 +187,10 @@ void SearchWorker::RunParserInBackground()
         real.m_strDepCity, real.m_strArrCity, real.m_strDepCode, real.m_strArrCode, real.m_strDate, real.m_strSites);
     detached->m_request = m_request;
     detached->m_pSearch = scratch.get();
+    if (const SiteInfo* site = FindSite(m_request.m_strSite); site != nullptr && m_fnCookies) {
+        std::string host = Setting(std::string(site->m_szSlug) + ".search_host");
+        detached->m_strCookies = m_fnCookies(host.substr(0, host.find(':')));
+    }
     m_pRunner->Run([detached]() { ParseSiteResult(*detached); },
         [this, detached, scratch, generation]() {
             // Stopped, timed out or given another request meanwhile:
@@ -174,9 +202,26 @@ void SearchWorker::RunParserInBackground()
             MergeInto(*m_pSearch, *scratch);
             m_fetchStatus = detached->m_fetchStatus;
             m_nFetches = detached->m_nFetches;
+            m_pageSign = detached->m_pageSign;
             m_bBusy = false;
             NotifyOwnerDone();
         });
+}
+
+bool SearchWorker::ShowsChallenge(const LoadedPage& page) const
+{
+    if (page.load != PageLoad::kLoaded || m_pSearch == nullptr)
+        return false;
+    CFarewiseInfo scratch(m_pSearch->m_strDepCity, m_pSearch->m_strArrCity, m_pSearch->m_strDepCode,
+        m_pSearch->m_strArrCode, m_pSearch->m_strDate, m_pSearch->m_strSites);
+    CSavedPageWorker probe;
+    probe.m_request = m_request;
+    probe.m_pSearch = &scratch;
+    probe.m_pDocument = page.pDocument;
+    // A directly asked site's reply, shown as a page here.
+    probe.m_strReply = page.strText;
+    ParseSiteResult(probe);
+    return probe.m_pageSign == PageSign::Challenge;
 }
 
 void SearchWorker::GiveUp(SiteState state, const std::string& detail)
@@ -194,7 +239,7 @@ void SearchWorker::GiveUp(SiteState state, const std::string& detail)
 
 void SearchWorker::OnCheckTimeout()
 {
-    if (m_tStart == 0 || !m_bBusy)
+    if (m_tStart == 0 || !m_bBusy || m_bVerifying)
         return;
     int64_t elapsed = m_pClock->Now() - m_tStart;
     if (elapsed > kTimeoutSeconds)

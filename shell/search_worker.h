@@ -9,6 +9,7 @@
 #include "shell_interfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     virtual ~IWorkerOwner() = default;
     // WM_USER+101: the worker finished its request (parsed, timed out or given up).
     virtual void OnWorkerDone(SearchWorker* worker) = 0;
+    // A worker showing a site's check to a person loaded a page that is no
+    // verification page: the check was passed (or the site asks no more).
+    virtual void OnVerificationLeft(SearchWorker* worker) { (void)worker; }
 };
 
 // How the browser ended a page load.
@@ -40,6 +44,9 @@ struct LoadedPage {
     std::string strErrorDetail;
     // The page is no text a site sends (see LooksUnreadable).
     bool bUnreadable = false;
+    // The page as a direct download reads a reply (GBK); only while a person
+    // passes a site's check, where a directly asked site's answer is shown.
+    std::string strText;
     std::shared_ptr<HtmlDocument> pDocument;
 };
 
@@ -71,20 +78,30 @@ public:
     int64_t m_tStart = 0;
     // Runs direct downloads off the window's thread; none: run them in place.
     IBackgroundRunner* m_pRunner = nullptr;
+    // The browser's cookies for a host ("a=1; b=2"), which the direct
+    // downloads send too: a check passed in the browser holds for them.
+    std::function<std::string(const std::string& host)> m_fnCookies;
     // Grows whenever the worker's request is given up or replaced, so that a
     // download still under way for an older request is thrown away.
     uint64_t m_nGeneration = 0;
     // How the request ended, for the owner's OnWorkerDone.
     CSiteOutcome m_requestEnd;
+    // The page shows a site's check to a person: it never times out, and its
+    // pages are only looked at until one is no verification page.
+    bool m_bVerifying = false;
 
 private:
     void RunParserInBackground();
+    // Whether the site's parser reads `page` as a verification page; nothing reaches a record.
+    bool ShowsChallenge(const LoadedPage& page) const;
     void GiveUp(SiteState state, const std::string& detail);
 
     IBrowserBackend* m_pBrowser;
     const IClock* m_pClock;
     std::shared_ptr<HtmlDocument> m_pDocument;
     int m_nNeutralReloads = 0;
+    // The pages of the request's chain, for a retry that starts it again.
+    int m_nChainPages = 1;
     // The page handed to the parser, and the record's offers (appended, and
     // dropped for their price) before it ran.
     LoadedPage m_parsedPage;

@@ -4,39 +4,11 @@
 #include "home_update.h"
 #include "price_shift.h"
 
-#include "platform/html_escape.h"
 #include "platform/settings.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
 
-#include <cctype>
-
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// Form decoding: "+" is a space, "%XX" a byte; a broken escape stays as it is.
-std::string FormDecoded(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string SimplePage(const std::string& title, const std::string& body)
 {
@@ -150,23 +122,6 @@ bool BuildBookingRedirect(
     }
     // A form search: a page that posts the same fields, in the page's own
     // encoding, so the site gets the bytes the search plan would send.
-    std::string fields;
-    std::string_view body = request.m_strPostData;
-    while (!body.empty()) {
-        size_t amp = body.find('&');
-        std::string_view pair = body.substr(0, amp);
-        body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
-        if (pair.empty())
-            continue;
-        size_t eq = pair.find('=');
-        std::string name = FormDecoded(pair.substr(0, eq));
-        std::string value = eq == std::string_view::npos ? std::string() : FormDecoded(pair.substr(eq + 1));
-        fields += "<input type=\"hidden\" name=\"" + EscapeHtml(name) + "\" value=\"" + EscapeHtml(value) + "\">";
-    }
-    *page = SimplePage("正在转到" + company,
-        "<form id=\"goair\" method=\"post\" accept-charset=\"GBK\" action=\"" + EscapeHtml(request.m_strUrl) + "\">"
-            + fields
-            + "<noscript><input type=\"submit\" value=\"继续\"></noscript></form>"
-              "<script type=\"text/javascript\">document.getElementById('goair').submit();</script>");
+    *page = AutoPostPage("正在转到" + company, request.m_strUrl, request.m_strPostData);
     return true;
 }

@@ -65,32 +65,37 @@ std::vector<CGeneratedFlight> CSiteOffers::Shifted(std::vector<CGeneratedFlight>
     return flights;
 }
 
+void AnswerPriceShiftControl(const SiteContext& context, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string site = SiteContext::Param(req, "site");
+    int delta = 0;
+    std::vector<std::string> keys;
+    if (site == "all") {
+        keys.assign(SitePlanOrder().begin(), SitePlanOrder().end());
+    } else {
+        const std::string gbk = GbkFromUtf8(site);
+        for (const std::string& key : SitePlanOrder())
+            if (key == gbk)
+                keys.push_back(key);
+    }
+    nlohmann::json answer;
+    if (keys.empty() || !context.m_pPriceShifts) {
+        res.status = 400;
+        answer = { { "error", "site wants a site key or all" } };
+    } else if (!ParsePriceShift(SiteContext::Param(req, "delta"), &delta)) {
+        res.status = 400;
+        answer = { { "error", "delta wants a whole number of yuan up to " + std::to_string(kMaxPriceShift) } };
+    } else {
+        for (const std::string& key : keys)
+            context.m_pPriceShifts->Set(key, delta);
+        answer = { { "site", site == "all" ? site : Utf8FromGbk(keys.front()) }, { "delta", delta } };
+    }
+    res.set_content(answer.dump(), "application/json");
+}
+
 void InstallPriceShiftControl(httplib::Server& server, const SiteContext& context)
 {
     server.Post(kPriceShiftControlPath, [&context](const httplib::Request& req, httplib::Response& res) {
-        const std::string site = SiteContext::Param(req, "site");
-        int delta = 0;
-        std::vector<std::string> keys;
-        if (site == "all") {
-            keys.assign(SitePlanOrder().begin(), SitePlanOrder().end());
-        } else {
-            const std::string gbk = GbkFromUtf8(site);
-            for (const std::string& key : SitePlanOrder())
-                if (key == gbk)
-                    keys.push_back(key);
-        }
-        nlohmann::json answer;
-        if (keys.empty() || !context.m_pPriceShifts) {
-            res.status = 400;
-            answer = { { "error", "site wants a site key or all" } };
-        } else if (!ParsePriceShift(SiteContext::Param(req, "delta"), &delta)) {
-            res.status = 400;
-            answer = { { "error", "delta wants a whole number of yuan up to " + std::to_string(kMaxPriceShift) } };
-        } else {
-            for (const std::string& key : keys)
-                context.m_pPriceShifts->Set(key, delta);
-            answer = { { "site", site == "all" ? site : Utf8FromGbk(keys.front()) }, { "delta", delta } };
-        }
-        res.set_content(answer.dump(), "application/json");
+        AnswerPriceShiftControl(context, req, res);
     });
 }

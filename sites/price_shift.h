@@ -55,3 +55,6 @@ private:
 // POST kPriceShiftControlPath?site=SITE&delta=N on the home site; SITE is a
 // site key in UTF-8 or "all".
 void InstallPriceShiftControl(httplib::Server& server, const SiteContext& context);
+// The same answer for a request the server library would refuse before
+// routing: a POST without a body (no Content-Length), as `curl -X POST` sends.
+void AnswerPriceShiftControl(const SiteContext& context, const httplib::Request& req, httplib::Response& res);

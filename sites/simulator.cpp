@@ -5,6 +5,8 @@
 #include "home_update.h"
 #include "platform/gbk.h"
 #include "platform/settings.h"
+#include "platform/site_registry.h"
+#include "price_shift.h"
 #include "requests/search_plan.h"
 #include "site_table.h"
 
@@ -48,6 +50,9 @@ const char kUsage[]
       u8"  --garbage SITE             SITE answers random bytes that are no page\n"
       u8"  --huge SITE                SITE's pages grow by several megabytes\n"
       u8"  --price-shift SITE=DELTA   add DELTA yuan (negative lowers) to every fare SITE offers\n"
+      u8"  --layout SITE              serve SITE's result pages and replies in a changed layout its parser does not know\n"
+      u8"  --challenge SITE           answer SITE's searches with a verification page (安全验证) until its code is typed\n"
+      u8"                             in; with --status for the same site the page has that status (403, 429)\n"
       u8"  --help                     show this text and exit\n"
       u8"  --version                  show the version and build date and exit\n"
       u8"SITE is a site key (春秋航空 ... 艺龙), home or all (home sells no fares to shift).\n"
@@ -116,6 +121,13 @@ void WaitUntilRunning(const httplib::Server& server)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The server library wants a POST to say how long its body is and answers
+// one that does not with an empty 400 before any route sees it.
+bool IsBodilessPost(const httplib::Request& req)
+{
+    return req.method == "POST" && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
+}
+
 void CloseWithReset(int fd)
 {
     linger lg { 1, 0 };
@@ -129,6 +141,7 @@ struct CSiteSimulator::Endpoint {
     std::string strKey; // site key or kHomeSiteKey
     SiteInstallFunction pfnInstall = nullptr;
     CSiteFaults faults;
+    CChallenge challenge; // with faults.m_bChallenge
     SiteContext context;
     std::unique_ptr<httplib::Server> server; // absent for a site that resets
     int nRawSocket = -1; // the resetting site's own listener
@@ -160,7 +173,7 @@ bool ParseSimulatorArguments(
             continue;
         }
         static const char* const kWithValue[] = { "--base-port", "--manifest", "--latency", "--hang", "--reset",
-            "--status", "--garbage", "--huge", "--price-shift", "--settings" };
+            "--status", "--garbage", "--huge", "--price-shift", "--settings", "--layout", "--challenge" };
         bool known = false;
         for (const char* name : kWithValue)
             known = known || option == name;
@@ -233,8 +246,11 @@ bool ParseSimulatorArguments(
             site = value.substr(0, eq);
         }
         const std::vector<std::string> keys = SiteKeysOf(site);
-        if (keys.empty()) {
-            *error = "unknown site '" + site + "' for " + option + " (a site key, home or all)";
+        // The home site sells no fares: nothing to lay out or to guard.
+        const bool searchesOnly = option == "--layout" || option == "--challenge";
+        if (keys.empty() || (searchesOnly && site == kHomeSiteKey)) {
+            *error = "unknown site '" + site + "' for " + option
+                + (searchesOnly ? " (a site key or all)" : " (a site key, home or all)");
             return false;
         }
         for (const std::string& key : keys) {
@@ -249,6 +265,10 @@ bool ParseSimulatorArguments(
                 f.m_bReset = true;
             else if (option == "--garbage")
                 f.m_bGarbage = true;
+            else if (option == "--layout")
+                f.m_bLayout = key != kHomeSiteKey;
+            else if (option == "--challenge")
+                f.m_bChallenge = key != kHomeSiteKey;
             else
                 f.m_bHuge = true;
         }
@@ -406,7 +426,8 @@ void CSiteSimulator::Install(Endpoint& endpoint)
                 res.status = 503;
                 return httplib::Server::HandlerResponse::Handled;
             }
-            if (f.m_nStatus > 0) {
+            // A guarded site gives its verification page that status instead.
+            if (f.m_nStatus > 0 && !f.m_bChallenge) {
                 const std::string code = std::to_string(f.m_nStatus);
                 res.status = f.m_nStatus;
                 res.set_content("<html><head><title>" + code + "</title></head><body><h1>" + code
@@ -419,6 +440,13 @@ void CSiteSimulator::Install(Endpoint& endpoint)
                 res.status = 200;
                 res.set_content(GarbageBytes(), "text/html; charset=GBK");
                 closeIfBody();
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (ep->strKey == kHomeSiteKey && IsBodilessPost(req) && req.path.rfind("/control/", 0) == 0) {
+                if (req.path == kPriceShiftControlPath)
+                    AnswerPriceShiftControl(ep->context, req, res);
+                else
+                    ep->context.SendNotFound(res);
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
@@ -436,6 +464,8 @@ void CSiteSimulator::Install(Endpoint& endpoint)
         InstallHomeSite(server, endpoint.context);
     else if (endpoint.pfnInstall)
         endpoint.pfnInstall(server, endpoint.context);
+    if (endpoint.context.m_pChallenge)
+        InstallChallengeRoutes(server, endpoint.context, endpoint.challenge);
 }
 
 void CSiteSimulator::RunResetListener(Endpoint& endpoint)
@@ -526,6 +556,13 @@ bool CSiteSimulator::Start(std::string* error)
         c.m_pPriceShifts = &m_priceShifts;
         c.m_mapSiteHosts = hosts;
         c.m_bHuge = endpoint->faults.m_bHuge;
+        c.m_bLayout = endpoint->faults.m_bLayout;
+        if (endpoint->faults.m_bChallenge) {
+            const SiteInfo* site = FindSite(endpoint->strKey);
+            endpoint->challenge = CChallenge::Make(
+                site ? site->m_szSlug : "site", endpoint->faults.m_nStatus > 0 ? endpoint->faults.m_nStatus : 200);
+            c.m_pChallenge = &endpoint->challenge;
+        }
         c.m_fnStopping = [this] { return m_stop.IsRaised(); };
     }
 

@@ -2,6 +2,7 @@
 // The booking-site simulator: the sixteen booking sites and the home site,
 // one loopback port each, with faults injected per site on request.
 #pragma once
+#include "challenge.h"
 #include "offer_generator.h"
 #include "site_context.h"
 
@@ -27,6 +28,8 @@ struct CSiteFaults {
     int m_nStatus = 0; // every answer has this status and a small page
     bool m_bGarbage = false; // every answer is random bytes that are no HTML
     bool m_bHuge = false; // pages grow by several MB of filler
+    bool m_bLayout = false; // result pages and replies in a changed layout
+    bool m_bChallenge = false; // searches get a verification page until it is passed
 };
 
 struct CSimulatorOptions {

@@ -63,6 +63,8 @@ void InstallAirChinaSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (!ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "中国国航", &query)) {
             c->SendUtf8Page(res, ErrorPage());

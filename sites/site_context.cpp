@@ -2,6 +2,7 @@
 #include "site_context.h"
 
 #include "platform/gbk.h"
+#include "platform/html_escape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,6 +105,60 @@ std::string WithHugeFiller(std::string_view body, const std::string& contentType
     return out;
 }
 
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Form decoding: "+" is a space, "%XX" a byte; a broken escape stays as it is.
+std::string FormDecoded(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string AutoPostPage(const std::string& title, const std::string& action, std::string_view formBody)
+{
+    std::string fields;
+    while (!formBody.empty()) {
+        size_t amp = formBody.find('&');
+        std::string_view pair = formBody.substr(0, amp);
+        formBody = amp == std::string_view::npos ? std::string_view() : formBody.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        size_t eq = pair.find('=');
+        std::string name = FormDecoded(pair.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? std::string() : FormDecoded(pair.substr(eq + 1));
+        fields += "<input type=\"hidden\" name=\"" + EscapeHtml(name) + "\" value=\"" + EscapeHtml(value) + "\">";
+    }
+    return "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=GBK\">"
+           "<title>"
+        + title
+        + "</title></head><body>"
+          "<form id=\"goair\" method=\"post\" accept-charset=\"GBK\" action=\""
+        + EscapeHtml(action) + "\">" + fields
+        + "<noscript><input type=\"submit\" value=\"继续\"></noscript></form>"
+          "<script type=\"text/javascript\">document.getElementById('goair').submit();</script>"
+          "</body></html>\n";
+}
+
 std::string SiteContext::Address(std::string_view pathAndQuery) const
 {
     return "http://" + m_strHost + std::string(pathAndQuery);
@@ -166,5 +221,13 @@ bool IsAirportCode(const std::string& code)
     for (char c : code)
         if (!std::isupper(static_cast<unsigned char>(c)))
             return false;
+    return true;
+}
+
+bool SiteContext::Challenged(const httplib::Request& req, httplib::Response& res) const
+{
+    if (!m_pChallenge || m_pChallenge->HasPass(req))
+        return false;
+    SendChallengePage(*this, *m_pChallenge, req, res);
     return true;
 }

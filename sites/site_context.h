@@ -5,6 +5,7 @@
 // simulator inserts its oversized-page filler when a test asks for it, so a
 // site's own code never deals with injected faults.
 #pragma once
+#include "challenge.h"
 #include "offer_generator.h"
 #include "price_shift.h"
 
@@ -29,11 +30,20 @@ public:
     std::map<std::string, std::string> m_mapSiteHosts;
     // Set by the simulator for `--huge`: pages grow by several MB of filler.
     bool m_bHuge = false;
+    // Set by the simulator for `--challenge`: a search without the site's
+    // pass cookie is answered with the verification page.
+    const CChallenge* m_pChallenge = nullptr;
+    // Set by the simulator for `--layout`: result pages and replies in a
+    // changed layout.
+    bool m_bLayout = false;
     // True once the simulator is stopping; a long answer ends early then.
     std::function<bool()> m_fnStopping;
 
     // The generator's offers as this site sells them, with its price shift.
     CSiteOffers Offers() const { return CSiteOffers(*m_pOffers, m_pPriceShifts ? m_pPriceShifts->Get(m_strSite) : 0); }
+    // With `--challenge` and no pass: answers `req` with the verification
+    // page and gives true. Every search handler asks this first.
+    bool Challenged(const httplib::Request& req, httplib::Response& res) const;
     // "http://" + host + pathAndQuery of this site.
     std::string Address(std::string_view pathAndQuery) const;
 
@@ -57,6 +67,10 @@ public:
 bool IsFormPost(const httplib::Request& req);
 // Three capital letters, as every site's search form sends an airport.
 bool IsAirportCode(const std::string& code);
+
+// A page (GBK) that posts the fields of a percent-encoded form body to
+// `action` at once, in GBK, so the site gets the bytes it was sent before.
+std::string AutoPostPage(const std::string& title, const std::string& action, std::string_view formBody);
 
 // The text of the page a site gives for a path it does not serve.
 inline constexpr const char kNoSuchPageText[] = "no such page";

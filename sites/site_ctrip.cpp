@@ -118,6 +118,8 @@ void InstallCtripSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "flightway") != "Single"
             || !ReadAgentRouteQuery(req, "homecity", "destcity1", "DDatePeriod1", &query)) {

@@ -76,6 +76,8 @@ void InstallEasternSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "tripType") != "0"
             || !ReadRouteQuery(req, "orgCity1", "dstCity1", "takeoffDate1", "东方航空", &query)) {

@@ -121,6 +121,8 @@ void InstallElongSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "g") != "result" || SiteContext::Param(req, "FLY_TYPE") != "0"
             || !ReadAgentRouteQuery(req, "DEPART_CITY", "DEST_CITY", "FLY_DATE", &query)) {

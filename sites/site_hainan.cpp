@@ -91,6 +91,8 @@ void InstallHainanSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "queryModel") != "mixquery"
             || !ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "海南航空", &query)) {
@@ -100,6 +102,8 @@ void InstallHainanSite(httplib::Server& server, const SiteContext& context)
         c->SendUtf8Page(res, WaitingPage(query));
     });
     server.Get(kResultPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (!ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "海南航空", &query)) {
             c->SendUtf8Page(res, ErrorPage());

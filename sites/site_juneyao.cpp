@@ -72,6 +72,8 @@ void InstallJuneyaoSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "travelType") != "0"
             || !ReadRouteQuery(req, "departure", "arrival", "takeoffDate", "吉祥航空", &query)) {

@@ -59,6 +59,8 @@ void InstallShanghaiSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "FlightCompany") != "FM"
             || !ReadRouteQuery(req, "DepCode", "DesCode", "DepDate", "上海航空", &query)) {

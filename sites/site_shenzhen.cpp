@@ -85,6 +85,8 @@ void InstallShenzhenSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Post(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         // The search form's fields, read as the site reads them: the city
         // fields carry the code and the name ("PEK;S-北京").
         httplib::Request fields;
@@ -100,6 +102,8 @@ void InstallShenzhenSite(httplib::Server& server, const SiteContext& context)
         c->SendUtf8Page(res, WaitingPage(query));
     });
     server.Get(kResultPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (!ReadResultQuery(req, &query)) {
             c->SendUtf8Page(res, TipPage());

@@ -75,6 +75,8 @@ void InstallSichuanSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Post(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         // The page is only run as the post-back of its own search form: the
         // form's content type and its page state must come with it.
         if (!IsFormPost(req) || !req.has_param("__VIEWSTATE")) {

@@ -75,9 +75,13 @@ void InstallSouthernSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
-    server.Get(kFlightsPagePath,
-        [c](const httplib::Request&, httplib::Response& res) { c->SendUtf8Page(res, FlightsPage()); });
+    server.Get(kFlightsPagePath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (!c->Challenged(req, res))
+            c->SendUtf8Page(res, FlightsPage());
+    });
     server.Post(kDetailPattern, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         // Only the flight page's script asks here; a plain visit is sent back
         // to the page.
         if (req.get_header_value("x-requested-with") != "XMLHttpRequest") {

@@ -72,6 +72,8 @@ void InstallSpringSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         COfferQuery query;
         if (SiteContext::Param(req, "IF_RETURN") != "N"
             || !ReadRouteQuery(req, "FLY_CITY", "ARRIVE_CITY", "FLY_TIME", "春秋航空", &query)) {

@@ -117,9 +117,13 @@ void InstallPlatformSite(httplib::Server& server, const SiteContext& context, co
     const std::string code = prefix;
     InstallSiteAssets(server, context, style.m_szAssetRoot);
     server.Get(kSearchPagePath, [c, &style](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         c->SendUtf8Page(res, SearchPage(style, req));
     });
     server.Post(kResultPath, [c, airline, code](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         if (!IsPlatformScriptRequest(req, *c)) {
             c->SendReply(res, ErrorReply("会话已过期，请重新查询。"), kJsonType, 403);
             return;

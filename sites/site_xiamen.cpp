@@ -98,6 +98,8 @@ void InstallXiamenSite(httplib::Server& server, const SiteContext& context)
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
     const SiteContext* c = &context;
     server.Post(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
+        if (c->Challenged(req, res))
+            return;
         if (!IsFormPost(req)) {
             c->SendUtf8Page(res, ErrorPage("请求格式错误，请从首页重新查询。"), 400);
             return;

@@ -13,6 +13,7 @@
 #include "shell/app_startup.h"
 #include "shell/offer_export.h"
 #include "shell/price_view.h"
+#include "verify_window.h"
 #include "watch_panel.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ extern const std::size_t farewise_splash_page_size;
 namespace {
 
 const char* const kPageIds[] = { "ButtonOK", "ButtonCancel", "ButtonSearch", "ButtonStop", "ButtonSKB", "ButtonUpdate",
-    "ButtonBBS", "ButtonStatic", "ButtonRetry", "ButtonMonth" };
+    "ButtonBBS", "ButtonStatic", "ButtonRetry", "ButtonMonth", "ButtonVerify" };
 
 QString BridgeScriptSource()
 {
@@ -165,6 +166,10 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     m_pBridge->m_fnHistory = [this]() -> CSearchHistory* { return &m_history; };
     m_pBridge->m_pHistoryClock = &m_historyClock;
     m_pController->SetHistory(&m_history);
+    m_pController->m_fnVerificationEnded = [this](bool) {
+        if (m_pVerifyWindow)
+            m_pVerifyWindow->Finish();
+    };
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
     InstallBridge();
     m_pWatches = new CWatchPanel(
@@ -182,6 +187,8 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
 
 CFarewiseWindow::~CFarewiseWindow()
 {
+    // Before the workers' pages go: it shows one of them.
+    delete m_pVerifyWindow;
     qApp->removeEventFilter(this);
     SetPageWarningHandler(nullptr);
     m_timer.stop();
@@ -472,6 +479,8 @@ void CFarewiseWindow::OnClick(const QString& id)
         OnCompanion();
     else if (id == QLatin1String("ButtonRetry"))
         OnRetry();
+    else if (id == QLatin1String("ButtonVerify"))
+        OnVerify();
     // ButtonOK, ButtonCancel and ButtonBBS do nothing: the window stays open.
 }
 
@@ -608,4 +617,27 @@ void CFarewiseWindow::OnRetry()
         return;
     // The page names the record by its airline page's address.
     m_pController->RetrySite(PathFromFileUrl(value.substr(comma + 1)), value.substr(0, comma));
+}
+
+void CFarewiseWindow::OnVerify()
+{
+    const std::string value = GetElementValue("RetryInputInfo");
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos || m_pVerifyWindow || !m_pWorkers)
+        return;
+    const std::string site = value.substr(0, comma);
+    SearchWorker* worker = m_pController->BeginVerification(PathFromFileUrl(value.substr(comma + 1)), site);
+    if (worker == nullptr)
+        return;
+    QWebEnginePage* page = m_pWorkers->PageOf(worker);
+    if (page == nullptr) {
+        m_pController->CancelVerification();
+        return;
+    }
+    // The worker's own page, so the check is passed with its cookies.
+    m_pVerifyWindow = new CVerifyWindow(page, QStringFromGbk(site), this);
+    m_pVerifyWindow->m_fnGivenUp = [this] { m_pController->CancelVerification(); };
+    m_pVerifyWindow->show();
+    m_pVerifyWindow->raise();
+    m_pVerifyWindow->activateWindow();
 }

@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "shell/search_controller.h"
 #include "shell/update_check.h"
+#include "verify_window.h"
 #include "web_page.h"
 #include "worker_set.h"
 
@@ -107,6 +108,10 @@ public:
     void OnStatic();
     // "重试" on a site chip: "SITE,RESULT-FILE" in "RetryInputInfo".
     void OnRetry();
+    // "去验证" on a blocked site's chip: "SITE,RESULT-FILE" in "RetryInputInfo".
+    void OnVerify();
+    // The window of a site's check while one is shown.
+    CVerifyWindow* VerifyWindow() const { return m_pVerifyWindow; }
     void LaunchUpdater();
 
     // Writes the offers of the record whose airline page is `resultFile` to a
@@ -171,4 +176,5 @@ private:
     QLocalServer* m_pInstanceServer = nullptr;
     // The watched trips of the page and their background runs.
     CWatchPanel* m_pWatches = nullptr;
+    QPointer<CVerifyWindow> m_pVerifyWindow;
 };

@@ -114,6 +114,7 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
     m_pPage->setUrlRequestInterceptor(m_pInterceptor);
     connect(m_pPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loads.Started();
             m_nHttpStatus = 0;
             m_nNetError = 0;
             m_strLoadError.clear();
@@ -130,13 +131,13 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
         [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
 }
 
-CWorkerBrowser::~CWorkerBrowser() { ++m_nLoad; }
+CWorkerBrowser::~CWorkerBrowser() { m_loads.Reset(); }
 
 // A hidden page's history is never shown, so the flags change nothing here.
 void CWorkerBrowser::Navigate(
     const std::string& url, NavigateFlags, const std::string& headers, const std::string& body)
 {
-    ++m_nLoad;
+    m_loads.Reset();
     // Addresses carry percent-encoded GBK bytes: keep them exactly as they are.
     QWebEngineHttpRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode));
     QByteArray referer;
@@ -168,17 +169,20 @@ void CWorkerBrowser::Navigate(
 
 void CWorkerBrowser::Stop()
 {
-    ++m_nLoad;
+    m_loads.Reset();
     m_pPage->triggerAction(QWebEnginePage::Stop);
 }
 
 void CWorkerBrowser::OnLoadFinished(bool ok)
 {
-    const quint64 load = m_nLoad;
+    // Decided now: by the time the document arrives, the next load may have started.
+    const uint64_t load = m_loads.Ended();
+    if (load == 0)
+        return;
     const QString title = m_pPage->title();
     const QByteArray url = m_pPage->url().toEncoded();
     m_pPage->toHtml([this, load, ok, title, url](const QString& html) {
-        if (load != m_nLoad || m_pWorker == nullptr)
+        if (!m_loads.IsCurrent(load) || m_pWorker == nullptr)
             return;
         // The engine reports why a load failed just after it reports the end
         // of the load; by the time the document arrives, both are known.
@@ -199,6 +203,8 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
             return;
         }
         page.bUnreadable = LooksUnreadable(utf8);
+        if (m_pWorker->m_bVerifying)
+            page.strText = ReplyTextFromBytes(utf8);
         page.pDocument = HtmlDocument::Parse(utf8);
         m_pWorker->OnDocumentComplete(page);
     });
@@ -208,9 +214,9 @@ void CWorkerBrowser::OnRenderProcessTerminated()
 {
     // Deferred: the worker may load again at once, and the engine is still
     // inside its report of the crash.
-    const quint64 load = m_nLoad;
+    const uint64_t load = m_loads.Current();
     QTimer::singleShot(0, this, [this, load] {
-        if (load != m_nLoad || m_pWorker == nullptr)
+        if (!m_loads.IsCurrent(load) || m_pWorker == nullptr)
             return;
         LoadedPage page;
         page.load = PageLoad::kCrashed;

@@ -3,6 +3,7 @@
 // loads what the worker asks for, silently, and reports each finished page
 // with its document parsed into the program's document model.
 #pragma once
+#include "shell/load_gate.h"
 #include "shell/search_worker.h"
 
 #include <QObject>
@@ -50,6 +51,8 @@ public:
     ~CWorkerBrowser() override;
 
     void SetWorker(SearchWorker* worker) { m_pWorker = worker; }
+    // The worker's page, for showing it to a person.
+    QWebEnginePage* Page() const { return m_pPage; }
     void Navigate(
         const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body) override;
     void Stop() override;
@@ -61,9 +64,9 @@ private:
     CWorkerPage* m_pPage;
     CWorkerRequestInterceptor* m_pInterceptor;
     SearchWorker* m_pWorker = nullptr;
-    // Grows with each navigation and stop, so that late events of an earlier
-    // load are recognised and dropped.
-    quint64 m_nLoad = 0;
+    // Each navigation and stop gives up the loads before it: their late ends
+    // and documents are dropped.
+    CLoadGate m_loads;
     // Why the current load failed, as the engine reported it.
     int m_nHttpStatus = 0;
     int m_nNetError = 0;

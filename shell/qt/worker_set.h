@@ -7,12 +7,14 @@
 #include "shell/search_controller.h"
 #include "thread_pool_runner.h"
 
+#include <QNetworkCookie>
 #include <QObject>
 
 #include <memory>
 #include <vector>
 
 class CWorkerBrowser;
+class QWebEnginePage;
 
 class CWorkerSet final {
 public:
@@ -24,15 +26,21 @@ public:
     CWorkerSet& operator=(const CWorkerSet&) = delete;
 
     const std::vector<SearchWorker*>& Workers() const { return m_workerPointers; }
+    // The page of a worker, for showing it to a person; null for another worker.
+    QWebEnginePage* PageOf(const SearchWorker* worker) const;
     // After the logic's OnClose: late page loads find no worker, and the
     // direct downloads still under way, which hold their workers, finish.
     void Detach();
 
 private:
+    void Forget(const QNetworkCookie& cookie);
+
     // Direct downloads report back onto its thread; dropped once it is gone.
     QObject m_context;
     CThreadPoolRunner m_runner { &m_context };
     std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
     std::vector<std::unique_ptr<SearchWorker>> m_workers;
     std::vector<SearchWorker*> m_workerPointers;
+    // The workers' cookies as the profile reports them.
+    std::vector<QNetworkCookie> m_cookies;
 };

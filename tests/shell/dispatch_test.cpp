@@ -4,6 +4,7 @@
 #include "shell/search_controller.h"
 
 #include "platform/settings.h"
+#include "shell/load_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,17 @@ public:
         const std::string& url, NavigateFlags flags, const std::string& headers, const std::string& body) override
     {
         navigations.push_back({ url, flags, headers, body });
+        loads.Reset();
     }
-    void Stop() override { ++stops; }
+    void Stop() override
+    {
+        ++stops;
+        loads.Reset();
+    }
     std::vector<Navigation> navigations;
     int stops = 0;
+    // As the Qt browser tells its loads apart (see EngineEnd).
+    CLoadGate loads;
 };
 
 class FakePage : public IPageHost {
@@ -122,7 +130,21 @@ protected:
         page.strUrl = "http://site/";
         page.load = error ? PageLoad::kFailed : PageLoad::kLoaded;
         page.strErrorDetail = why;
+        // No page to parse here: the parser is told it saw the site's own
+        // "no flights" message (a page without it is "page not recognised").
+        if (!error)
+            workers[i]->m_pageSign = PageSign::NoFlights;
         workers[i]->OnDocumentComplete(page);
+    }
+    // The engine's reports, in its order: a load given up (a time-out, a stop,
+    // a retry) ends only after the next navigation was asked for, and before
+    // that navigation starts.
+    void EngineStart(int i) { browsers[i].loads.Started(); }
+    void EngineEnd(int i, bool error, const std::string& why = "")
+    {
+        if (browsers[i].loads.Ended() == 0)
+            return;
+        Complete(i, "", error, why);
     }
     // Completes every busy worker until the search ends.
     void CompleteAll()
@@ -404,6 +426,50 @@ TEST_F(Dispatch, IntermediatePages)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
 }
 
+// Any page of a chain with a page between (海南航空) that fails or is garbage
+// ends the request at once with why, instead of waiting out the time-out.
+TEST_F(Dispatch, AFaultOnAnyPageOfAChainEndsItAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> before; // pages that load normally first (titles)
+        bool error;
+        bool unreadable;
+        const char* detail;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "reset on the first page", {}, true, false, "connection reset", "connection reset" },
+        { "status on the result page", { "请稍候" }, true, false, "HTTP 500", "HTTP 500" },
+        { "garbage on the first page", {}, false, true, "", "unreadable reply" },
+        { "garbage on the result page", { "请稍候" }, false, true, "", "unreadable reply" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&,";
+        controller.OnSearch();
+        ASSERT_EQ(workers[0]->m_request.m_strSite, "海南航空");
+        LoadedPage fault;
+        fault.strUrl = "http://site/";
+        fault.load = c.error ? PageLoad::kFailed : PageLoad::kLoaded;
+        fault.strErrorDetail = c.detail;
+        fault.bUnreadable = c.unreadable;
+        // Error pages are loaded again while the request's retries last;
+        // each retry starts the chain from its first page.
+        for (int attempt = 0; attempt < (c.error ? 2 : 1); ++attempt) {
+            for (const char* title : c.before) {
+                Complete(0, title);
+                ASSERT_TRUE(workers[0]->m_bBusy);
+            }
+            workers[0]->OnDocumentComplete(fault);
+        }
+        EXPECT_FALSE(workers[0]->m_bBusy);
+        EXPECT_FALSE(controller.IsSearching());
+        EXPECT_EQ(OutcomeOf("海南航空").m_nState, SiteState::Failed);
+        EXPECT_EQ(OutcomeOf("海南航空").m_strDetail, c.expected);
+    }
+}
+
 TEST_F(Dispatch, TimeoutAfterThirtySeconds)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
@@ -418,6 +484,125 @@ TEST_F(Dispatch, TimeoutAfterThirtySeconds)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     Complete(0); // a late page after the give-up finds no request... and reports nothing more
     EXPECT_EQ(page.CallsOf("setall").size(), 1u);
+}
+
+TEST_F(Dispatch, ALateEndOfAGivenUpLoadNeverReachesTheNextRequest)
+{
+    // Eight sites on six workers: a worker that gives up takes the seventh.
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
+                "四川航空&"
+                "厦门航空&,";
+    controller.OnSearch();
+    const std::string hung = workers[0]->m_request.m_strSite;
+    EngineStart(0);
+    clock.now += 31;
+    workers[0]->OnCheckTimeout();
+    const std::string next = workers[0]->m_request.m_strSite;
+    ASSERT_NE(next, hung);
+    ASSERT_TRUE(workers[0]->m_bBusy);
+    EngineEnd(0, true, "error page"); // the stopped page's end
+    EXPECT_TRUE(workers[0]->m_bBusy);
+    EXPECT_EQ(browsers[0].navigations.size(), 2u); // and no retry of the next request for it
+    EngineStart(0);
+    EngineEnd(0, false);
+    EXPECT_EQ(OutcomeOf(hung).m_nState, SiteState::TimedOut);
+    EXPECT_EQ(OutcomeOf(next).m_nState, SiteState::None);
+
+    // A retry after an error page: that load had ended, so nothing late comes
+    // and the retried load's end counts.
+    const std::string retried = workers[1]->m_request.m_strSite;
+    EngineStart(1);
+    EngineEnd(1, true, "connection reset");
+    ASSERT_EQ(browsers[1].navigations.size(), 2u);
+    EngineStart(1);
+    EngineEnd(1, false);
+    EXPECT_EQ(OutcomeOf(retried).m_nState, SiteState::None);
+
+    // Stopped, then searched again: the old search's last load ends late.
+    EngineStart(2);
+    controller.OnStop();
+    controller.OnSearch();
+    const size_t asked = browsers[2].navigations.size();
+    const std::string fresh = workers[2]->m_request.m_strSite;
+    EngineEnd(2, true, "error page");
+    EXPECT_EQ(browsers[2].navigations.size(), asked);
+    EngineStart(2);
+    EngineEnd(2, false);
+    EXPECT_EQ(OutcomeOf(fresh).m_nState, SiteState::None);
+}
+
+// A blocked site's check, passed by a person in the worker's own page: the
+// site is asked again in that worker once its page has left the check.
+TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
+{
+    char folderTemplate[] = "/tmp/farewise-dispatch-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    Settings::Instance().Set("history.path", folder + "/history.sqlite");
+    CSearchHistory history(&clock);
+    controller.SetHistory(&history);
+    std::vector<bool> ended;
+    controller.m_fnVerificationEnded = [&](bool passed) { ended.push_back(passed); };
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&,";
+    controller.OnSearch();
+    int w = 0;
+    while (workers[w]->m_request.m_strSite != "春秋航空")
+        ++w;
+    // The worker's request ended on a verification page, as its parser tells.
+    workers[w]->m_bBusy = false;
+    workers[w]->m_requestEnd.m_nState = SiteState::Blocked;
+    workers[w]->m_requestEnd.m_strDetail = "verification required";
+    controller.OnWorkerDone(workers[w].get());
+    CompleteAll();
+    ASSERT_FALSE(controller.IsSearching());
+    ASSERT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
+    const std::string file = controller.StartedSearches().front()->m_strResultFile;
+
+    EXPECT_EQ(controller.BeginVerification(file, "东方航空"), nullptr); // not blocked
+    EXPECT_EQ(controller.BeginVerification("/nowhere.html", "春秋航空"), nullptr);
+
+    // Given up: the site stays blocked and the worker is free.
+    ASSERT_EQ(controller.BeginVerification(file, "春秋航空"), workers[w].get());
+    controller.CancelVerification();
+    EXPECT_EQ(ended, std::vector<bool> { false });
+    EXPECT_FALSE(workers[w]->m_bBusy);
+    EXPECT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
+
+    // The worker's page loads the site's request again, for the check to show.
+    ASSERT_EQ(controller.BeginVerification(file, "春秋航空"), workers[w].get());
+    EXPECT_TRUE(workers[w]->m_bVerifying);
+    EXPECT_EQ(browsers[w].navigations.back().url, workers[w]->m_request.m_strUrl);
+    EXPECT_EQ(controller.BeginVerification(file, "春秋航空"), nullptr); // one at a time
+    EXPECT_FALSE(controller.RetrySite(file, "东方航空"));
+    clock.now += 600;
+    controller.OnTimerTick(); // a person takes their time
+    EXPECT_TRUE(workers[w]->m_bVerifying);
+    const size_t outcomesBefore = page.CallsOf("setsiteoutcome").size();
+
+    const size_t asked = browsers[w].navigations.size();
+    Complete(w, "航班查询"); // no verification page: the check was passed
+    EXPECT_EQ(ended, (std::vector<bool> { false, true }));
+    EXPECT_FALSE(workers[w]->m_bVerifying);
+    ASSERT_TRUE(workers[w]->m_bBusy);
+    EXPECT_EQ(workers[w]->m_request.m_strSite, "春秋航空");
+    EXPECT_EQ(browsers[w].navigations.size(), asked + 1);
+    ASSERT_EQ(page.CallsOf("setsiteoutcome").size(), outcomesBefore + 1);
+    EXPECT_EQ(page.calls.back().second.at(2), "pending"); // for the page
+    EXPECT_TRUE(controller.IsSearching());
+    Complete(w);
+    EXPECT_FALSE(controller.IsSearching());
+    const std::string answer = SiteStateName(OutcomeOf("春秋航空").m_nState);
+    EXPECT_NE(answer, "blocked");
+    EXPECT_EQ(OutcomeOf("东方航空").m_nState, SiteState::None); // the other site is left alone
+
+    // The history keeps the answer that came after the check.
+    CPriceHistory reader;
+    std::string notice;
+    ASSERT_TRUE(reader.Open(folder + "/history.sqlite", clock.now, &notice)) << notice;
+    const auto searches = reader.Searches({});
+    ASSERT_EQ(searches.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> states = { { "春秋航空", answer }, { "东方航空", "none" } };
+    EXPECT_EQ(searches[0].siteStates, states);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Dispatch, StopSilencesEverything)
@@ -524,16 +709,16 @@ TEST_F(Dispatch, NeutralPageReloadsAreLimited)
 {
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,南方航空&,";
     controller.OnSearch();
-    Complete(0, "", true);
-    Complete(0, "", true);
+    Complete(0, "", true, "connection reset");
+    Complete(0, "", true, "connection reset");
     EXPECT_EQ(browsers[0].navigations.size(), 3u);
     EXPECT_TRUE(workers[0]->m_bBusy);
-    Complete(0, "", true); // the third error page gives the request up
+    Complete(0, "", true, "connection reset"); // the third error page gives the request up
     EXPECT_FALSE(workers[0]->m_bBusy);
     EXPECT_EQ(browsers[0].navigations.size(), 3u);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     EXPECT_EQ(OutcomeOf("南方航空").m_nState, SiteState::Failed);
-    EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable");
+    EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable: connection reset");
 }
 
 TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)

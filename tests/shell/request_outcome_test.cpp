@@ -42,7 +42,58 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
         return e;
     };
     const Case cases[] = {
-        { "answered, nothing found", {}, SiteState::None, "" },
+        { "the site's own no-flights page", with([](RequestEvidence& e) { e.pageSign = PageSign::NoFlights; }),
+            SiteState::None, "" },
+        // A changed layout: readable, no offer, no sign the parser knows.
+        { "no offer and no sign", {}, SiteState::Failed, "page not recognised" },
+        { "verification page", with([](RequestEvidence& e) { e.pageSign = PageSign::Challenge; }), SiteState::Blocked,
+            "verification required" },
+        { "verification page at HTTP 429", with([](RequestEvidence& e) {
+             e.pageSign = PageSign::Challenge;
+             e.bErrorPage = true;
+             e.strPageError = "HTTP 429";
+         }),
+            SiteState::Blocked, "verification required" },
+        { "error page that merely mentions a check", with([](RequestEvidence& e) {
+             e.pageSign = PageSign::Challenge;
+             e.bErrorPage = true;
+             e.strPageError = "HTTP 502";
+         }),
+            SiteState::Failed, "HTTP 502" },
+        { "offers on a page with a check", with([](RequestEvidence& e) {
+             e.nOffers = 2;
+             e.pageSign = PageSign::Challenge;
+         }),
+            SiteState::Offers, "" },
+        { "downloaded verification page", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(200);
+             e.pageSign = PageSign::Challenge;
+         }),
+            SiteState::Blocked, "verification required" },
+        { "downloaded verification page at HTTP 403", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(403, "HTTP 403");
+             e.pageSign = PageSign::Challenge;
+         }),
+            SiteState::Blocked, "verification required" },
+        { "download at HTTP 429 without a check", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(429, "HTTP 429");
+         }),
+            SiteState::Failed, "HTTP 429" },
+        { "download at HTTP 500 with a check's words", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(500, "HTTP 500");
+             e.pageSign = PageSign::Challenge;
+         }),
+            SiteState::Failed, "HTTP 500" },
+        { "downloaded no-flights reply", with([](RequestEvidence& e) {
+             e.nFetches = 1;
+             e.fetch = Fetched(200);
+             e.pageSign = PageSign::NoFlights;
+         }),
+            SiteState::None, "" },
         { "offers win over anything", with([](RequestEvidence& e) {
              e.nOffers = 3;
              e.bErrorPage = true;
@@ -59,6 +110,11 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
             "unreadable reply" },
         { "every price unreadable", with([](RequestEvidence& e) { e.nUnreadablePrices = 4; }), SiteState::Failed,
             "unreadable prices: 4" },
+        { "unreadable prices on a no-flights page", with([](RequestEvidence& e) {
+             e.nUnreadablePrices = 1;
+             e.pageSign = PageSign::NoFlights;
+         }),
+            SiteState::Failed, "unreadable prices: 1" },
         // A direct site's page is only the neutral page; its download decides.
         { "download at HTTP 500", with([](RequestEvidence& e) {
              e.nFetches = 1;
@@ -84,6 +140,7 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
              e.nFetches = 1;
              e.fetch = Fetched(200);
              e.bPageUnreadable = true;
+             e.pageSign = PageSign::NoFlights;
          }),
             SiteState::None, "" },
     };

@@ -158,7 +158,7 @@ TEST_F(WatchStoreTest, RunnerRetiresDepartedWatchesAndFoldsASearchIn)
 
 // A site's fares count by how the site ended in that search, never by
 // whether some of its offers arrived.
-TEST(WatchFares, ASiteThatFailedOrTimedOutNeverCounts)
+TEST(WatchFares, ASiteThatFailedTimedOutOrWasBlockedNeverCounts)
 {
     CWatchInfo w;
     w.m_strDepCode = "PEK";
@@ -173,6 +173,7 @@ TEST(WatchFares, ASiteThatFailedOrTimedOutNeverCounts)
         { SiteState::Stopped, 500 },
         { SiteState::TimedOut, 700 },
         { SiteState::Failed, 700 },
+        { SiteState::Blocked, 700 },
     };
     for (const auto& c : cases) {
         CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");

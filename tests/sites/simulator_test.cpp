@@ -414,10 +414,11 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     CSimulatorOptions options;
     bool help = false;
     std::string error;
-    ASSERT_TRUE(ParseSimulatorArguments(
-        { "--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502", "--huge", "all", "--manifest",
-            "/tmp/m.json", "--price-shift", u8"艺龙=-200", "--price-shift", u8"携程=+35" },
-        &options, &help, &error))
+    ASSERT_TRUE(
+        ParseSimulatorArguments({ "--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502", "--huge",
+                                    "all", "--manifest", "/tmp/m.json", "--price-shift", u8"艺龙=-200", "--price-shift",
+                                    u8"携程=+35", "--challenge", u8"南方航空", "--layout", "all" },
+            &options, &help, &error))
         << error;
     EXPECT_EQ(options.m_nBasePort, 18900);
     EXPECT_EQ(options.m_strManifest, "/tmp/m.json");
@@ -426,6 +427,10 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     EXPECT_EQ(options.m_mapFaults.size(), SitePlanOrder().size() + 1);
     EXPECT_TRUE(options.m_mapFaults["艺龙"].m_bHuge);
     EXPECT_FALSE(options.m_mapFaults["艺龙"].m_bHang);
+    EXPECT_TRUE(options.m_mapFaults["南方航空"].m_bChallenge);
+    EXPECT_FALSE(options.m_mapFaults["艺龙"].m_bChallenge);
+    EXPECT_TRUE(options.m_mapFaults["艺龙"].m_bLayout);
+    EXPECT_FALSE(options.m_mapFaults[kHomeSiteKey].m_bLayout) << "the home site has no result pages";
     EXPECT_EQ(options.m_mapPriceShifts, (std::map<std::string, int> { { "艺龙", -200 }, { "携程", 35 } }));
 
     const std::vector<std::vector<std::string>> bad = {
@@ -447,6 +452,8 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
         { "--price-shift", u8"艺龙=cheap" },
         { "--price-shift", u8"艺龙=-9999999" },
         { "--price-shift", "=5" },
+        { "--layout", "home" },
+        { "--challenge", "nowhere" },
     };
     for (const auto& args : bad) {
         CSimulatorOptions o;

@@ -7,6 +7,8 @@
 #include "shell/app_startup.h"
 #include "shell/qt/airline_static_dlg.h"
 #include "shell/qt/farewise_window.h"
+#include "shell/qt/qt_text.h"
+#include "shell/qt/verify_window.h"
 #include "shell/qt/web_page.h"
 #include "window_harness.h"
 
@@ -311,9 +313,9 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
         { QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"),
             QStringLiteral("HTTP 500"), QStringLiteral("retry") },
         { QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"),
-            QStringLiteral("connection reset"), QStringLiteral("retry") },
+            QStringLiteral("连接被重置"), QStringLiteral("retry") },
         { QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"),
-            QStringLiteral("unreadable reply"), QStringLiteral("retry") },
+            QStringLiteral("应答无法识别"), QStringLiteral("retry") },
         { QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"),
             QStringLiteral("no retry") },
     };
@@ -341,6 +343,107 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
     EXPECT_FALSE(m_window->Controller().IsSearching());
     EXPECT_TRUE(
         Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
+}
+
+// Sites that ask for a check, one read in the browser and one asked
+// directly: "去验证" shows the worker's own page in a window of its own, the
+// check is passed there by script, the window closes itself and the site's
+// offers arrive. A window closed before passing keeps the site blocked.
+TEST_F(WindowTest, ABlockedSitesCheckIsPassedInItsOwnWindow)
+{
+    Simulator sites({ QStringLiteral("--challenge"), QStringLiteral("东方航空"), QStringLiteral("--challenge"),
+        QStringLiteral("南方航空") });
+    ASSERT_TRUE(sites.Ready());
+    StartWindow();
+    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['南方航空','东方航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 120000)) << "no setover";
+
+    const QString chip = QStringLiteral(
+        "(function (site) { var c = Array.prototype.filter.call(document.querySelectorAll('#siteChips .chip'),"
+        "  function (e) { return e.textContent.indexOf(site) >= 0; })[0];"
+        "  return [c.className, c.querySelector('.why').textContent, c.title,"
+        "          c.querySelector('.verify').hidden ? 'no verify' : 'verify'].join('|'); })('%1')");
+    for (const char* site : { "东方航空", "南方航空" }) {
+        const QStringList got = Eval(chip.arg(QStringFromGbk(site))).toString().split(QLatin1Char('|'));
+        ASSERT_EQ(got.size(), 4) << site;
+        EXPECT_EQ(got[0], QStringLiteral("chip blocked")) << site;
+        EXPECT_EQ(got[1], QStringLiteral("需验证")) << site;
+        EXPECT_TRUE(got[2].contains(QStringLiteral("需验证"))) << got[2].toStdString();
+        EXPECT_EQ(got[3], QStringLiteral("verify")) << site;
+    }
+    EXPECT_TRUE(Eval(chip.arg(QStringLiteral("携程"))).toString().startsWith(QStringLiteral("chip found|")));
+    SaveShot(m_window.get(), "window-blocked-chip.png");
+
+    const QString shown = QStringLiteral("(function () { var c = document.getElementById('captcha');"
+                                         "  return c ? c.textContent : ''; })()");
+    auto openCheck = [&](const QString& site) -> QPointer<CVerifyWindow> {
+        Eval(chip.arg(site).replace(
+            QStringLiteral("return ["), QStringLiteral("c.querySelector('.verify').click(); return [")));
+        if (!WaitFor([&] { return m_window->VerifyWindow() != nullptr; }, 20000))
+            return nullptr;
+        QPointer<CVerifyWindow> check = m_window->VerifyWindow();
+        if (!WaitFor(
+                [&] { return !check.isNull() && !Evaluate(check->View()->page(), shown).toString().isEmpty(); }, 30000))
+            return nullptr;
+        return check;
+    };
+    const auto outcomeOf = [&](const char* site) {
+        return m_window->Controller().StartedSearches().front()->SiteOutcome(site)->m_nState;
+    };
+
+    // Closed without passing: still blocked, and the check can be opened again.
+    QPointer<CVerifyWindow> check = openCheck(QStringLiteral("南方航空"));
+    ASSERT_FALSE(check.isNull()) << "no check shown for 南方航空";
+    check->close();
+    EXPECT_TRUE(WaitFor([&] { return check.isNull(); }, 5000));
+    EXPECT_EQ(outcomeOf("南方航空"), SiteState::Blocked);
+    EXPECT_EQ(m_log.Count("setover"), 1);
+
+    int searches = 1;
+    for (const char* site : { "东方航空", "南方航空" }) {
+        SCOPED_TRACE(site);
+        check = openCheck(QStringFromGbk(site));
+        ASSERT_FALSE(check.isNull()) << "no check shown";
+        QWebEnginePage* page = check->View()->page();
+        EXPECT_TRUE(check->isVisible());
+        EXPECT_TRUE(check->windowTitle().contains(QStringFromGbk(site)));
+        EXPECT_GE(check->width(), 800);
+        EXPECT_GE(check->height(), 600);
+        SaveShot(
+            check, (std::string("verify-window-") + (searches == 1 ? "browser" : "direct") + "-check.png").c_str());
+
+        // A wrong code shows the check again; the window stays.
+        Evaluate(page,
+            QStringLiteral("document.getElementById('code').value = '0000';"
+                           "document.getElementById('verifyForm').submit(); true"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Evaluate(page, QStringLiteral("document.body.textContent.indexOf('验证码错误') >= 0")).toBool();
+            },
+            30000));
+        EXPECT_FALSE(check.isNull());
+        EXPECT_EQ(outcomeOf(site), SiteState::Blocked);
+
+        Evaluate(page,
+            QStringLiteral("document.getElementById('code').value ="
+                           "  document.getElementById('captcha').textContent; true"));
+        SaveShot(
+            check, (std::string("verify-window-") + (searches == 1 ? "browser" : "direct") + "-typed.png").c_str());
+        Evaluate(page, QStringLiteral("document.getElementById('verifyForm').submit(); true"));
+        ASSERT_TRUE(WaitFor([&] { return check.isNull(); }, 30000)) << "the window stayed after the check";
+        ++searches;
+        ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == searches; }, 60000)) << "not asked again";
+        const QStringList* after = m_log.Last("setsiteoutcome");
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->at(1), QStringFromGbk(site));
+        EXPECT_EQ(after->at(2), QStringLiteral("offers"));
+        EXPECT_GT(after->at(3).toInt(), 0);
+        EXPECT_TRUE(Eval(chip.arg(QStringFromGbk(site))).toString().startsWith(QStringLiteral("chip found")));
+    }
+    SaveShot(m_window.get(), "window-offers-after-check.png");
 }
 
 TEST_F(WindowTest, TimetableDialogAndItsChecks)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window page: the search form, city completion, progress and the result
 // tabs. The program reads "TicketInputInfo" and "StaticInputInfo" when a
-// button is clicked ("RetryInputInfo" for "ButtonRetry"), and calls
+// button is clicked ("RetryInputInfo" for "ButtonRetry" and "ButtonVerify"), and calls
 // setviewcompanys, setsitestarted, setsiteoutcome, setall and setover. A scan
 // of many dates ("30天低价", month.js) gets no tabs: its dates go to the grid.
 (function () {
@@ -245,9 +245,15 @@
     retry.hidden = true;
     retry.addEventListener('click', function () { retrySite(site); });
     chip.appendChild(retry);
+    // A person passes the site's check in a window of the program.
+    var verify = el('button', 'retry verify', '去验证');
+    verify.type = 'button';
+    verify.hidden = true;
+    verify.addEventListener('click', function () { verifySite(site); });
+    chip.appendChild(verify);
     chip.title = site;
     chipBox.appendChild(chip);
-    chips[site] = { chip: chip, n: n, why: why, retry: retry };
+    chips[site] = { chip: chip, n: n, why: why, retry: retry, verify: verify };
   });
 
   function setSearching(on) {
@@ -351,14 +357,18 @@
   }
   var DETAILS = { 'connection reset': '连接被重置', 'connection refused': '连接被拒绝', 'connection closed': '连接被关闭',
                   'empty reply': '空应答', 'unreadable reply': '应答无法识别', 'error page': '错误页面',
-                  'neutral page unavailable': '中转页面无法打开', 'host not found': '找不到网站' };
+                  'neutral page unavailable': '中转页面无法打开', 'host not found': '找不到网站',
+                  'page not recognised': '页面无法识别', 'verification required': '需验证' };
   function detailText(detail) {
     var prices = /^unreadable prices: (\d+)$/.exec(detail || '');
-    return prices ? prices[1] + ' 个价格无法识别' : DETAILS[detail] || detail || '查询失败';
+    if (prices) return prices[1] + ' 个价格无法识别';
+    var neutral = /^neutral page unavailable: (.+)$/.exec(detail || '');
+    if (neutral) return DETAILS['neutral page unavailable'] + '：' + detailText(neutral[1]);
+    return DETAILS[detail] || detail || '查询失败';
   }
   function recordLabel(key) { return labelFor(key).replace(/ .*$/, ''); }
   // The outcomes of one site over the records, worst first, as the chip shows them.
-  var RANK = { failed: 5, timedOut: 4, stopped: 3, offers: 2, none: 1 };
+  var RANK = { blocked: 6, failed: 5, timedOut: 4, stopped: 3, offers: 2, none: 1 };
   function siteOutcomes(site) {
     var list = [];
     Object.keys(outcomes).forEach(function (key) {
@@ -380,6 +390,7 @@
       var ended = asked ? siteOutcomes(site) : [], worst = ended.length ? ended[0].o : null;
       var pending = ended.some(function (e) { return e.o.state === 'pending'; });
       if (pending && searching) state = 'waiting';
+      else if (worst && worst.state === 'blocked') state = 'blocked';
       else if (worst && worst.state === 'failed') state = 'failed';
       else if (worst && worst.state === 'timedOut') state = 'timedout';
       else if (worst && worst.state === 'stopped' && total <= 0) state = 'stopped';
@@ -387,13 +398,15 @@
       c.chip.className = 'chip ' + state;
       c.n.textContent = total > 0 ? String(total) : state === 'none' ? '0' : '';
       c.why.textContent = state === 'failed' ? detailText(worst.detail) : state === 'timedout' ? '超时' :
-                          state === 'stopped' ? '已停止' : '';
+                          state === 'blocked' ? '需验证' : state === 'stopped' ? '已停止' : '';
       var title = site + (state === 'found' ? '：' + total + ' 个报价' : state === 'none' ? '：没有报价' :
                   state === 'waiting' ? '：查询中' : state === 'silent' ? '：无应答' : state === 'failed' ? '：查询失败' :
-                  state === 'timedout' ? '：超时无应答' : state === 'stopped' ? '：查询已停止' : '：未查询');
-      if (ended.length > 1 || state === 'failed' || state === 'timedout') {
+                  state === 'timedout' ? '：超时无应答' : state === 'stopped' ? '：查询已停止' :
+                  state === 'blocked' ? '：网站要求验证，点“去验证”完成验证后重新查询' : '：未查询');
+      if (ended.length > 1 || state === 'failed' || state === 'timedout' || state === 'blocked') {
         ended.forEach(function (e) {
-          var o = e.o, what = o.state === 'failed' ? '失败 (' + o.detail + ')' : o.state === 'timedOut' ? '超时' :
+          var o = e.o, what = o.state === 'failed' ? '失败（' + detailText(o.detail) + '）' : o.state === 'timedOut' ? '超时' :
+                  o.state === 'blocked' ? '需验证' :
                   o.state === 'offers' ? o.offers + ' 个报价' : o.state === 'none' ? '没有报价' :
                   o.state === 'stopped' ? '已停止' : '查询中';
           title += '\n' + recordLabel(e.key) + '：' + what + (o.seconds ? '，' + o.seconds + ' 秒' : '');
@@ -401,16 +414,30 @@
       }
       c.chip.title = title;
       c.retry.hidden = searching || !(state === 'failed' || state === 'timedout');
+      c.verify.hidden = searching || state !== 'blocked';
     });
+  }
+  // The record a chip's button acts on: one whose outcome `wanted` accepts, the shown date first.
+  function targetOf(site, wanted) {
+    var target = null;
+    siteOutcomes(site).forEach(function (e) {
+      if (wanted(e.o.state) && (!target || (current && e.key === current.files[0]))) target = e.key;
+    });
+    return target;
+  }
+  // Opens the blocked site's own page in a window of the program; once the
+  // check is passed the program asks the site again and reports as a retry does.
+  function verifySite(site) {
+    if (searching) return;
+    var target = targetOf(site, function (state) { return state === 'blocked'; });
+    if (!target) return;
+    $('RetryInputInfo').value = site + ',' + target;
+    $('ButtonVerify').click();
   }
   // Asks one site again for the date it failed on: the shown date first.
   function retrySite(site) {
     if (searching) return;
-    var target = null;
-    siteOutcomes(site).forEach(function (e) {
-      var unanswered = e.o.state === 'failed' || e.o.state === 'timedOut';
-      if (unanswered && (!target || (current && e.key === current.files[0]))) target = e.key;
-    });
+    var target = targetOf(site, function (state) { return state === 'failed' || state === 'timedOut'; });
     if (!target) return;
     outcomes[target][site] = { state: 'pending', offers: 0, seconds: '', detail: '' };
     $('RetryInputInfo').value = site + ',' + target;
@@ -469,6 +496,8 @@
     (outcomes[key] = outcomes[key] || {})[String(site)] = {
       state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || '')
     };
+    // A site asked again by the program itself (after its check was passed).
+    if (String(state) === 'pending' && !searching) setSearching(true);
     paintChips();
     tell('outcome', { file: key, site: String(site), outcome: outcomes[key][String(site)] });
   };

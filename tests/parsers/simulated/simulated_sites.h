@@ -56,10 +56,13 @@ inline httplib::Client ClientForUrl(const std::string& url, std::string* pathAnd
     return client;
 }
 
-inline CLoadedPage LoadLikeAWorker(const CUrlInfo& request)
+// `cookie`: a Cookie header line's value, sent with every load when not empty.
+inline CLoadedPage LoadLikeAWorker(const CUrlInfo& request, const std::string& cookie = "")
 {
     std::string path;
     httplib::Client client = ClientForUrl(request.m_strUrl, &path);
+    if (!cookie.empty())
+        client.set_default_headers({ { "Cookie", cookie } });
     auto send = [&]() -> httplib::Result {
         if (request.m_strPostData.empty())
             return client.Get(path);
