@@ -13,7 +13,8 @@ bool HasAny(std::string_view text, std::initializer_list<std::string_view> piece
 
 // A result page may carry a login box with a "验证码" field, so the bare word
 // counts only in a title; the page's own words are more telling.
-const std::initializer_list<std::string_view> kChallengeTitleSigns = { "安全验证", "验证码", "访问过于频繁", "人机验证" };
+const std::initializer_list<std::string_view> kChallengeTitleSigns
+    = { "安全验证", "验证码", "访问过于频繁", "人机验证" };
 const std::initializer_list<std::string_view> kChallengeTextSigns
     = { "安全验证", "访问过于频繁", "请输入验证码", "请完成验证" };
 
@@ -29,7 +30,8 @@ bool IsChallengePage(const HtmlDocument& document)
 
 bool IsChallengeReply(std::string_view text) { return HasAny(text, kChallengeTextSigns) || HasAny(text, { "验证码" }); }
 
-void NoteNoFlights(CParserWorker& worker, const HtmlDocument& document, std::initializer_list<std::string_view> messages)
+void NoteNoFlights(
+    CParserWorker& worker, const HtmlDocument& document, std::initializer_list<std::string_view> messages)
 {
     const HtmlElement body = document.Body();
     if (body && HasAny(body.OuterText(), messages))

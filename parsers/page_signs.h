@@ -17,7 +17,8 @@ bool IsChallengeReply(std::string_view text);
 
 // Sets PageSign::NoFlights when the page's text holds one of the site's
 // "no flights" messages (GBK).
-void NoteNoFlights(CParserWorker& worker, const HtmlDocument& document, std::initializer_list<std::string_view> messages);
+void NoteNoFlights(
+    CParserWorker& worker, const HtmlDocument& document, std::initializer_list<std::string_view> messages);
 // For a direct download's reply: NoFlights when the text holds one of the
 // markers, Challenge when it is a verification page.
 void NoteReplySigns(CParserWorker& worker, std::string_view reply, std::initializer_list<std::string_view> markers);

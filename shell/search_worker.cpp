@@ -174,6 +174,7 @@ void SearchWorker::RunParserInBackground()
             MergeInto(*m_pSearch, *scratch);
             m_fetchStatus = detached->m_fetchStatus;
             m_nFetches = detached->m_nFetches;
+            m_pageSign = detached->m_pageSign;
             m_bBusy = false;
             NotifyOwnerDone();
         });
