@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -159,6 +161,58 @@ std::string AutoPostPage(const std::string& title, const std::string& action, st
           "</body></html>\n";
 }
 
+std::string ChangedLayout(std::string_view body, const std::string& contentType)
+{
+    const std::string type = Lower(contentType);
+    // The verification page keeps its form: it is no result page.
+    if (body.find(kChallengeVerifyPath) != std::string_view::npos)
+        return std::string(body);
+    const bool utf8 = type.find("utf-8") != std::string::npos || type.find("utf8") != std::string::npos
+        || type.find("json") != std::string::npos || type.find("xml") != std::string::npos;
+    std::string out(body);
+    if (type.find("html") != std::string::npos) {
+        // Every id, class and field name renamed: the same rows and cells,
+        // none where the parser looks for them.
+        static const std::regex attribute(R"(\b(id|class|name)=\"([^\"]*)\")", std::regex::icase);
+        std::string renamed;
+        auto last = out.cbegin();
+        for (std::sregex_iterator it(out.cbegin(), out.cend(), attribute), end; it != end; ++it) {
+            renamed.append(last, (*it)[0].first);
+            std::string value;
+            std::istringstream tokens((*it)[2].str());
+            for (std::string token; tokens >> token;)
+                value += (value.empty() ? "" : " ") + std::string("v2-") + token;
+            renamed += (*it)[1].str() + "=\"" + value + "\"";
+            last = (*it)[0].second;
+        }
+        renamed.append(last, out.cend());
+        out = std::move(renamed);
+    } else if (type.find("xml") != std::string::npos) {
+        static const std::regex element(R"(<(/?)([A-Z][A-Z0-9_]*))");
+        std::string renamed;
+        auto last = out.cbegin();
+        for (std::sregex_iterator it(out.cbegin(), out.cend(), element), end; it != end; ++it) {
+            renamed.append(last, (*it)[0].first);
+            std::string name = Lower((*it)[2].str());
+            renamed += "<" + (*it)[1].str() + "v2_" + name;
+            last = (*it)[0].second;
+        }
+        renamed.append(last, out.cend());
+        out = std::move(renamed);
+    } else if (type.find("json") != std::string::npos) {
+        static const std::regex key(R"re("(\w+)":)re");
+        out = std::regex_replace(out, key, "\"v2_$1\":");
+    } else {
+        return out;
+    }
+    // The no-flights message is worded anew too.
+    const std::string from = utf8 ? Utf8FromGbk("没有") : std::string("没有");
+    const std::string to = utf8 ? Utf8FromGbk("暂无") : std::string("暂无");
+    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+        out.replace(at, from.size(), to);
+    return out;
+}
+
 std::string SiteContext::Address(std::string_view pathAndQuery) const
 {
     return "http://" + m_strHost + std::string(pathAndQuery);
@@ -174,7 +228,8 @@ void SiteContext::SendReply(
     // the time sent their pages as they were; a provider's body is sent as it
     // is, in pieces, so that a stopping simulator need not wait for a slow
     // reader to take all of them.
-    auto body = std::make_shared<const std::string>(m_bHuge ? WithHugeFiller(bytes, contentType) : std::string(bytes));
+    const std::string laidOut = m_bLayout ? ChangedLayout(bytes, contentType) : std::string(bytes);
+    auto body = std::make_shared<const std::string>(m_bHuge ? WithHugeFiller(laidOut, contentType) : laidOut);
     if (body->empty()) {
         res.set_content(std::string(), contentType);
         return;

@@ -68,6 +68,11 @@ bool IsFormPost(const httplib::Request& req);
 // Three capital letters, as every site's search form sends an airport.
 bool IsAirportCode(const std::string& code);
 
+// The same answer in the changed layout of `--layout`: ids, classes and
+// field names of a page renamed, the elements of XML and the keys of JSON
+// renamed, and the "no flights" words changed ("没有" becomes "暂无").
+std::string ChangedLayout(std::string_view body, const std::string& contentType);
+
 // A page (GBK) that posts the fields of a percent-encoded form body to
 // `action` at once, in GBK, so the site gets the bytes it was sent before.
 std::string AutoPostPage(const std::string& title, const std::string& action, std::string_view formBody);
