@@ -20,6 +20,9 @@ struct CCalendarDay {
     std::optional<int64_t> nAgentMinPrice;
     // When the search that gave these prices ran.
     int64_t tSearchedAt = 0;
+    // Every site of that search answered (with offers or none): without a
+    // price, the day truly has none.
+    bool bAllAnswered = false;
 };
 
 // One earlier search of a route and date: its lowest prices.

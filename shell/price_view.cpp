@@ -21,7 +21,8 @@ std::string PriceCalendarJson(CPriceHistory* history, const std::string& depCode
     if (history) {
         for (const CCalendarDay& d : history->Calendar(depCode, arrCode, from, to))
             days.push_back({ { "date", Utf8FromGbk(d.strDate) }, { "minPrice", OrNull(d.nMinPrice) },
-                { "agentMinPrice", OrNull(d.nAgentMinPrice) }, { "searchedAt", d.tSearchedAt } });
+                { "agentMinPrice", OrNull(d.nAgentMinPrice) }, { "searchedAt", d.tSearchedAt },
+                { "allAnswered", d.bAllAnswered } });
     }
     return nlohmann::json { { "now", now }, { "days", days } }.dump();
 }
