@@ -334,9 +334,9 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
         { QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"),
             QStringLiteral("HTTP 500"), QStringLiteral("retry") },
         { QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"),
-            QStringLiteral("connection reset"), QStringLiteral("retry") },
+            QStringLiteral("失败（连接被重置）"), QStringLiteral("retry") },
         { QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"),
-            QStringLiteral("unreadable reply"), QStringLiteral("retry") },
+            QStringLiteral("失败（应答无法识别）"), QStringLiteral("retry") },
         { QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"),
             QStringLiteral("no retry") },
     };
