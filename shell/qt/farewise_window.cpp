@@ -302,12 +302,6 @@ QString WindowStateFile() { return QStringFromPath(ConfigDir()) + QStringLiteral
 
 } // namespace
 
-QRect CFarewiseWindow::SavedGeometry() const
-{
-    QSettings state(WindowStateFile(), QSettings::IniFormat);
-    return state.value(QStringLiteral("window/geometry")).toRect();
-}
-
 void CFarewiseWindow::SaveWindowState()
 {
     if (!m_bShown)

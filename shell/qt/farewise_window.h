@@ -173,7 +173,6 @@ private:
     void ShowHistoryNotice();
     // Size, place and the folded form, kept in $XDG_CONFIG_HOME/farewise.
     void SaveWindowState();
-    QRect SavedGeometry() const;
 
     IDesktop* m_pDesktop;
     QWebEngineView* m_pView;
