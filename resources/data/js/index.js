@@ -517,7 +517,11 @@
   // ("file:///...;file:///..."), "NN%;air;agent;"
   // and the record's sites as URL-encoded UTF-8 "site,count;" entries.
   window.setall = function (files, progress, sites) {
-    var r = recordFor(String(files).split(';'));
+    var list = String(files).split(';');
+    // A record seen for the first time loads its page when its tab opens,
+    // or is marked to load when shown.
+    var fresh = !records.some(function (o) { return o.files[0] === list[0]; });
+    var r = recordFor(list);
     var parts = String(progress).split(';');
     r.progress = parseInt(parts[0], 10) || 0;
     r.min = [parts[1] || '0', parts[2] || '0'];
@@ -527,7 +531,7 @@
       var comma = entry.lastIndexOf(',');
       if (comma > 0) r.sites[entry.slice(0, comma)] = parseInt(entry.slice(comma + 1), 10);
     });
-    if (r === current) refresh(r); else r.dirty = true;
+    if (!fresh) { if (r === current) refresh(r); else r.dirty = true; }
     paintChips();
     paintProgress(false);
     tell('record', { file: r.files[0], min: r.min });
