@@ -2,6 +2,7 @@
 #include "cli_common.h"
 
 #include "platform/gbk.h"
+#include "shell/search_settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,32 @@ SearchForm TripFromOptions(ArgReader& args)
     }
     form.strSites = FieldOption("--sites", args.Value("--sites").value_or(""));
     return form;
+}
+
+size_t Columns(const std::string& utf8)
+{
+    size_t columns = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        columns += len >= 3 ? 2 : 1;
+        i += len;
+    }
+    return columns;
+}
+
+std::string Pad(const std::string& utf8, size_t width)
+{
+    size_t w = Columns(utf8);
+    return utf8 + std::string(w < width ? width - w : 0, ' ');
+}
+
+bool RefuseUnusableSearchSettings()
+{
+    const auto problem = CheckSearchSettings();
+    if (problem)
+        std::cerr << "farewise-cli: " << DescribeProblem(*problem) << "\n";
+    return problem.has_value();
 }
 
 nlohmann::json OfferJson(const CTicketInfo& o)

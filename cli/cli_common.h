@@ -50,6 +50,15 @@ std::string ToGbk(const std::string& utf8);
 // optional --return-date and --sites (GBK), as `search` and `watch add` read them.
 SearchForm TripFromOptions(ArgReader& args);
 
+// Says on stderr which search setting (`search.workers`, `month.*`) cannot be
+// used, if one cannot; the command then ends with exit status 1.
+bool RefuseUnusableSearchSettings();
+
+// Display width of UTF-8 text: CJK characters take two columns.
+size_t Columns(const std::string& utf8);
+// The text followed by spaces up to `width` columns.
+std::string Pad(const std::string& utf8, size_t width);
+
 nlohmann::json OfferJson(const CTicketInfo& offer);
 // A string field of a JSON object in GBK; a missing or null field gives the
 // fallback. Any other type is a usage error that names the field (`where`.key).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // search: a whole search through the window's logic and headless worker browsers.
 #include "commands.h"
+#include "days_table.h"
 #include "offer_rows.h"
 
 #include "engine_noise_filter.h"
@@ -8,8 +9,11 @@
 #include "presentation/compare_page.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
+#include "shell/search_settings.h"
 #include "shell/shell_interfaces.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -18,6 +22,18 @@ namespace cli {
 
 namespace {
 
+// `--days N`: a whole number of consecutive dates the form can hold.
+int DaysOption(const std::string& text)
+{
+    const bool digits = !text.empty() && text.size() <= 2
+        && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const int days = digits ? std::stoi(text) : 0;
+    if (days < kMinSearchDays || days > kMaxSearchDays)
+        throw UsageError("--days takes a number of dates from " + std::to_string(kMinSearchDays) + " to "
+            + std::to_string(kMaxSearchDays) + ", not '" + text + "'");
+    return days;
+}
+
 std::string FormFromOptions(ArgReader& args)
 {
     if (auto form = args.Value("--form"))
@@ -25,6 +41,13 @@ std::string FormFromOptions(ArgReader& args)
     SearchForm form = TripFromOptions(args);
     form.bThreeDay = args.Flag("--three-day");
     form.bFiveDay = args.Flag("--five-day");
+    if (auto days = args.Value("--days")) {
+        for (const auto& [given, name] : { std::pair { form.bThreeDay, "--three-day" },
+                 std::pair { form.bFiveDay, "--five-day" }, std::pair { form.bReturn, "--return-date" } })
+            if (given)
+                throw UsageError(std::string("--days cannot be combined with ") + name);
+        form.nDays = DaysOption(*days);
+    }
     return FormatSearchForm(form);
 }
 
@@ -53,25 +76,6 @@ nlohmann::json RecordJson(const CFarewiseInfo& r)
         { "compareFile", ComparePagePath(r.m_strResultFile) }, { "minPrice", ToUtf8(r.m_strMinPrice) },
         { "agentMinPrice", ToUtf8(r.m_strAgentMinPrice) }, { "siteCounts", counts }, { "siteOutcomes", outcomes },
         { "offers", offers } };
-}
-
-// Display width of UTF-8 text: CJK characters take two columns.
-size_t Columns(const std::string& utf8)
-{
-    size_t columns = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        columns += len >= 3 ? 2 : 1;
-        i += len;
-    }
-    return columns;
-}
-
-std::string Pad(const std::string& utf8, size_t width)
-{
-    size_t w = Columns(utf8);
-    return utf8 + std::string(w < width ? width - w : 0, ' ');
 }
 
 void PrintTable(const nlohmann::json& result)
@@ -151,6 +155,8 @@ int RunSearch(ArgReader& args)
         std::cerr << ToUtf8(refusal) << "\n";
         return 1;
     }
+    if (RefuseUnusableSearchSettings())
+        return 1;
     options.onProgress = [](const std::string& line) { std::cerr << ToUtf8(line) << std::endl; };
     options.onStarted = [](int requests) { std::cerr << "searching: " << requests << " requests" << std::endl; };
 
@@ -185,7 +191,9 @@ int RunSearch(ArgReader& args)
     nlohmann::json out = { { "records", nlohmann::json::array() } };
     for (const CFarewiseInfo& r : result.records)
         out["records"].push_back(RecordJson(r));
-    if (format == "table")
+    if (format == "table" && checked.nDays > 0)
+        PrintDaysTable(std::cout, result.records);
+    else if (format == "table")
         PrintTable(out);
     else if (format == "csv")
         PrintRecordsCsv(std::cout, result.records);

@@ -14,6 +14,8 @@ int RunWatchRun(ArgReader& args)
 {
     const bool all = args.Flag("--all");
     args.Finish();
+    if (RefuseUnusableSearchSettings())
+        return 1;
     CWatchCommandContext context;
 
     CRunLock lock;

@@ -25,8 +25,8 @@ const CommandEntry kCommands[] = {
         "        [--arr-code CODE] [--date DATE] [--url URL]" },
     { "search", RunSearch,
         "search (--form TEXT | --dep-city NAME --arr-city NAME --dep-code CODE --arr-code CODE --date DATE\n"
-        "        [--return-date DATE] [--three-day] [--five-day] [--sites SITES]) [--timeout SECONDS]\n"
-        "        [--format json|table|csv]" },
+        "        [--return-date DATE] [--three-day] [--five-day] [--days N] [--sites SITES])\n"
+        "        [--timeout SECONDS] [--format json|table|csv]" },
     { "history", RunHistory,
         "history [--dep-code CODE --arr-code CODE] [--date DATE] [--offers] [--format json|table|csv]" },
     { "watch", RunWatch,

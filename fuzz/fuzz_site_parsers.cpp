@@ -3,11 +3,14 @@
 // Input: byte 0 chooses the site (its row in the parser table), byte 1 the
 // route of the request, the rest is both the loaded page and the reply text of
 // a direct download. Each offer the parser appends must be one the program
-// can show.
+// can show, or one without a price (the price "0"), which it counts and never
+// shows.
 #include "fuzz_scratch.h"
 #include "parsers/parser_framework.h"
 #include "platform/http_fetch.h"
 #include "requests/search_plan.h"
+
+#include <regex>
 
 namespace {
 
@@ -63,6 +66,17 @@ bool IsSoundPrice(const std::string& price)
     return true;
 }
 
+// An offer with a price must look like a flight: a designator with a letter,
+// three or four digits and perhaps a note ("*MU5101", "MU5101 代码共享"), and
+// two times of day.
+bool LooksLikeAFlight(const CTicketInfo& offer)
+{
+    static const std::regex flightNo("\\*?([A-Za-z][A-Za-z0-9]|[0-9][A-Za-z]) ?[0-9]{3,4}([^A-Za-z0-9].*)?");
+    static const std::regex time("([01][0-9]|2[0-3]):[0-5][0-9]");
+    return std::regex_match(offer.m_strFlightNo, flightNo) && std::regex_match(offer.m_strDepTime, time)
+        && std::regex_match(offer.m_strArrTime, time);
+}
+
 bool HasControlCharacter(const CTicketInfo& offer)
 {
     for (const std::string* field : { &offer.m_strFlightNo, &offer.m_strPlaneType, &offer.m_strCompany,
@@ -98,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FUZZ_CHECK(!worker.m_bBusy && worker.m_nDoneNotices == 1, "the dispatch did not hand the worker back once");
     for (const CTicketInfo& offer : search.m_listTickets) {
-        FUZZ_CHECK(IsSoundPrice(offer.m_strPrice), "an offer with the price \"" + offer.m_strPrice + "\" was appended");
+        FUZZ_CHECK(offer.m_strPrice == "0" || IsSoundPrice(offer.m_strPrice),
+            "an offer with the price \"" + offer.m_strPrice + "\" was appended");
+        FUZZ_CHECK(offer.m_strPrice == "0" || LooksLikeAFlight(offer),
+            "an offer of the flight \"" + offer.m_strFlightNo + "\" at \"" + offer.m_strDepTime + "\"-\""
+                + offer.m_strArrTime + "\" was appended");
         FUZZ_CHECK(!HasControlCharacter(offer), "an offer with a control character was appended");
     }
     return 0;

@@ -18,9 +18,20 @@ std::map<std::string, std::string> Defaults()
     values["history.path"] = "";
     // Minutes between two runs of a watch.
     values["watch.interval_minutes"] = "360";
+    // Worker browsers of a search, from 1 to 16.
+    values["search.workers"] = "7";
+    // A search of more than five dates asks these sites unless it names its
+    // own, with at most `month.per_site` requests under way at one site.
+    // Read as UTF-8, as a settings file is written.
+    values["month.sites"] = u8"携程&艺龙";
+    values["month.per_site"] = "3";
     // Public half of the Ed25519 key that signs update archives (libsodium,
     // detached signatures); the private half never enters the repository.
     values["update.public_key"] = "f25aa22b045cc60691e749fe64c45d601918c2b673d42e72d464624b26edc242";
+    // The updater's bounds on a download: minutes in all (a fraction allowed),
+    // and the lowest rate in bytes per second, measured over a minute (0: none).
+    values["update.deadline_minutes"] = "30";
+    values["update.min_rate"] = "1024";
     return values;
 }
 

@@ -11,6 +11,20 @@ std::string LowerAscii(std::string s)
     return s;
 }
 
+bool HasUrlScheme(const std::string& text)
+{
+    size_t colon = text.find("://");
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = text[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return false;
+    }
+    return true;
+}
+
 bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object, int* port)
 {
     std::string text = txt::Trim(url);

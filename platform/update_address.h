@@ -8,6 +8,9 @@
 // ASCII letters in lower case; other bytes (GBK among them) stay as they are.
 // Scheme, host and header names are compared this way.
 std::string LowerAscii(std::string text);
+// True when the text starts with a URL scheme and "://" ("http://", "HTTPS://",
+// "file://"): an address, where anything else is a local path.
+bool HasUrlScheme(const std::string& text);
 // "http://host[:port]/path" into its parts; false for another scheme or no path.
 bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object, int* port);
 // True when the address's host is `domain` or one of its sub-domains; an

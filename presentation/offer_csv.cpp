@@ -18,7 +18,8 @@ std::vector<std::string> OfferCsvCells(const CTicketInfo& o, const std::string& 
         { &o.m_strDate, &o.m_strDepCode, &o.m_strArrCode, &site, &o.m_strAgent, &o.m_strFlightNo, &o.m_strCompany,
             &o.m_strDepTime, &o.m_strArrTime, &o.m_strDepPlace, &o.m_strArrPlace, &o.m_strPlaneType, &o.m_strPrice })
         cells.push_back(Utf8FromGbk(*gbk));
-    cells.push_back(Utf8FromGbk(FormatDiscount(o.m_strPrice, fullPrice)));
+    // Without a price there is nothing to compare with the full fare.
+    cells.push_back(o.m_strPrice == kNoPrice ? "-" : Utf8FromGbk(FormatDiscount(o.m_strPrice, fullPrice)));
     return cells;
 }
 

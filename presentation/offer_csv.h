@@ -10,7 +10,8 @@
 // date,depCode,arrCode,site,agent,flightNo,company,depTime,arrTime,depPlace,arrPlace,planeType,price,discount
 const std::vector<std::string>& OfferCsvColumns();
 // One offer's cells in column order (UTF-8); `site` is the site key that found it,
-// `fullPrice` the route's full fare for the discount ("0": unknown).
+// `fullPrice` the route's full fare for the discount ("0": unknown). An offer
+// without a price keeps its price "0" and has the discount "-".
 std::vector<std::string> OfferCsvCells(const CTicketInfo& offer, const std::string& site, const std::string& fullPrice);
 // A field quoted when it holds a comma, a quotation mark or a line break.
 std::string CsvField(const std::string& utf8);

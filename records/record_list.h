@@ -3,8 +3,8 @@
 #include <deque>
 #include <optional>
 
-// An ordered list of records held by value, with the four operations the
-// program uses: append, take the first, read by index, remove all.
+// An ordered list of records held by value, with the operations the program
+// uses: append, take the first (or one further on), read by index, remove all.
 template <typename T> class CRecordList {
 public:
     void AddTail(const T& item) { m_items.push_back(item); }
@@ -17,6 +17,16 @@ public:
         T first = std::move(m_items.front());
         m_items.pop_front();
         return first;
+    }
+    // Nothing for an index outside 0 ... count-1.
+    std::optional<T> RemoveAt(long index)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+            return std::nullopt;
+        auto at = m_items.begin() + index;
+        T item = std::move(*at);
+        m_items.erase(at);
+        return item;
     }
     // Nothing (null) for an index outside 0 ... count-1.
     const T* GetAt(long index) const

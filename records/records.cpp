@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records.h"
 
+#include "offer_shape.h"
 #include "price_rule.h"
 
 #include <cstdio>
@@ -103,10 +104,15 @@ void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
     for (auto field : kTicketTextFields)
         clean.*field = WithoutControlCharacters(offer.*field);
     const std::string& site = clean.m_strAgent.empty() ? clean.m_strCompany : clean.m_strAgent;
-    clean.m_strPrice = SoundPrice(clean.m_strPrice);
-    if (clean.m_strPrice.empty()) {
-        search.CountUnreadableOffer(site);
-        return;
+    // A price still at "0" means the parser found no fare for the flight: the
+    // offer is kept and counted, and no page shows it or takes it as lowest.
+    if (clean.m_strPrice != kNoPrice) {
+        clean.m_strPrice = SoundPrice(clean.m_strPrice);
+        if (clean.m_strPrice.empty() || !IsFlightNumber(clean.m_strFlightNo) || !IsClockTime(clean.m_strDepTime)
+            || !IsClockTime(clean.m_strArrTime)) {
+            search.CountUnreadableOffer(site);
+            return;
+        }
     }
     search.m_listTickets.AddTail(clean);
     search.CountSiteOffers(site, 1);

@@ -9,8 +9,11 @@
 #include <array>
 #include <string>
 
-// One flight offer as a site parser extracted it. A price of "0" means none,
-// and such an offer is never shown.
+// The price of an offer that has none.
+inline constexpr char kNoPrice[] = "0";
+
+// One flight offer as a site parser extracted it. A price of "0" means none:
+// such an offer is counted, never shown and never a lowest price.
 struct CTicketInfo {
     std::string m_strFlightNo;
     std::string m_strPlaneType;
@@ -80,8 +83,9 @@ public:
     void CountSiteOffers(std::string site, int n);
     // The count of a site key, or -1 for a name that is not one.
     int SiteCount(const std::string& site) const;
-    // One more offer of `site` dropped for a price that is not a price; a name
-    // that is not a site key changes nothing.
+    // One more offer of `site` dropped by the shared append step for a price
+    // that is not a price or a shape that is no offer's; a name that is not a
+    // site key changes nothing.
     void CountUnreadableOffer(const std::string& site);
     // The offers of a site key dropped that way, 0 for a name that is not one.
     int SiteUnreadable(const std::string& site) const;
@@ -100,7 +104,7 @@ public:
     std::string m_strAgentFile;
     std::array<std::string, kSiteCount> m_strSiteName;
     std::array<int, kSiteCount> m_nSiteCount;
-    // Per site, in site-table order: offers dropped for an unreadable price.
+    // Per site, in site-table order: offers the shared append step dropped.
     std::array<int, kSiteCount> m_nSiteUnreadable {};
     // How each site of the plan ended, in site-table order.
     std::array<CSiteOutcome, kSiteCount> m_siteOutcome;
@@ -113,6 +117,8 @@ public:
 
 // The shared append step of every parser: appends a copy of the offer with
 // control characters removed from its text and its price in plain digits, and
-// counts it under its company (an agent offer under its agent). An offer whose
-// price is not a sound price (price_rule.h) is dropped and counted as unreadable.
+// counts it under its company (an agent offer under its agent). An offer with
+// the price "0" (no price) is appended as it is. Any other offer is dropped and
+// counted as unreadable unless its price is a sound price (price_rule.h), its
+// flight number a flight number and both its times clock times (offer_shape.h).
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer);

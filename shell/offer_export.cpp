@@ -11,8 +11,7 @@ std::string OffersCsvFile(const CFarewiseInfo& record)
 {
     std::string text = kUtf8Bom + CsvLine(OfferCsvColumns());
     for (const CTicketInfo& o : record.m_listTickets)
-        if (PriceOfOffer(o))
-            text += CsvLine(OfferCsvCells(o, SiteOfOffer(o), record.m_strFullPrice));
+        text += CsvLine(OfferCsvCells(o, SiteOfOffer(o), record.m_strFullPrice));
     return text;
 }
 
@@ -21,8 +20,6 @@ std::string OffersJsonFile(const CFarewiseInfo& record)
     nlohmann::json offers = nlohmann::json::array();
     const auto& columns = OfferCsvColumns();
     for (const CTicketInfo& o : record.m_listTickets) {
-        if (!PriceOfOffer(o))
-            continue;
         const auto cells = OfferCsvCells(o, SiteOfOffer(o), record.m_strFullPrice);
         nlohmann::json row = nlohmann::json::object();
         for (size_t i = 0; i < columns.size(); ++i)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A result tab's offers written to a file the user chose: the offers the tab
-// shows (those with a price), as CSV or JSON.
+// A result tab's offers written to a file the user chose, as CSV or JSON: every
+// offer the search kept, those the site gave no price for with the price "0",
+// as the search record and `farewise-cli search` give them.
 #pragma once
 #include "records/records.h"
 

@@ -103,7 +103,7 @@ SearchController::~SearchController()
     ClearSearches();
 }
 
-void SearchController::AttachWorkers(const std::array<SearchWorker*, kWorkers>& workers) { m_workers = workers; }
+void SearchController::AttachWorkers(std::vector<SearchWorker*> workers) { m_workers = std::move(workers); }
 
 void SearchController::LoadData()
 {
@@ -141,7 +141,10 @@ void SearchController::OnSearch()
         return;
     }
 
+    const int dates = std::max(form.nDays, 1);
     std::string sites = form.strSites;
+    if (sites.empty() && dates > kMostFullSearchDates)
+        sites = MonthSites();
     if (sites.empty()) {
         sites = FindRouteCompanies(m_listTimetable, form.strDepCity, form.strArrCity);
         sites = sites.empty() ? "ALL" : sites + AgentSitesText();
@@ -156,6 +159,7 @@ void SearchController::OnSearch()
         ReportPageWarning(GbkFromUtf8(why));
     const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
 
+    m_nPerSiteCap = MonthPerSite();
     auto add = [&](const std::string& depCity, const std::string& arrCity, const std::string& depCode,
                    const std::string& arrCode, const std::string& date) {
         auto record = std::make_unique<CFarewiseInfo>(depCity, arrCity, depCode, arrCode, date, sites);
@@ -164,7 +168,7 @@ void SearchController::OnSearch()
         std::vector<CUrlInfo> plan;
         while (auto request = record->m_listUrls.RemoveHead())
             plan.push_back(std::move(*request));
-        PrepareHandOut(*record, std::move(plan));
+        PrepareHandOut(*record, std::move(plan), m_listSearches.empty());
         m_listSearches.push_back(std::move(record));
     };
     add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, form.strDate);
@@ -176,6 +180,8 @@ void SearchController::OnSearch()
     if (form.bFiveDay)
         for (int i = 1; i <= 4; ++i)
             add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
+    for (int i = 1; i < form.nDays; ++i)
+        add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
 
     if (m_pHistory) {
         std::vector<const CFarewiseInfo*> records;
@@ -190,44 +196,103 @@ void SearchController::OnSearch()
     if (!anyRequest) {
         // Nothing to ask: the search is over at once instead of waiting for a
         // report that can never come.
-        while (!m_listSearches.empty()) {
-            m_listStarted.push_back(std::move(m_listSearches.front()));
-            m_listSearches.pop_front();
-        }
-        m_pCurrent = m_listStarted.back().get();
         FinishSearch();
         return;
     }
-    if (NamesExtraWorkerSite(sites))
-        AssignNextRequest(m_workers[6]);
-    for (int i = 0; i < 6; ++i)
-        AssignNextRequest(m_workers[static_cast<size_t>(i)]);
+    StartWorkers(NamesExtraWorkerSite(sites));
+}
+
+bool SearchController::WorkerInUse(size_t index) const
+{
+    return index + 1 < m_workers.size() || m_workers.size() == 1 || m_bExtraWorkerInUse;
+}
+
+void SearchController::StartWorkers(bool extraWorker)
+{
+    if (m_workers.empty())
+        return;
+    m_bExtraWorkerInUse = extraWorker && m_workers.size() >= 2;
+    if (m_bExtraWorkerInUse)
+        AssignNextRequest(m_workers.back());
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        if (i + 1 < m_workers.size() || m_workers.size() == 1)
+            AssignNextRequest(m_workers[i]);
+}
+
+bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request)
+{
+    // The first request whose site is below its cap: a site whose requests
+    // wait at its cap never holds back the others, and its own turn comes
+    // back first as soon as one of them ends.
+    auto firstAllowed = [this](const CFarewiseInfo& r) -> long {
+        long index = 0;
+        for (const CUrlInfo& queued : r.m_listUrls) {
+            auto it = m_underWay.find(queued.m_strSite);
+            if (it == m_underWay.end() || it->second < m_nPerSiteCap)
+                return index;
+            ++index;
+        }
+        return -1;
+    };
+    auto take = [&](CFarewiseInfo& r, long index) {
+        record = &r;
+        request = *r.m_listUrls.RemoveAt(index);
+        ++m_underWay[request.m_strSite];
+        m_pCurrent = &r;
+        return true;
+    };
+    for (auto& started : m_listStarted)
+        if (const long index = firstAllowed(*started); index >= 0)
+            return take(*started, index);
+    // Records start in order: the ones passed over (their sites at the cap)
+    // start with the one that has something to hand out.
+    for (auto it = m_listSearches.begin(); it != m_listSearches.end(); ++it) {
+        const long index = firstAllowed(**it);
+        if (index < 0)
+            continue;
+        auto end = std::next(it);
+        for (auto moving = m_listSearches.begin(); moving != end;) {
+            m_listStarted.push_back(std::move(*moving));
+            moving = m_listSearches.erase(moving);
+        }
+        return take(*m_listStarted.back(), index);
+    }
+    return false;
+}
+
+bool SearchController::AnyRequestQueued() const
+{
+    for (const auto* list : { &m_listStarted, &m_listSearches })
+        for (const auto& record : *list)
+            if (!record->m_listUrls.IsEmpty())
+                return true;
+    return false;
 }
 
 void SearchController::AssignNextRequest(SearchWorker* worker)
 {
-    if (!worker)
+    if (!worker || worker->m_bBusy)
         return;
     std::lock_guard<std::mutex> guard(m_handOut);
-    if ((m_pCurrent == nullptr || m_pCurrent->m_listUrls.IsEmpty()) && !m_listSearches.empty()) {
-        m_listStarted.push_back(std::move(m_listSearches.front()));
-        m_listSearches.pop_front();
-        m_pCurrent = m_listStarted.back().get();
-    }
-    if (m_pCurrent == nullptr || m_pCurrent->m_listUrls.IsEmpty())
+    CFarewiseInfo* record = nullptr;
+    CUrlInfo request;
+    if (!TakeNextRequest(record, request))
         return;
-    worker->m_pSearch = m_pCurrent;
-    worker->m_request = *m_pCurrent->m_listUrls.RemoveHead();
+    worker->m_pSearch = record;
+    worker->m_request = std::move(request);
     worker->m_tStart = m_pClock->Now();
     worker->m_bBusy = true;
-    SiteProgress& progress = m_siteProgress[{ m_pCurrent, worker->m_request.m_strSite }];
-    if (progress.tHandOutMs < 0)
+    SiteProgress& progress = m_siteProgress[{ record, worker->m_request.m_strSite }];
+    if (progress.tHandOutMs < 0) {
         progress.tHandOutMs = m_pClock->NowMs();
+        // The window's month grid shows which dates are being asked.
+        m_pPage->CallScript("setsitestarted", { PageFiles(*record), worker->m_request.m_strSite });
+    }
     // The repeat loads the second neutral page, as it did on its Hongqiao worker.
     worker->StartRequest(Setting(worker->m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
 }
 
-void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests)
+void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests, bool shortFirst)
 {
     std::vector<std::pair<int, CUrlInfo>> ordered;
     for (CUrlInfo& request : requests) {
@@ -238,9 +303,14 @@ void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInf
         if (repeatPages > 0)
             ordered.emplace_back(weight, std::move(repeat));
     }
-    if (!m_bSerialRepeats)
+    if (!m_bSerialRepeats) {
         std::stable_sort(
             ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // The longest chains first make the whole search short, but the first
+        // offer would wait for one of them: one short chain goes ahead.
+        if (shortFirst && ordered.size() > 2)
+            std::rotate(ordered.begin(), ordered.end() - 1, ordered.end());
+    }
     for (auto& [weight, request] : ordered) {
         ++m_siteProgress[{ &record, request.m_strSite }].nOpen;
         if (CSiteOutcome* outcome = record.SiteOutcome(request.m_strSite))
@@ -267,10 +337,12 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
             return;
         }
     }
+    if (auto it = m_underWay.find(site); it != m_underWay.end() && --it->second <= 0)
+        m_underWay.erase(it);
     if (--progress.nOpen <= 0)
         EndSite(record, site, progress.sofar);
 
-    if (m_pCurrent->m_listUrls.IsEmpty() && m_listSearches.empty()) {
+    if (!AnyRequestQueued()) {
         bool anyBusy = false;
         for (SearchWorker* w : m_workers)
             anyBusy = anyBusy || (w && w->m_bBusy);
@@ -280,6 +352,11 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
         }
     }
     AssignNextRequest(worker);
+    // The request that ended may have freed its site for workers that found
+    // every queued request's site at its cap.
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        if (WorkerInUse(i))
+            AssignNextRequest(m_workers[i]);
 }
 
 void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome)
@@ -370,19 +447,24 @@ bool SearchController::RetrySite(const std::string& resultFile, const std::strin
     if (requests.empty())
         return false;
     *outcome = CSiteOutcome();
-    PrepareHandOut(record, std::move(requests));
+    PrepareHandOut(record, std::move(requests), false);
     m_bSearching = true;
     m_pCurrent = &record;
-    if (const SiteInfo* row = FindSite(site); row != nullptr && row->m_bExtraWorker)
-        AssignNextRequest(m_workers[6]);
-    for (size_t i = 0; i < 6; ++i)
-        AssignNextRequest(m_workers[i]);
+    const SiteInfo* row = FindSite(site);
+    StartWorkers(row != nullptr && row->m_bExtraWorker);
     return true;
 }
 
 void SearchController::FinishSearch()
 {
     m_bSearching = false;
+    // Records with nothing to ask were never reached by the hand-out.
+    while (!m_listSearches.empty()) {
+        m_listStarted.push_back(std::move(m_listSearches.front()));
+        m_listSearches.pop_front();
+    }
+    if (m_pCurrent == nullptr && !m_listStarted.empty())
+        m_pCurrent = m_listStarted.back().get();
     std::string files, counts;
     for (const auto& record : m_listStarted) {
         files += PageFiles(*record) + "|";
@@ -409,6 +491,7 @@ void SearchController::StopWorkers()
         w->m_bBusy = false;
         w->m_pSearch = nullptr;
     }
+    m_underWay.clear();
 }
 
 void SearchController::ClearSearches()

@@ -1,34 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's logic without the window: the search command, the hand-out
-// of site requests to the seven workers, the handling of their reports and the
-// stop. The Qt window and the headless command line both drive it.
+// of site requests to the workers (seven unless the setting `search.workers`
+// says otherwise), the handling of their reports and the stop. The Qt window
+// and the headless command line both drive it.
 #pragma once
 #include "records/city_table.h"
 #include "records/records.h"
 #include "records/timetable.h"
 #include "search_form.h"
 #include "search_history.h"
+#include "search_settings.h"
 #include "search_worker.h"
 #include "shell_interfaces.h"
 
-#include <array>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // The search controller (formerly CFarewiseDlg, the main window's dialog class).
 class SearchController : public IWorkerOwner {
 public:
-    static constexpr int kWorkers = 7;
-
     SearchController(IPageHost* page, const IClock* clock);
     ~SearchController() override;
 
-    // Gives the window its seven workers (not owned) and loads the reference tables.
-    void AttachWorkers(const std::array<SearchWorker*, kWorkers>& workers);
+    // Gives the window its workers (not owned; one or more). The last of two or
+    // more serves only searches that name a site needing one more worker, as
+    // the seventh of the seven always did.
+    void AttachWorkers(std::vector<SearchWorker*> workers);
     void LoadData();
 
     // The click on "ButtonSearch".
@@ -70,6 +72,9 @@ public:
     // The Pudong repeat waits on the worker of its Hongqiao request and the
     // plan order is kept, as searches were run before; for measurements only.
     bool m_bSerialRepeats = false;
+    // At most this many requests under way at one site (`month.per_site`,
+    // read when a search starts).
+    int m_nPerSiteCap = 3;
 
     CityList m_listCities;
     TimetableList m_listTimetable;
@@ -87,14 +92,24 @@ private:
 
     void FinishSearch();
     // Puts the Pudong twins beside their Hongqiao requests and the longest
-    // chains first; counts every site's requests.
-    void PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests);
+    // chains first (after one short chain when `shortFirst`, so that the first
+    // offer comes soon); counts every site's requests.
+    void PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests, bool shortFirst);
+    // Hands out the first requests of a search or a retry.
+    void StartWorkers(bool extraWorker);
+    // The next request, in hand-out order, of a site below its cap, taken
+    // from its record (started in order as their requests are reached).
+    bool TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request);
+    bool AnyRequestQueued() const;
+    bool WorkerInUse(size_t index) const;
     void EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome);
     void ReportProgress(CFarewiseInfo& record);
 
     IPageHost* m_pPage;
     const IClock* m_pClock;
-    std::array<SearchWorker*, kWorkers> m_workers {};
+    std::vector<SearchWorker*> m_workers;
+    // The last worker of two or more serves the current search too.
+    bool m_bExtraWorkerInUse = false;
     std::list<std::unique_ptr<CFarewiseInfo>> m_listSearches;
     std::list<std::unique_ptr<CFarewiseInfo>> m_listStarted;
     CFarewiseInfo* m_pCurrent = nullptr;
@@ -103,4 +118,6 @@ private:
     // Serialises the hand-out of requests.
     std::mutex m_handOut;
     std::map<SiteKey, SiteProgress> m_siteProgress;
+    // Requests under way per site, against m_nPerSiteCap.
+    std::map<std::string, int> m_underWay;
 };

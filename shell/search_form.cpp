@@ -3,6 +3,7 @@
 
 #include "platform/pattern.h"
 #include "records/records.h"
+#include "search_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,9 +32,9 @@ bool IsCode(const std::string& text)
     return true;
 }
 
-// The first piece of the sites field ("KEY&KEY&" or "ALL") that names no
-// site; "" when every piece names one.
-std::string UnknownSite(const std::string& sites)
+} // namespace
+
+std::string UnknownSiteIn(const std::string& sites)
 {
     const auto& keys = SiteTableOrder();
     size_t start = 0;
@@ -48,6 +49,8 @@ std::string UnknownSite(const std::string& sites)
     }
     return "";
 }
+
+namespace {
 
 bool ParseDate(const std::string& text, int& y, int& m, int& d)
 {
@@ -108,6 +111,8 @@ std::string CheckSearchForm(const std::string& text, const std::string& today, S
     static const char kNoSuchDate[] = "出发日期错误：没有这一天!";
     static const char kNoSuchReturnDate[] = "回程日期错误：没有这一天!";
     static const char kUnknownSite[] = "未知的查询网站：";
+    static const char kBadDays[] = "查询天数错误：应为 2 到 31 天!";
+    static const char kDaysAndOtherDates[] = "连续多天查询不能同时选择返程、+2 天或 +4 天!";
 
     // The page writes an empty departure city as a leading comma, which the
     // split drops: that form lacks its departure, not a field.
@@ -139,8 +144,21 @@ std::string CheckSearchForm(const std::string& text, const std::string& today, S
         return kBadReturn;
     if (back && !IsCalendarDate(f[8]))
         return kNoSuchReturnDate;
-    if (std::string unknown = UnknownSite(f[9]); !unknown.empty())
+    if (std::string unknown = UnknownSiteIn(f[9]); !unknown.empty())
         return kUnknownSite + unknown + "!";
+    // An eleventh field, when there is one, asks for that many consecutive dates.
+    int days = 0;
+    if (f.size() > 10 && !f[10].empty()) {
+        const std::string& text = f[10];
+        const bool digits = text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        });
+        days = digits ? std::stoi(text) : -1;
+        if (days < kMinSearchDays || days > kMaxSearchDays)
+            return kBadDays;
+        if (back || IsTrue(f[6]) || IsTrue(f[7]))
+            return kDaysAndOtherDates;
+    }
 
     form.strDepCity = f[0];
     form.strArrCity = f[1];
@@ -152,6 +170,7 @@ std::string CheckSearchForm(const std::string& text, const std::string& today, S
     form.bFiveDay = IsTrue(f[7]);
     form.strReturnDate = f[8];
     form.strSites = f[9];
+    form.nDays = days;
     return "";
 }
 
@@ -161,5 +180,5 @@ std::string FormatSearchForm(const SearchForm& form)
     // A trailing comma keeps an empty site field a field of its own.
     return form.strDepCity + "," + form.strArrCity + "," + form.strDepCode + "," + form.strArrCode + "," + form.strDate
         + "," + flag(form.bReturn) + "," + flag(form.bThreeDay) + "," + flag(form.bFiveDay) + "," + form.strReturnDate
-        + "," + form.strSites + ",";
+        + "," + form.strSites + "," + (form.nDays > 0 ? std::to_string(form.nDays) + "," : "");
 }

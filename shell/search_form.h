@@ -16,6 +16,8 @@ struct SearchForm {
     bool bFiveDay = false;
     std::string strReturnDate;
     std::string strSites;
+    // Consecutive dates from strDate (0: the flags above decide).
+    int nDays = 0;
 };
 
 // Splits and checks the form text (GBK). On success fills `form` and returns "";
@@ -27,5 +29,8 @@ std::string FormatSearchForm(const SearchForm& form);
 
 // The date `days` after a valid "%Y-%m-%d" date, in the same form.
 std::string ShiftDate(const std::string& date, int days);
+// The first piece of a site text ("KEY&KEY&" or "ALL") that names no site;
+// "" when every piece names one.
+std::string UnknownSiteIn(const std::string& sites);
 // A real calendar date written exactly as "%Y-%m-%d".
 bool IsCalendarDate(const std::string& text);

@@ -73,6 +73,18 @@ bool LoadOrMakeKey(const std::string& path, std::string* secretHex, std::string*
     return true;
 }
 
+// Every range starts inside the file and ends inside it (an open end, or a
+// suffix, is fine); anything else is answered with 416.
+bool RangesSatisfiable(const httplib::Ranges& ranges, size_t size)
+{
+    const auto length = static_cast<ssize_t>(size);
+    for (const auto& [first, last] : ranges) {
+        if (first == -1 ? last <= 0 : (first >= length || (last != -1 && (last < first || last >= length))))
+            return false;
+    }
+    return true;
+}
+
 void ServeArchive(const httplib::Request& req, httplib::Response& res, const SiteContext& context)
 {
     const CUpdateSiteOptions& o = UpdateSiteOptions();
@@ -85,6 +97,13 @@ void ServeArchive(const httplib::Request& req, httplib::Response& res, const Sit
     res.set_header("Last-Modified", HttpDate(st.st_mtime));
     if (req.method == "GET")
         ++(req.ranges.empty() ? g_whole : g_ranged);
+    if (!RangesSatisfiable(req.ranges, bytes->size())) {
+        // The server library would answer a range past the end with a 206 of a
+        // negative length; a client must learn that its partial file is stale.
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(bytes->size()));
+        return;
+    }
     // One interrupted transfer per run: the client must resume with Range.
     const bool cut = req.method == "GET" && req.ranges.empty() && o.m_nCutAt >= 0 && !g_cutDone.exchange(true);
     const size_t cutAt = static_cast<size_t>(o.m_nCutAt);

@@ -4,8 +4,10 @@
 #include "platform/text_ops.h"
 #include "platform/update_address.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,6 +47,36 @@ std::string ReadSmallFile(const std::string& path)
     return txt::Trim(s.str());
 }
 
+// A Content-Length or a byte position: decimal digits only, within int64_t.
+bool ParseCount(const std::string& text, int64_t* value)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+// "bytes FIRST-LAST/TOTAL" of a 206: its first position and its total (-1
+// when "*"); false when the value is not of that form.
+bool ParseContentRange(const std::string& value, int64_t* first, int64_t* total)
+{
+    std::string v = LowerAscii(value);
+    if (v.compare(0, 6, "bytes ") != 0)
+        return false;
+    size_t dash = v.find('-', 6);
+    size_t slash = v.find('/', 6);
+    if (dash == std::string::npos || slash == std::string::npos || dash > slash)
+        return false;
+    if (!ParseCount(txt::Trim(std::string_view(v).substr(6, dash - 6)), first))
+        return false;
+    std::string t = txt::Trim(std::string_view(v).substr(slash + 1));
+    if (t == "*") {
+        *total = -1;
+        return true;
+    }
+    return ParseCount(t, total);
+}
+
 bool WriteAll(int fd, const char* data, int length)
 {
     while (length > 0) {
@@ -79,6 +111,18 @@ void CHttpDownload::Notify(ProgressType type)
     p.done = m_nDone;
     p.name = m_strFileName;
     m_notify(p);
+}
+
+bool CRateWatch::TooSlow(Clock::time_point now, int64_t bytes)
+{
+    if (m_nMinRate <= 0 || now - m_windowStart < m_window)
+        return false;
+    const int64_t elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_windowStart).count();
+    // In floating point: a large rate times a long window must not overflow.
+    if (static_cast<double>(bytes - m_nWindowBytes) < static_cast<double>(m_nMinRate) * elapsedMs / 1000.0)
+        return true;
+    Start(now, bytes);
+    return false;
 }
 
 bool CHttpDownload::ParseUrl(const std::string& url, std::string* host, std::string* object, int* port)
@@ -148,11 +192,13 @@ ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* le
     *status = static_cast<int>(txt::Atol(line.substr(first + 1, second - first - 1)));
 
     if (*status >= 300 && *status <= 399) {
+        // The target is kept as sent: paths on a server may differ in case.
         std::string location;
-        if (!HeaderValue(lower, "location:", &location))
+        if (!HeaderValue(block, "location:", &location))
             return ResponseStart::kRefused;
+        m_strLastLocation = location;
         m_strReferer = m_strUrl;
-        if (location.find("http://") != std::string::npos) {
+        if (HasUrlScheme(location)) {
             m_strUrl = location;
             return ParseUrl(m_strUrl, &m_strHost, &m_strObject, &m_nPort) ? ResponseStart::kRedirected
                                                                           : ResponseStart::kRefused;
@@ -183,9 +229,9 @@ ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* le
         return ResponseStart::kRefused;
 
     std::string value;
-    if (!HeaderValue(lower, "content-length:", &value))
+    // A length that is no count, or one past what a file can hold, is no answer.
+    if (!HeaderValue(lower, "content-length:", &value) || !ParseCount(value, length))
         return ResponseStart::kRefused;
-    *length = std::strtoll(value.c_str(), nullptr, 10);
     if (HeaderValue(lower, "last-modified:", &value)) {
         time_t t = 0;
         if (ParseHttpDate(value, &t))
@@ -241,7 +287,7 @@ void CHttpDownload::PauseBeforeRetry(int ms)
         return;
     }
     std::unique_lock<std::mutex> guard(m_stopLock);
-    m_stopped.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_bStopped.load(); });
+    m_stopped.wait_for(guard, std::chrono::milliseconds(Bounded(ms)), [this] { return m_bStopped.load(); });
 }
 
 std::string CHttpDownload::Validator() const
@@ -261,8 +307,21 @@ void CHttpDownload::DropTemporaryFile()
     ::unlink(ValidatorFile().c_str());
 }
 
+bool CHttpDownload::DropPartialOnce(bool* dropped)
+{
+    // A partial file that cannot be removed would be offered again and again.
+    if (*dropped)
+        return false;
+    *dropped = true;
+    m_bDroppedPartial = true;
+    DropTemporaryFile();
+    return true;
+}
+
 DownloadError CHttpDownload::RequestFailure(ResponseStart sendResult) const
 {
+    if (m_nRequestError != DownloadError::kNone)
+        return m_nRequestError;
     if (sendResult == ResponseStart::kNetworkFailure)
         return DownloadError::kNetwork;
     return m_nStatus == 404 || m_nStatus == 410 ? DownloadError::kNotFound : DownloadError::kRefusedAnswer;
@@ -275,20 +334,71 @@ DownloadResult CHttpDownload::Fail(DownloadError failure)
     return m_nFailure;
 }
 
+int CHttpDownload::Bounded(int wantMs) const
+{
+    if (m_deadline == Clock::time_point::max())
+        return wantMs;
+    // Rounded up, so that a wait cut short by the deadline ends past it.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wantMs, left)));
+}
+
+bool CHttpDownload::ReadHeaderBlock(std::string* block)
+{
+    // Byte by byte, so that every wait is cut to the time left: a server that
+    // sends a header line a byte at a time cannot stretch a single read.
+    const Clock::time_point until = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(m_nHeaderTimeMs));
+    std::string line;
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        int c = left > 0 ? ReaderGetByte(m_pReader.get(), static_cast<int>(std::min<int64_t>(m_nRecvTimeout, left)))
+                         : 256;
+        if (c > 255) {
+            if (Clock::now() >= until)
+                m_nRequestError = PastDeadline() ? DownloadError::kDeadline : DownloadError::kBadHeaders;
+            return false;
+        }
+        if (c != '\n') {
+            line += static_cast<char>(c);
+        } else {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty())
+                return true;
+            *block += line + "\r\n";
+            line.clear();
+        }
+        if (block->size() + line.size() > static_cast<size_t>(kMaxHeaderBytes)) {
+            m_nRequestError = DownloadError::kBadHeaders;
+            return false;
+        }
+    }
+}
+
 ResponseStart CHttpDownload::SendRequest(bool head)
 {
     const char* method = head ? "HEAD " : "GET ";
     int redirects = 0;
+    bool dropped = false;
+    m_nRequestError = DownloadError::kNone;
+    m_strRefusedAddress.clear();
     for (;;) {
         m_nDone = 0;
         m_nLength = 0;
         m_nStatus = 0;
         m_strResponseHeaders.clear();
+        if (PastDeadline()) {
+            m_nRequestError = DownloadError::kDeadline;
+            return ResponseStart::kNetworkFailure;
+        }
         if (!Connect())
             return ResponseStart::kRefused;
         // A name lookup is not woken by Stop: it is looked at once the connect returns.
-        if (SockConnect(m_socket, m_strHost.c_str(), m_nPort, m_nConnectTimeout, true) != 0 || m_bStopped)
+        if (SockConnect(m_socket, m_strHost.c_str(), m_nPort, Bounded(m_nConnectTimeout), true) != 0 || m_bStopped) {
+            if (PastDeadline())
+                m_nRequestError = DownloadError::kDeadline;
             return ResponseStart::kNetworkFailure;
+        }
 
         std::string request = method + m_strObject + " HTTP/1.1\r\n";
         request += "Host: " + m_strHost + "\r\n";
@@ -318,31 +428,31 @@ ResponseStart CHttpDownload::SendRequest(bool head)
         request += "\r\n";
 
         int length = static_cast<int>(request.size());
-        if (SockSendAll(m_socket, request.data(), length, m_nSendTimeout) != length) {
-            if (SockLastError() == ETIMEDOUT)
+        if (SockSendAll(m_socket, request.data(), length, Bounded(m_nSendTimeout)) != length) {
+            if (SockLastError() == ETIMEDOUT && !PastDeadline())
                 continue;
+            if (PastDeadline())
+                m_nRequestError = DownloadError::kDeadline;
             return ResponseStart::kNetworkFailure;
         }
 
-        // A piece of an over-long line is not the empty line that ends the block.
         std::string block;
-        char line[1024];
-        bool continued = false;
-        for (;;) {
-            int state = 0;
-            if (ReaderReadLine(m_pReader.get(), line, sizeof line, &state, m_nRecvTimeout) != 0)
-                return ResponseStart::kNetworkFailure;
-            if (state == 0 && line[0] == '\0' && !continued)
-                break;
-            block += line;
-            if (state == 0)
-                block += "\r\n";
-            continued = state == 1;
-        }
+        if (!ReadHeaderBlock(&block))
+            return ResponseStart::kNetworkFailure;
         m_strResponseHeaders = block;
 
         int64_t bodyLength = 0;
-        switch (ParseResponse(block, &bodyLength, &m_nStatus, &m_tModified)) {
+        ResponseStart start = ParseResponse(block, &bodyLength, &m_nStatus, &m_tModified);
+        // A partial the server cannot continue (416, a length past what can be
+        // added to it, or a 206 that is not the rest of this very file) is
+        // dropped, and the next request asks for the whole file: a stale
+        // partial must not jam every later run.
+        if (ranged && (m_nStatus == 416 || (m_nStatus == 206 && start == ResponseStart::kRefused))) {
+            if (!DropPartialOnce(&dropped))
+                return ResponseStart::kRefused;
+            continue;
+        }
+        switch (start) {
         case ResponseStart::kBodyFollows:
             m_nLength = bodyLength;
             if (!ranged) {
@@ -350,13 +460,16 @@ ResponseStart CHttpDownload::SendRequest(bool head)
                 m_nTotal = bodyLength;
             } else if (m_nStatus == 206) {
                 // A server that ignores If-Range still answers 206: the part is
-                // joined only when it belongs to the same file, at the same place.
-                const std::string from = "bytes " + std::to_string(m_nDone) + "-";
+                // joined only when it belongs to the same file, at the same place,
+                // and makes a whole no larger than the file the server names.
                 std::string range;
-                bool samePlace = !HeaderValue(block, "content-range:", &range)
-                    || LowerAscii(range).compare(0, from.size(), from) == 0;
+                int64_t first = 0, total = 0;
+                bool samePlace = HeaderValue(block, "content-range:", &range)
+                    && ParseContentRange(range, &first, &total) && first == m_nDone && bodyLength <= INT64_MAX - m_nDone
+                    && (total < 0 || bodyLength + m_nDone == total);
                 if (Validator() != sentValidator || !samePlace) {
-                    DropTemporaryFile();
+                    if (!DropPartialOnce(&dropped))
+                        return ResponseStart::kRefused;
                     continue;
                 }
                 m_bResume = true;
@@ -370,6 +483,12 @@ ResponseStart CHttpDownload::SendRequest(bool head)
         case ResponseStart::kNetworkFailure:
             return ResponseStart::kNetworkFailure;
         case ResponseStart::kRedirected:
+            // Wherever a redirect leads, it must stay on the domain the first address was allowed on.
+            if (!m_strAllowedDomain.empty() && !HostInDomain("http://" + m_strHost + "/", m_strAllowedDomain)) {
+                m_strRefusedAddress = m_strLastLocation;
+                m_nRequestError = DownloadError::kAnotherHost;
+                return ResponseStart::kRefused;
+            }
             if (++redirects > kMaxRedirects)
                 return ResponseStart::kRefused;
             continue;
@@ -424,10 +543,18 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
     struct stat before { };
     int64_t largest = ::stat(m_strTempFile.c_str(), &before) == 0 ? before.st_size : 0;
     int stalled = 0;
+    // Every body byte of this download, over all its attempts, counts for the lowest rate.
+    CRateWatch rate(m_nMinRate, m_rateWindow);
+    rate.Start(Clock::now(), 0);
+    int64_t arrived = 0;
 
     for (;;) {
+        m_bDroppedPartial = false;
         if (ResponseStart r = SendRequest(false); r != ResponseStart::kBodyFollows)
             return Fail(RequestFailure(r));
+        // A stale partial's size is no progress this download has to beat.
+        if (m_bDroppedPartial)
+            largest = 0;
         if (m_nLength == 0)
             return Fail(DownloadError::kRefusedAnswer);
         if (m_nMaxSize > 0 && m_nTotal > m_nMaxSize) {
@@ -471,23 +598,31 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         m_nReceived = 0;
         bool complete = false;
         bool writeFailed = false;
+        DownloadError ending = DownloadError::kNone;
         for (;;) {
             int64_t left = m_nLength - m_nReceived;
             int want = left < kBlockSize ? static_cast<int>(left) : kBlockSize;
-            int n = ReaderRead(m_pReader.get(), buffer, want, m_nRecvTimeout);
-            if (n <= 0)
-                break;
-            if (!WriteAll(fd, buffer, n)) {
-                writeFailed = true;
-                break;
+            int n = ReaderRead(m_pReader.get(), buffer, want, Bounded(m_nRecvTimeout));
+            if (n > 0) {
+                if (!WriteAll(fd, buffer, n)) {
+                    writeFailed = true;
+                    break;
+                }
+                m_nReceived += n;
+                m_nDone += n;
+                arrived += n;
+                Notify(ProgressType::kBytesWritten);
+                if (m_nReceived >= m_nLength) {
+                    complete = true;
+                    break;
+                }
             }
-            m_nReceived += n;
-            m_nDone += n;
-            Notify(ProgressType::kBytesWritten);
-            if (m_nReceived >= m_nLength) {
-                complete = true;
+            if (PastDeadline())
+                ending = DownloadError::kDeadline;
+            else if (rate.TooSlow(Clock::now(), arrived))
+                ending = DownloadError::kTooSlow;
+            if (ending != DownloadError::kNone || n <= 0)
                 break;
-            }
         }
         // A full disk does not empty itself between attempts.
         if (::close(fd) != 0 || writeFailed)
@@ -495,6 +630,9 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         // A file that arrived whole is kept as it is, stopped or not.
         if (m_bStopped && !complete)
             return Fail(DownloadError::kStopped);
+        // What arrived stays for a later run to resume.
+        if (ending != DownloadError::kNone && !complete)
+            return Fail(ending);
         Disconnect();
         if (complete) {
             std::rename(m_strTempFile.c_str(), m_strFile.c_str());
@@ -514,5 +652,7 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         if (++stalled >= kMaxStalledAttempts)
             return Fail(DownloadError::kStalled);
         PauseBeforeRetry(kFirstPauseMs << (stalled - 1));
+        if (PastDeadline())
+            return Fail(DownloadError::kDeadline);
     }
 }

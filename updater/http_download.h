@@ -9,6 +9,7 @@
 #include "sock_layer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -41,6 +42,10 @@ enum class DownloadError {
     kStalled, // attempt after attempt ended without the file growing
     kFileError, // the local file could not be written
     kStopped, // Stop() was called; a partial file stays for the next attempt
+    kBadHeaders, // a response head over kMaxHeaderBytes, or not complete within kHeaderTimeMs
+    kAnotherHost, // a redirect to an address off the allowed domain
+    kDeadline, // the deadline set with SetDeadline passed
+    kTooSlow, // fewer bytes than the lowest rate asks for over a whole window
 };
 
 // How a download ended.
@@ -79,8 +84,37 @@ enum class ResponseStart {
     kRefused, // an answer the client cannot use
 };
 
+// The lowest rate a body must keep: measured over whole windows, so that a
+// short pause is no failure but a trickle is. Time is handed in, never read,
+// so the rule can be checked without waiting.
+class CRateWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    // A rate of 0 watches nothing.
+    CRateWatch(int64_t minBytesPerSecond, Clock::duration window)
+        : m_nMinRate(minBytesPerSecond)
+        , m_window(window)
+    {
+    }
+    void Start(Clock::time_point now, int64_t bytes)
+    {
+        m_windowStart = now;
+        m_nWindowBytes = bytes;
+    }
+    // True once a window (or more) has passed with fewer bytes than the rate
+    // asks for over that time; a window that kept the rate starts the next one.
+    bool TooSlow(Clock::time_point now, int64_t bytes);
+
+private:
+    int64_t m_nMinRate;
+    Clock::duration m_window;
+    Clock::time_point m_windowStart {};
+    int64_t m_nWindowBytes = 0;
+};
+
 class CHttpDownload {
 public:
+    using Clock = std::chrono::steady_clock;
     // Bounds the client keeps so that a misbehaving server cannot hold it for ever.
     static constexpr int kMaxRedirects = 10;
     // Attempts in a row that end without the temporary file growing past its
@@ -92,6 +126,10 @@ public:
     // through, so a big file costs few system calls.
     static constexpr int kReaderSize = 10240;
     static constexpr int kBlockSize = 65536;
+    // A response head larger than this, or not read whole within this time,
+    // is no answer the client can use.
+    static constexpr int kMaxHeaderBytes = 64 * 1024;
+    static constexpr int kHeaderTimeMs = 30000;
 
     CHttpDownload() = default;
     ~CHttpDownload();
@@ -111,6 +149,21 @@ public:
     void SetMaxSize(int64_t bytes) { m_nMaxSize = bytes; }
     // How the client waits between attempts; tests record instead of sleeping.
     void SetPause(std::function<void(int ms)> pause) { m_pause = std::move(pause); }
+    // No wait, request or transfer goes on past this point (default: none).
+    void SetDeadline(Clock::time_point until) { m_deadline = until; }
+    // A body that brings fewer than minBytesPerSecond over a window ends the
+    // download (0: no lowest rate).
+    void SetMinRate(int64_t minBytesPerSecond, Clock::duration window)
+    {
+        m_nMinRate = minBytesPerSecond;
+        m_rateWindow = window;
+    }
+    // The time a response head may take (kHeaderTimeMs unless changed).
+    void SetHeaderTimeout(int ms) { m_nHeaderTimeMs = ms; }
+    // Redirects are followed only to hosts in this domain (HostInDomain); "" allows any.
+    void SetAllowedDomain(const std::string& domain) { m_strAllowedDomain = domain; }
+    // The redirect target a kAnotherHost failure refused, as the server sent it.
+    const std::string& RefusedAddress() const { return m_strRefusedAddress; }
     DownloadError LastFailure() const { return m_nFailure; }
 
     void SetTimeouts(int connectMs, int recvMs, int sendMs)
@@ -148,11 +201,20 @@ private:
     std::string Validator() const;
     std::string ValidatorFile() const { return m_strTempFile + ".if-range"; }
     void DropTemporaryFile();
+    // Drops the partial file so that the whole file is asked for; false when
+    // this request already did, so that it is not asked for without end.
+    bool DropPartialOnce(bool* dropped);
     DownloadError RequestFailure(ResponseStart sendResult) const;
     // Disconnects and records the failure (kStopped once stopped).
     DownloadResult Fail(DownloadError failure);
     bool Connect();
     void Disconnect();
+    // The response head, line by line, within kMaxHeaderBytes, the header time
+    // and the deadline; false with m_nRequestError set when it is not read whole.
+    bool ReadHeaderBlock(std::string* block);
+    // wantMs, cut to what is left before the deadline (at least 1 ms).
+    int Bounded(int wantMs) const;
+    bool PastDeadline() const { return Clock::now() >= m_deadline; }
     // The pause between attempts, cut short by Stop.
     void PauseBeforeRetry(int ms);
     void Notify(ProgressType type);
@@ -178,6 +240,16 @@ private:
     DownloadError m_nFailure = DownloadError::kNone;
     int m_nStatus = 0;
     std::function<void(int ms)> m_pause;
+    Clock::time_point m_deadline = Clock::time_point::max();
+    int64_t m_nMinRate = 0;
+    int m_nHeaderTimeMs = kHeaderTimeMs;
+    Clock::duration m_rateWindow = std::chrono::seconds(60);
+    std::string m_strAllowedDomain;
+    std::string m_strRefusedAddress;
+    std::string m_strLastLocation; // the last redirect's target as sent
+    bool m_bDroppedPartial = false; // the last request dropped the partial file
+    // Why the last request failed, when it was for more than its answer's status.
+    DownloadError m_nRequestError = DownloadError::kNone;
     std::string m_strResponseHeaders;
     time_t m_tModified = 0;
     bool m_bNotify = false;

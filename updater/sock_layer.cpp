@@ -33,7 +33,8 @@ int WaitFor(SockHandle sock, short events, int timeoutMs, short* revents)
     pollfd p { sock, events, 0 };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // Rounded up: a wait that ends before its time-out would look like a time-out.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         int wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         int r = ::poll(&p, 1, wait);
         if (r > 0) {

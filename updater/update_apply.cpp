@@ -55,6 +55,9 @@ ApplyResult Plan(ZipArchive* zip, std::vector<PlannedEntry>* plan)
         ZipEntry e;
         if (ZipGetItem(zip, i, &e) != ZipResult::kOk)
             return Failed(UpdateFailure::kDamagedEntry, "#" + std::to_string(i + 1));
+        // A name that climbs out is refused, never flattened into the folder.
+        if (ZipNameLeavesBase(e.raw_name))
+            return Failed(UpdateFailure::kUnsafeEntry, e.raw_name);
         PlannedEntry p;
         p.index = i;
         p.name = e.name;

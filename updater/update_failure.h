@@ -19,5 +19,9 @@ enum class UpdateFailure {
     kFileFolderClash,
     kWriteFailed, // the program folder could not be written
     kNotHttp, // an address the updater cannot download (https, another scheme)
-    kAnotherHost, // an address off the home site's domain
+    kAnotherHost, // an address off the home site's domain, or a redirect there
+    kBadHeaders, // a response head too long or too slow
+    kDeadline, // the download took longer than `update.deadline_minutes`
+    kTooSlow, // slower than `update.min_rate` over a whole window
+    kNoSignature, // a local archive without its ".sig" beside it
 };

@@ -8,9 +8,12 @@
 #include "update_apply.h"
 #include "update_signature.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +62,14 @@ const char* Reason(UpdateFailure failure)
         return "升级地址不是本程序能下载的http地址(%s)";
     case UpdateFailure::kAnotherHost:
         return "升级地址不在官网上(%s)";
+    case UpdateFailure::kBadHeaders:
+        return "升级服务器的应答头过长或过慢";
+    case UpdateFailure::kDeadline:
+        return "下载超过%s分钟仍未完成";
+    case UpdateFailure::kTooSlow:
+        return "下载速度过慢(60秒内平均每秒不足%s字节)";
+    case UpdateFailure::kNoSignature:
+        return "升级文件旁没有签名文件(%s)";
     default:
         return "";
     }
@@ -77,6 +88,14 @@ UpdateFailure FromDownload(DownloadError failure)
         return UpdateFailure::kStalled;
     case DownloadError::kFileError:
         return UpdateFailure::kWriteFailed;
+    case DownloadError::kBadHeaders:
+        return UpdateFailure::kBadHeaders;
+    case DownloadError::kAnotherHost:
+        return UpdateFailure::kAnotherHost;
+    case DownloadError::kDeadline:
+        return UpdateFailure::kDeadline;
+    case DownloadError::kTooSlow:
+        return UpdateFailure::kTooSlow;
     case DownloadError::kNone:
     case DownloadError::kNetwork:
     case DownloadError::kRefusedAnswer:
@@ -98,11 +117,17 @@ CUpdateFlow::CUpdateFlow(CUpdateUi& ui, const std::string& exeFolder)
 
 std::string CUpdateFlow::ArgumentFromCommandLine(const std::vector<std::string>& words)
 {
+    // An address is told by its scheme: a local path may well contain "http".
+    size_t from = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (HasUrlScheme(words[i])) {
+            from = i;
+            break;
+        }
     std::string line;
-    for (const auto& w : words)
-        line += (line.empty() ? "" : " ") + w;
-    size_t http = line.find("http");
-    return http == std::string::npos ? line : line.substr(http);
+    for (size_t i = from; i < words.size(); ++i)
+        line += (line.empty() ? "" : " ") + words[i];
+    return line;
 }
 
 std::string CUpdateFlow::FailureText(UpdateFailure failure, const std::string& detail)
@@ -136,26 +161,39 @@ CUpdateFlow::Next CUpdateFlow::Start(const std::string& argument)
     m_strSource = argument;
     SockStartup();
     m_ui.SetProgress(0);
-    // The address must name the home site's own host, not merely mention its domain.
-    if (HostInDomain(argument, Setting("home_site_domain"))) {
+    if (!HasUrlScheme(txt::Trim(argument)))
+        return kExtractLocal;
+    // The address must name the home site's own host, not merely mention its
+    // domain. Nothing is fetched from another host, nor over a scheme this
+    // client does not speak; waiting would only leave the user looking at "0%".
+    switch (CheckUpdateAddress(argument, Setting("home_site_domain"))) {
+    case UpdateAddress::kUsable:
         m_bStart = true;
         return kDownload;
+    case UpdateAddress::kNotHttp:
+        Fail(UpdateFailure::kNotHttp, txt::Trim(argument));
+        return kFailed;
+    case UpdateAddress::kAnotherHost:
+        break;
     }
-    if (argument.find("http") == std::string::npos)
-        return kExtractLocal;
-    // Nothing is fetched from another host, nor over a scheme this client
-    // does not speak; waiting would only leave the user looking at "0%".
-    bool http = CheckUpdateAddress(argument, Setting("home_site_domain")) != UpdateAddress::kNotHttp;
-    Fail(http ? UpdateFailure::kAnotherHost : UpdateFailure::kNotHttp, txt::Trim(argument));
+    Fail(UpdateFailure::kAnotherHost, txt::Trim(argument));
     return kFailed;
 }
 
 void CUpdateFlow::DownloadThread()
 {
     std::string archive = m_strFolder + ArchiveName();
+    // One deadline for the whole download, the signature included; redirects
+    // stay on the home site's domain as the address itself had to.
+    const auto until = CHttpDownload::Clock::now() + DeadlineSetting(nullptr);
+    const int64_t minRate = MinRateSetting();
+    for (CHttpDownload* d : { &m_download, &m_signatureDownload }) {
+        d->SetDeadline(until);
+        d->SetMinRate(minRate, kRateWindow);
+        d->SetAllowedDomain(Setting("home_site_domain"));
+    }
     if (!DownloadFile(m_strSource, archive)) {
-        UpdateFailure failure = FromDownload(m_download.LastFailure());
-        Fail(failure, failure == UpdateFailure::kWriteFailed ? archive : "");
+        FailDownload(m_download, archive);
         return;
     }
     if (!VerifyArchive(m_strSource, archive)) {
@@ -189,6 +227,46 @@ void CUpdateFlow::Fail(UpdateFailure failure, const std::string& detail)
     m_ui.CloseWindow();
 }
 
+void CUpdateFlow::FailDownload(const CHttpDownload& download, const std::string& archive)
+{
+    UpdateFailure failure = FromDownload(download.LastFailure());
+    std::string detail;
+    if (failure == UpdateFailure::kWriteFailed)
+        detail = archive;
+    else if (failure == UpdateFailure::kAnotherHost)
+        detail = download.RefusedAddress();
+    else if (failure == UpdateFailure::kDeadline)
+        DeadlineSetting(&detail);
+    else if (failure == UpdateFailure::kTooSlow)
+        detail = std::to_string(MinRateSetting());
+    Fail(failure, detail);
+}
+
+CHttpDownload::Clock::duration CUpdateFlow::DeadlineSetting(std::string* shown)
+{
+    // A fraction of a minute is allowed (tests use seconds); what is not a
+    // positive number of minutes up to a week falls back to the default.
+    std::string text = txt::Trim(Setting("update.deadline_minutes"));
+    char* end = nullptr;
+    double minutes = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !(minutes > 0) || minutes > 7 * 24 * 60) {
+        minutes = kDefaultDeadlineMinutes;
+        text = std::to_string(kDefaultDeadlineMinutes);
+    }
+    if (shown)
+        *shown = text;
+    return std::chrono::duration_cast<CHttpDownload::Clock::duration>(
+        std::chrono::duration<double, std::ratio<60>>(minutes));
+}
+
+int64_t CUpdateFlow::MinRateSetting()
+{
+    std::string text = txt::Trim(Setting("update.min_rate"));
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultMinRate;
+    return std::stoll(text);
+}
+
 void CUpdateFlow::DeleteDownload(const std::string& path)
 {
     for (const char* suffix : { "", ".down", ".down.if-range", ".sig" })
@@ -212,12 +290,20 @@ bool CUpdateFlow::DownloadFile(const std::string& address, const std::string& pa
 bool CUpdateFlow::VerifyArchive(const std::string& address, const std::string& path)
 {
     std::string sigPath = path + ".sig";
-    m_signatureDownload.SetMaxSize(4096);
+    m_signatureDownload.SetMaxSize(kMaxSignatureBytes);
     DownloadResult fetched = m_signatureDownload.Download(txt::Trim(address) + ".sig", sigPath);
-    // A signature that cannot be fetched for a network fault is not yet a bad one.
-    if (fetched.Error() == DownloadError::kNetwork) {
-        Fail(UpdateFailure::kNetwork);
+    // A signature that cannot be fetched for a network fault (or a time limit,
+    // or a redirect off the site) is not yet a bad one.
+    switch (fetched.Error()) {
+    case DownloadError::kNetwork:
+    case DownloadError::kBadHeaders:
+    case DownloadError::kAnotherHost:
+    case DownloadError::kDeadline:
+    case DownloadError::kTooSlow:
+        FailDownload(m_signatureDownload, sigPath);
         return false;
+    default:
+        break;
     }
     std::ifstream in(sigPath, std::ios::binary);
     std::stringstream text;
@@ -227,8 +313,34 @@ bool CUpdateFlow::VerifyArchive(const std::string& address, const std::string& p
     return fetched && VerifyFileSignature(path, text.str(), Setting("update.public_key"));
 }
 
+bool CUpdateFlow::VerifyLocalArchive(const std::string& path)
+{
+    // A missing archive is named as such by ApplyArchive.
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return true;
+    const std::string sigPath = path + ".sig";
+    if (::stat(sigPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Fail(UpdateFailure::kNoSignature, sigPath);
+        return false;
+    }
+    // A signature is 128 hex digits: far more than that is no signature.
+    std::ifstream in(sigPath, std::ios::binary);
+    std::string text(kMaxSignatureBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!VerifyFileSignature(path, text, Setting("update.public_key"))) {
+        Fail(UpdateFailure::kSignature);
+        return false;
+    }
+    return true;
+}
+
 void CUpdateFlow::ExtractAndRestart(const std::string& path, bool downloaded)
 {
+    // A downloaded archive was checked against its signature already.
+    if (!downloaded && !VerifyLocalArchive(path))
+        return;
     ApplyResult applied = ApplyArchive(path, m_strFolder);
     if (!applied.Ok()) {
         if (downloaded)
@@ -236,6 +348,9 @@ void CUpdateFlow::ExtractAndRestart(const std::string& path, bool downloaded)
         Fail(applied.failure, applied.failure == UpdateFailure::kMissing ? path : applied.entry);
         return;
     }
+    // Applied: the archive has done its work, and would only take room.
+    if (downloaded)
+        DeleteDownload(path);
     m_ui.StartProgram(m_strFolder + MainProgramName());
     m_ui.CloseWindow();
 }

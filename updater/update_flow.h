@@ -8,6 +8,8 @@
 #include "update_failure.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,8 +57,9 @@ public:
     // The archive's signature, fetched from address + ".sig", against `update.public_key`.
     bool VerifyArchive(const std::string& address, const std::string& path);
     // Applies the archive whole and starts the main program, or says why not.
-    // A downloaded archive that fails is deleted, so the next attempt starts clean;
-    // an archive the user named stays.
+    // A downloaded archive is deleted afterwards, whether it was applied or
+    // failed (so the next attempt starts clean); an archive the user named
+    // stays, and must carry its signature beside it as path + ".sig".
     void ExtractAndRestart(const std::string& path, bool downloaded = false);
     void OnProgress(const DownloadProgress* progress);
 
@@ -77,8 +80,20 @@ public:
     static const char* ArchiveName() { return "update.zip"; }
     // The largest archive the updater downloads.
     static constexpr int64_t kMaxArchiveBytes = int64_t { 512 } << 20;
+    static constexpr int64_t kMaxSignatureBytes = 4096;
+    // The defaults of `update.deadline_minutes` and `update.min_rate` (bytes
+    // per second, measured over kRateWindow).
+    static constexpr int kDefaultDeadlineMinutes = 30;
+    static constexpr int64_t kDefaultMinRate = 1024;
+    static constexpr std::chrono::seconds kRateWindow { 60 };
 
 private:
+    // The deadline setting as a duration, and as the user wrote it.
+    static CHttpDownload::Clock::duration DeadlineSetting(std::string* shown);
+    static int64_t MinRateSetting();
+    // Says why a download failed, naming what the failure concerns.
+    void FailDownload(const CHttpDownload& download, const std::string& archive);
+    bool VerifyLocalArchive(const std::string& path);
     void Fail(UpdateFailure failure, const std::string& detail = "");
     // The archive and every file its download left beside it.
     void DeleteDownload(const std::string& path);

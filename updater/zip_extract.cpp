@@ -127,6 +127,22 @@ std::string ZipSafeName(std::string n)
     return n;
 }
 
+bool ZipNameLeavesBase(const std::string& raw)
+{
+    if (raw.empty() || raw[0] == '/' || raw[0] == '\\' || (raw.size() >= 2 && raw[1] == ':'))
+        return true;
+    // A backslash separates folders too: an archive made elsewhere climbs with it.
+    for (size_t at = 0; at <= raw.size();) {
+        size_t end = raw.find_first_of("/\\", at);
+        if (end == std::string::npos)
+            end = raw.size();
+        if (raw.compare(at, end - at, "..") == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 std::string ZipContainedPath(const std::string& name)
 {
     std::string path;
@@ -206,6 +222,7 @@ ZipResult ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry)
 
     ZipEntry e;
     e.index = index;
+    e.raw_name = rawName;
     e.name = ZipSafeName(rawName);
     e.comp_size = static_cast<int64_t>(info.compressed_size);
     e.unc_size = static_cast<int64_t>(info.uncompressed_size);

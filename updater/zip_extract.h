@@ -28,6 +28,7 @@ enum class ZipResult {
 struct ZipEntry {
     int index = 0; // for the request with index -1: the number of entries
     std::string name; // made relative by ZipSafeName
+    std::string raw_name; // as the archive stores it
     uint32_t attr = 0; // kAttr* bits
     uint32_t mode = 0; // permission bits the file gets (no write bits when read-only)
     bool symlink = false; // a symbolic link in the archive; never created as one
@@ -55,6 +56,10 @@ ZipResult ZipClose(ZipArchivePtr zip);
 // An archive's entry name with drive letters, leading separators and ".."
 // climbs taken off.
 std::string ZipSafeName(std::string name);
+// True when an entry name as stored would leave the base folder unless it
+// were changed: a ".." part, a leading slash or backslash, or a drive letter. The
+// updater refuses such an archive whole instead of flattening the name.
+bool ZipNameLeavesBase(const std::string& rawName);
 // The path a made-safe name is written to, relative to the base folder with "/"
 // between folders (a folder keeps its trailing "/"); "" when a ".." would
 // still climb above the base.

@@ -10,9 +10,16 @@
 #   progress report, ratio to the bound, time to the first offer, and the peak
 #   memory of farewise-cli with its browser processes (PSS and RSS sums);
 # - the whole search without added latency;
-# - what the resource filter saves on pages with pictures and style sheets.
+# - what the resource filter saves on pages with pictures and style sheets;
+# - the sixteen-site search with 7, 10 and 14 worker browsers (search.workers):
+#   ratio to max(longest chain, sum of the chains / workers), peak PSS, and
+#   what each added worker buys; the first offer against the shortest chain;
+# - the thirty-day scan of the two agents (--days 30): total time, ratio to
+#   the sum of its chains / min(workers, sites x month.per_site), time to the
+#   first day's price, peak PSS.
 #
 #   bench/search/search_bench.py BUILD/bin [--runs N] [--no-filter-runs]
+#                                [--only chains,order,workers,month,nolatency,filter]
 import datetime
 import json
 import os
@@ -26,6 +33,11 @@ from simulator_launch import start_simulator
 
 bin_dir = sys.argv[1]
 runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 3
+only = set(sys.argv[sys.argv.index("--only") + 1].split(",")) if "--only" in sys.argv else None
+
+
+def wanted(section):
+    return only is None or section in only
 
 
 def tree_memory_kib(pid):
@@ -57,19 +69,22 @@ def tree_memory_kib(pid):
 
 
 
-def one_search(tmp, settings, env_extra=None, sites="ALL"):
+def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=None):
     date = (datetime.date.today() + datetime.timedelta(days=5)).isoformat()
     # The searches are stored in a price history of their own, never the user's.
     env = dict(os.environ, FAREWISE_SETTINGS=settings, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp,
                **(env_extra or {}))
     started = time.monotonic()
-    proc = subprocess.Popen([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app"), "search",
-                             "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                             "--date", date, "--sites", sites, "--timeout", "300"],
+    pool = ["--set", "search.workers=%d" % workers] if workers else []
+    scan = ["--days", str(days)] if days else []
+    proc = subprocess.Popen([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app")] + pool +
+                            ["search", "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
+                             "--date", date] + (["--sites", sites] if sites else []) + scan + ["--timeout", "600"],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     peak = [0, 0]
     reports = []
     first_offer = [float("nan")]
+    first_price = [float("nan")]
     handed_out = [0.0]
 
     def sample():
@@ -89,6 +104,10 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
                 counts = [int(entry.rsplit(":", 1)[1]) for entry in line.split(" | ")[0].split()]
                 if any(counts) and first_offer[0] != first_offer[0]:
                     first_offer[0] = reports[-1]
+                # "... | lowest A / agents B": the first record with a price.
+                prices = line.rsplit("lowest ", 1)[-1].split(" / agents ") if "lowest " in line else []
+                if any(p.strip() not in ("", "0") for p in prices) and first_price[0] != first_price[0]:
+                    first_price[0] = reports[-1]
 
     threads = [threading.Thread(target=sample), threading.Thread(target=read_progress)]
     for t in threads:
@@ -100,7 +119,8 @@ def one_search(tmp, settings, env_extra=None, sites="ALL"):
     result = json.loads(out)
     outcomes = result["records"][0].get("siteOutcomes", {})
     return {"last_setall": reports[-1] if reports else float("nan"), "requests": len(reports),
-            "first_offer": first_offer[0], "peak_mib": peak[0] / 1024.0, "peak_pss_mib": peak[1] / 1024.0,
+            "first_offer": first_offer[0], "first_price": first_price[0],
+            "records": len(result["records"]), "peak_mib": peak[0] / 1024.0, "peak_pss_mib": peak[1] / 1024.0,
             "offers": sum(len(r["offers"]) for r in result["records"]),
             "seconds": {site: o["seconds"] for site, o in outcomes.items()}}
 
@@ -116,47 +136,101 @@ SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方
 SIXTEEN = "".join(site + "&" for site in SITES)
 SERIAL = {"FAREWISE_BENCH_SERIAL_REPEATS": "1"}
 
+def load_note():
+    one, five, fifteen = os.getloadavg()
+    return "load average %.1f / %.1f / %.1f on %d cores" % (one, five, fifteen, os.cpu_count())
+
+
 with tempfile.TemporaryDirectory() as tmp:
+    print(load_note())
     sim, settings = start_simulator(bin_dir, tmp, ["--latency", "all=500"])
     try:
         # Each site alone: its chain as it runs now, and its work in series.
         chain, work = {}, {}
         for site in SITES:
             chain[site] = median([one_search(tmp, settings, sites=site + "&")["seconds"][site] for _ in range(runs)])
-            work[site] = median([one_search(tmp, settings, SERIAL, site + "&")["seconds"][site] for _ in range(runs)])
-            print("  %-6s chain %.2f s, work %.2f s" % (site, chain[site], work[site]))
+            if wanted("order"):
+                work[site] = median([one_search(tmp, settings, SERIAL, site + "&")["seconds"][site]
+                                     for _ in range(runs)])
+                print("  %-6s chain %.2f s, work %.2f s" % (site, chain[site], work[site]))
+            else:
+                print("  %-6s chain %.2f s" % (site, chain[site]))
         longest = max(chain, key=chain.get)
-        bound = max(chain[longest], sum(work.values()) / 7)
-        print("lower bound %.2f s: longest chain %.2f s (%s), work %.2f s / 7 = %.2f s" % (
-            bound, chain[longest], longest, sum(work.values()), sum(work.values()) / 7))
+        shortest = min(chain, key=chain.get)
+        chains = sum(chain.values())
+        print("chains: longest %.2f s (%s), shortest %.2f s (%s), sum %.2f s" % (
+            chain[longest], longest, chain[shortest], shortest, chains))
 
-        whole = {}
-        for label, env in (("today's order", {}), ("old order", SERIAL)):
-            samples = [one_search(tmp, settings, env, SIXTEEN) for _ in range(runs)]
-            whole[label] = median([s["last_setall"] for s in samples])
-            print("500 ms, %s: whole search %.2f s (median of %d), %.2f x the bound, first offer %.2f s, "
-                  "%d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
-                      label, whole[label], runs, whole[label] / bound,
-                      median([s["first_offer"] for s in samples]), samples[0]["offers"],
-                      max(s["peak_pss_mib"] for s in samples), max(s["peak_mib"] for s in samples)))
-        print("today's order is %.2f x as fast as the old one" % (whole["old order"] / whole["today's order"]))
+        if wanted("order"):
+            bound = max(chain[longest], sum(work.values()) / 7)
+            print("lower bound %.2f s: longest chain %.2f s (%s), work %.2f s / 7 = %.2f s" % (
+                bound, chain[longest], longest, sum(work.values()), sum(work.values()) / 7))
+            whole = {}
+            for label, env in (("today's order", {}), ("old order", SERIAL)):
+                samples = [one_search(tmp, settings, env, SIXTEEN) for _ in range(runs)]
+                whole[label] = median([s["last_setall"] for s in samples])
+                print("500 ms, %s: whole search %.2f s (median of %d), %.2f x the bound, first offer %.2f s, "
+                      "%d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
+                          label, whole[label], runs, whole[label] / bound,
+                          median([s["first_offer"] for s in samples]), samples[0]["offers"],
+                          max(s["peak_pss_mib"] for s in samples), max(s["peak_mib"] for s in samples)))
+            print("today's order is %.2f x as fast as the old one" % (whole["old order"] / whole["today's order"]))
+
+        if wanted("workers"):
+            # The pool's size: what each added worker buys, and what it costs.
+            previous = None
+            for workers in (7, 10, 14):
+                samples = [one_search(tmp, settings, sites=SIXTEEN, workers=workers) for _ in range(runs)]
+                total = median([s["last_setall"] for s in samples])
+                bound = max(chain[longest], chains / workers)
+                first = median([s["first_offer"] for s in samples])
+                pss = max(s["peak_pss_mib"] for s in samples)
+                bought = ""
+                if previous:
+                    bought = ", %.2f s less than %d workers (%.3f s per added worker), %+.0f MiB PSS" % (
+                        previous[1] - total, previous[0], (previous[1] - total) / (workers - previous[0]),
+                        pss - previous[2])
+                print("500 ms, %2d workers: whole search %.2f s (median of %d), bound %.2f s = max(longest %.2f, "
+                      "chains %.2f / %d), %.2f x the bound, first offer %.2f s = %.2f x the shortest chain, "
+                      "peak PSS %.0f MiB (RSS sum %.0f MiB)%s" % (
+                          workers, total, runs, bound, chain[longest], chains, workers, total / bound, first,
+                          first / chain[shortest], pss, max(s["peak_mib"] for s in samples), bought))
+                previous = (workers, total, pss)
+
+        if wanted("month"):
+            # Thirty days of the two agents: at most month.per_site (3) at one
+            # site, so min(7 workers, 2 x 3) requests under way.
+            agents = ["携程", "艺龙"]
+            at_once = min(7, len(agents) * 3)
+            bound = 30 * sum(chain[a] for a in agents) / at_once
+            samples = [one_search(tmp, settings, sites=None, days=30) for _ in range(runs)]
+            total = median([s["last_setall"] for s in samples])
+            print("500 ms, --days 30 (携程&艺龙): whole scan %.2f s (median of %d), %d records, bound %.2f s = "
+                  "30 x (%.2f + %.2f) / %d, %.2f x the bound, first day's price %.2f s, peak PSS %.0f MiB "
+                  "(RSS sum %.0f MiB)" % (
+                      total, runs, samples[0]["records"], bound, chain["携程"], chain["艺龙"], at_once, total / bound,
+                      median([s["first_price"] for s in samples]), max(s["peak_pss_mib"] for s in samples),
+                      max(s["peak_mib"] for s in samples)))
     finally:
         sim.terminate()
         sim.wait()
 
-    # Without added latency: what the program itself costs.
-    sim, settings = start_simulator(bin_dir, tmp, [])
-    try:
-        samples = [one_search(tmp, settings, sites=SIXTEEN) for _ in range(runs)]
-    finally:
-        sim.terminate()
-        sim.wait()
-    print("no latency: whole search %.2f s (median of %d), %d sites reported, %d offers, peak memory PSS %.0f MiB "
-          "(RSS sum %.0f MiB)" % (median([s["last_setall"] for s in samples]), runs, samples[0]["requests"],
-                                 samples[0]["offers"], max(s["peak_pss_mib"] for s in samples),
-                                 max(s["peak_mib"] for s in samples)))
+    if wanted("nolatency"):
+        # Without added latency: what the program itself costs.
+        sim, settings = start_simulator(bin_dir, tmp, [])
+        try:
+            samples = [one_search(tmp, settings, sites=SIXTEEN) for _ in range(runs)]
+        finally:
+            sim.terminate()
+            sim.wait()
+        print("no latency: whole search %.2f s (median of %d), %d sites reported, %d offers, peak memory PSS "
+              "%.0f MiB (RSS sum %.0f MiB)" % (median([s["last_setall"] for s in samples]), runs,
+                                              samples[0]["requests"], samples[0]["offers"],
+                                              max(s["peak_pss_mib"] for s in samples),
+                                              max(s["peak_mib"] for s in samples)))
 
-    if "--no-filter-runs" in sys.argv:
+    if "--no-filter-runs" in sys.argv or not wanted("filter"):
+        print(load_note())
         sys.exit(0)
     # The resource filter: the sites' pages carry pictures and style sheets,
     # each answer delayed like the pages themselves (500 ms).
@@ -169,3 +243,4 @@ with tempfile.TemporaryDirectory() as tmp:
     finally:
         sim.terminate()
         sim.wait()
+    print(load_note())

@@ -50,7 +50,7 @@ extern const std::size_t farewise_splash_page_size;
 namespace {
 
 const char* const kPageIds[] = { "ButtonOK", "ButtonCancel", "ButtonSearch", "ButtonStop", "ButtonSKB", "ButtonUpdate",
-    "ButtonBBS", "ButtonStatic", "ButtonRetry", "ButtonAbout" };
+    "ButtonBBS", "ButtonStatic", "ButtonRetry", "ButtonMonth", "ButtonAbout" };
 
 QString BridgeScriptSource()
 {
@@ -343,7 +343,11 @@ void CFarewiseWindow::ShowSplash()
 void CFarewiseWindow::OnInitDialog()
 {
     ShowSplash();
-    m_pWorkers = std::make_unique<CWorkerSet>(this, &m_clock);
+    // A setting the search cannot use is said once; the search then runs as
+    // it would without it.
+    if (const auto problem = CheckSearchSettings())
+        ShowMessage(DescribeProblemGbk(*problem));
+    m_pWorkers = std::make_unique<CWorkerSet>(this, &m_clock, SearchWorkerCount());
     m_pController->AttachWorkers(m_pWorkers->Workers());
     m_bPageStarted = false;
     m_timer.start(kFirstTickMs);
@@ -553,7 +557,8 @@ void CFarewiseWindow::OnExportOffers(const QString& resultFile)
 void CFarewiseWindow::OnClick(const QString& id)
 {
     qCInfo(lcWindow) << "click" << id;
-    if (id == QLatin1String("ButtonSearch")) {
+    // "30天低价" is a search whose form asks for thirty dates.
+    if (id == QLatin1String("ButtonSearch") || id == QLatin1String("ButtonMonth")) {
         // A background watch run makes way for the user's own search.
         m_pWatches->OnUserSearch();
         m_pController->OnSearch();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a web view showing the splash, then data/index.html, over
-// the window logic of SearchController. It hosts the seven worker browsers, drives
+// the window logic of SearchController. It hosts the worker browsers, drives
 // their time-out clock, routes the page's clicks (through a web channel that
 // only this page has) and runs the update check and the timetable dialog.
 #pragma once

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 CSearchEngine::CSearchEngine(IPageHost* page, const IClock* clock, QObject* profileOwner)
-    : m_workers(profileOwner, clock)
+    : m_workers(profileOwner, clock, SearchWorkerCount())
 {
     m_pController = std::make_unique<SearchController>(page, clock);
     m_pController->AttachWorkers(m_workers.Workers());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A search engine of its own: the window logic over seven worker browsers of
+// A search engine of its own: the window logic over the worker browsers of
 // the workers' profile, for a page that is not the window's (the command
 // line's searches, the window's background watch runs). Needs a running
 // QApplication.

@@ -5,15 +5,15 @@
 
 #include <QThreadPool>
 
-CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock)
+CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock, int count)
 {
     QWebEngineProfile* profile = WorkerProfile(profileOwner);
-    for (size_t i = 0; i < m_workerPointers.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
         m_browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
         m_workers.push_back(std::make_unique<SearchWorker>(m_browsers.back().get(), clock));
         m_browsers.back()->SetWorker(m_workers.back().get());
         m_workers.back()->m_pRunner = &m_runner;
-        m_workerPointers[i] = m_workers.back().get();
+        m_workerPointers.push_back(m_workers.back().get());
     }
 }
 

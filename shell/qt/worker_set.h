@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The seven worker browsers on the workers' profile, each driving one worker of
-// the window logic, with the thread pool their direct downloads run on. The
-// window and every search engine of its own set them up through this.
+// The worker browsers on the workers' profile (as many as `search.workers`
+// says), each driving one worker of the window logic, with the thread pool
+// their direct downloads run on. The window and every search engine of its
+// own set them up through this.
 #pragma once
 #include "shell/search_controller.h"
 #include "thread_pool_runner.h"
 
 #include <QObject>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -17,13 +17,13 @@ class CWorkerBrowser;
 class CWorkerSet final {
 public:
     // `profileOwner` owns the workers' profile when this creates it first.
-    CWorkerSet(QObject* profileOwner, const IClock* clock);
+    CWorkerSet(QObject* profileOwner, const IClock* clock, int count);
     // Detach() first, and let the window logic go before its workers.
     ~CWorkerSet();
     CWorkerSet(const CWorkerSet&) = delete;
     CWorkerSet& operator=(const CWorkerSet&) = delete;
 
-    const std::array<SearchWorker*, SearchController::kWorkers>& Workers() const { return m_workerPointers; }
+    const std::vector<SearchWorker*>& Workers() const { return m_workerPointers; }
     // After the logic's OnClose: late page loads find no worker, and the
     // direct downloads still under way, which hold their workers, finish.
     void Detach();
@@ -34,5 +34,5 @@ private:
     CThreadPoolRunner m_runner { &m_context };
     std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
     std::vector<std::unique_ptr<SearchWorker>> m_workers;
-    std::array<SearchWorker*, SearchController::kWorkers> m_workerPointers {};
+    std::vector<SearchWorker*> m_workerPointers;
 };

@@ -42,6 +42,8 @@ TEST(OfferCsv, CellsInColumnOrderWithDiscount)
         "09:10", u8"北京首都", u8"上海虹桥, T2", "333", "510", "4.5" };
     EXPECT_EQ(cells, want);
     EXPECT_EQ(OfferCsvCells(o, "携程", "0").back(), "-");
+    o.m_strPrice = "0"; // no price: nothing to compare with the full fare
+    EXPECT_EQ(OfferCsvCells(o, "携程", "1130").back(), "-");
     EXPECT_EQ(CsvLine(OfferCsvColumns()),
         "date,depCode,arrCode,site,agent,flightNo,company,depTime,arrTime,depPlace,arrPlace,planeType,price,"
         "discount\r\n");

@@ -22,7 +22,8 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+// Kept in the order written, so that rewritten expected files differ only where the offers do.
+using json = nlohmann::ordered_json;
 
 namespace {
 

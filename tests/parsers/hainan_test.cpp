@@ -54,13 +54,9 @@ TEST(HainanParser, FareRowAndSpecialFare)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CAgentPageResult result = ParseAgentPage("海南航空", Page(c.fareChildren, c.special).c_str());
-        // A flight without a fare keeps the price "0", which the shared append step drops.
-        if (std::string(c.price) == "0") {
-            EXPECT_TRUE(result.m_offers.empty());
-            EXPECT_EQ(result.m_nUnreadable, 1);
-            continue;
-        }
+        // A flight without a fare keeps the price "0": an offer without a price.
         ASSERT_EQ(result.m_offers.size(), 1u);
+        EXPECT_EQ(result.m_nUnreadable, 0);
         EXPECT_EQ(result.m_offers[0].m_strPrice, c.price);
         EXPECT_EQ(result.m_offers[0].m_strPlaneType, "738");
         EXPECT_EQ(result.m_offers[0].m_strDepTime, "07:40");

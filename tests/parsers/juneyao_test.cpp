@@ -47,9 +47,9 @@ TEST(JuneyaoParser, FareCellGivesTheLowestPrice)
         // A record whose price field is empty says nothing about the price.
         { "an empty field first", { "", "720", "650" }, "650" },
         { "an empty field later", { "720", "" }, "720" },
-        // Without a price the offer is dropped ("" for none).
-        { "only empty fields", { "", "" }, "" },
-        { "no fare records", {}, "" },
+        // Without a fare the price stays "0": an offer without a price.
+        { "only empty fields", { "", "" }, "0" },
+        { "no fare records", {}, "0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,10 +58,8 @@ TEST(JuneyaoParser, FareCellGivesTheLowestPrice)
             cell += FareInput(price);
         CAgentPageResult result
             = ParseAgentPage("吉祥航空", ("<html><body>" + Form({ cell }) + "</body></html>").c_str());
-        const std::vector<std::string> expected
-            = *c.expected ? std::vector<std::string> { c.expected } : std::vector<std::string> {};
-        EXPECT_EQ(Prices(result), expected);
-        EXPECT_EQ(result.m_nUnreadable, *c.expected ? 0 : 1);
+        EXPECT_EQ(Prices(result), std::vector<std::string> { c.expected });
+        EXPECT_EQ(result.m_nUnreadable, 0);
     }
 }
 

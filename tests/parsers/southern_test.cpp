@@ -15,6 +15,7 @@ namespace {
 struct SouthernRun {
     std::vector<CTicketInfo> offers;
     int count = -1;
+    int unreadable = 0;
     CSavedPageWorker worker;
 };
 
@@ -32,6 +33,7 @@ void RunSouthern(SouthernRun& run, const std::string& reply, bool fromShanghai =
     ParseSiteResult(run.worker);
     run.offers.assign(search.m_listTickets.begin(), search.m_listTickets.end());
     run.count = search.SiteCount("南方航空");
+    run.unreadable = search.SiteUnreadable("南方航空");
     run.worker.m_pSearch = nullptr;
 }
 
@@ -113,22 +115,26 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
     const std::string noPlane
         = "<FLIGHTNO>CZ3119</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>0700</DEPTIME>"
           "<ARRTIME>0905</ARRTIME>";
-    const std::string shortTimes
-        = "<FLIGHTNO>CZ3524</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>8</DEPTIME>"
+    const std::string pudong
+        = "<FLIGHTNO>CZ3524</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>0800</DEPTIME>"
+          "<ARRTIME>1040</ARRTIME><PLANE>738</PLANE>";
+    // "8" becomes "8:", which is no time of day: the shared append step drops the offer.
+    const std::string shortTime
+        = "<FLIGHTNO>CZ3528</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>8</DEPTIME>"
           "<ARRTIME>1040</ARRTIME><PLANE>738</PLANE>";
     const std::string hongqiao
         = "<FLIGHTNO>CZ3526</FLIGHTNO><DEPPORT>SHA</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>1130</DEPTIME>"
           "<ARRTIME>1340</ARRTIME><PLANE>321</PLANE>";
     SouthernRun run;
     RunSouthern(run,
-        SouthernReply(SouthernFlight(noPlane, Cabins({ "300" })) + SouthernFlight(shortTimes, Cabins({ "900" }))
-            + SouthernFlight(hongqiao, Cabins({ "800" }))),
+        SouthernReply(SouthernFlight(noPlane, Cabins({ "300" })) + SouthernFlight(pudong, Cabins({ "900" }))
+            + SouthernFlight(shortTime, Cabins({ "700" })) + SouthernFlight(hongqiao, Cabins({ "800" }))),
         true);
     ASSERT_EQ(run.offers.size(), 2u);
     const CTicketInfo& o = run.offers[0];
     EXPECT_EQ(o.m_strFlightNo, "CZ3524");
     EXPECT_EQ(o.m_strPlaneType, "738");
-    EXPECT_EQ(o.m_strDepTime, "8:");
+    EXPECT_EQ(o.m_strDepTime, "08:00");
     EXPECT_EQ(o.m_strArrTime, "10:40");
     EXPECT_EQ(o.m_strPrice, "900");
     // Pudong even though the plan asked for 上海虹桥; "SHA" keeps the request's name.
@@ -138,6 +144,7 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
     EXPECT_EQ(run.offers[1].m_strDepPlace, "上海虹桥");
     EXPECT_EQ(run.offers[1].m_strDepTime, "11:30");
     EXPECT_EQ(run.count, 2);
+    EXPECT_EQ(run.unreadable, 1);
 }
 
 TEST(Southern, CutReplyIsNoDocument)

@@ -37,17 +37,17 @@ TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
 {
     const std::vector<CSpringCase> cases = {
         { "equal prices keep the first option",
-            Option("9C1", "900", "08:01") + Option("9C1", "620", "08:02") + Option("9C1", "620", "08:03"),
-            { { "9C1", "620", "08:02" } } },
+            Option("9C8801", "900", "08:01") + Option("9C8801", "620", "08:02") + Option("9C8801", "620", "08:03"),
+            { { "9C8801", "620", "08:02" } } },
         // Both keep an option whose price is no number, which the shared
         // append step then drops.
         { "a price that is no number counts 0 and is never replaced",
-            Option("9C2", "price", "08:01") + Option("9C2", "500", "08:02"), {}, 1 },
+            Option("9C8802", "price", "08:01") + Option("9C8802", "500", "08:02"), {}, 1 },
         { "a later option that is no number replaces a positive price",
-            Option("9C3", "500", "08:01") + Option("9C3", "n/a", "08:02"), {}, 1 },
+            Option("9C8803", "500", "08:01") + Option("9C8803", "n/a", "08:02"), {}, 1 },
         { "interleaved flights come in order of first appearance",
-            Option("9C5", "400", "08:01") + Option("9C4", "100", "08:02") + Option("9C5", "300", "08:03"),
-            { { "9C5", "300", "08:03" }, { "9C4", "100", "08:02" } } },
+            Option("9C8805", "400", "08:01") + Option("9C8804", "100", "08:02") + Option("9C8805", "300", "08:03"),
+            { { "9C8805", "300", "08:03" }, { "9C8804", "100", "08:02" } } },
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);

@@ -279,6 +279,68 @@ async function windowPage(page, dataDir, record, summary) {
   await page.screenshot({ path: path.join(artifacts, "window-compare-filtered.png") });
 }
 
+// "30天低价": the month grid as the program's answers arrive, driven through
+// the page's own functions: weeks from Monday, the cheapest day marked, a day
+// no site answered, progress on a day being asked, days outside dimmed, and
+// the arrow keys moving between days.
+async function monthGrid(page, dataDir) {
+  await page.goto("file://" + path.join(dataDir, "index.html"));
+  await page.waitForFunction(() => typeof window.setall === "function");
+  await page.evaluate(() => document.getElementById("depDate")._flatpickr.setDate("2030-03-13"));
+  await page.click("#ButtonMonth");
+  assert.match(await page.inputValue("#TicketInputInfo"), /^北京,上海,PEK,SHA,2030-03-13,FALSE,FALSE,FALSE,,,30,$/);
+  await page.evaluate(() => {
+    const f = (date) => "/x/PEK_SHA_" + date + ".html;/x/PEK_SHA_" + date + "_AGENTS.html";
+    setviewcompanys("携程&艺龙&");
+    // 03-13 priced by both, 03-14 dearer, 03-15 cheapest, 03-16 failed
+    // everywhere, 03-17 half answered.
+    const day = (d, air, agent) => {
+      setsitestarted(f(d), "携程"); setsitestarted(f(d), "艺龙");
+      setsiteoutcome(f(d), "携程", "offers", "5", "1.0", ""); setsiteoutcome(f(d), "艺龙", "offers", "4", "1.1", "");
+      setall(f(d), "95%;0;" + agent + ";", "");
+    };
+    day("2030-03-13", 0, 620); day("2030-03-14", 0, 880); day("2030-03-15", 0, 410);
+    setsitestarted(f("2030-03-16"), "携程"); setsitestarted(f("2030-03-16"), "艺龙");
+    setsiteoutcome(f("2030-03-16"), "携程", "failed", "0", "2.0", "HTTP 500");
+    setsiteoutcome(f("2030-03-16"), "艺龙", "blocked", "0", "1.0", "verification required");
+    setall(f("2030-03-16"), "95%;0;0;", "");
+    setsitestarted(f("2030-03-17"), "携程");
+    setsiteoutcome(f("2030-03-17"), "携程", "none", "0", "1.0", "");
+  });
+  const days = await page.$$eval("#monthGrid .m-day", (bs) => bs.map((b) => ({
+    date: b.getAttribute("data-date"), text: b.textContent, cls: b.className, title: b.title })));
+  assert.strictEqual(days.length, 30, "thirty days");
+  assert.deepStrictEqual(await page.$$eval("#monthGrid th", (th) => th.map((t) => t.textContent)),
+    ["一", "二", "三", "四", "五", "六", "日"]);
+  const byDate = Object.fromEntries(days.map((d) => [d.date, d]));
+  assert.ok(/最低/.test(byDate["2030-03-15"].text) && /cheapest/.test(byDate["2030-03-15"].cls), "cheapest marked");
+  assert.ok(!/最低/.test(byDate["2030-03-13"].text));
+  assert.ok(/无报价/.test(byDate["2030-03-16"].text) && /HTTP 500/.test(byDate["2030-03-16"].title) &&
+            /需要验证/.test(byDate["2030-03-16"].title), "unanswered day: " + JSON.stringify(byDate["2030-03-16"]));
+  assert.ok(/asking/.test(byDate["2030-03-17"].cls) && /1\/2/.test(byDate["2030-03-17"].title), "day being asked");
+  assert.ok(/waiting/.test(byDate["2030-03-20"].cls));
+  // 2030-03-13 is a Wednesday: Monday and Tuesday before it are outside.
+  assert.strictEqual(await page.$$eval("#monthGrid tbody tr:first-child td.m-out", (t) => t.length), 2);
+  await audit(page, "month grid");
+  await page.screenshot({ path: path.join(artifacts, "window-month-grid.png") });
+
+  await page.focus('#monthGrid .m-day[data-date="2030-03-13"]');
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowDown");
+  assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute("data-date")), "2030-03-21");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowUp");
+  // 03-12 is outside the thirty days: the focus stays.
+  assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute("data-date")), "2030-03-19",
+                     "the keys stay inside the thirty days");
+  // A stopped scan keeps what arrived.
+  await page.click("#ButtonStop");
+  assert.ok(/¥410/.test(await page.textContent('#monthGrid .m-day[data-date="2030-03-15"]')));
+  assert.ok(/已停止/.test(await page.textContent('#monthGrid .m-day[data-date="2030-03-20"]')));
+  await audit(page, "month grid, stopped");
+}
+
 async function main() {
   fs.mkdirSync(artifacts, { recursive: true });
   // The pages must sit in data/ticketinfo beside the shipped css/ and js/; a
@@ -317,6 +379,7 @@ async function main() {
     await agentPage(page, record, summary);
     await comparePage(page, record, summary, recordPath);
     await windowPage(page, dataDir, record, summary);
+    await monthGrid(page, dataDir);
 
     assert.deepStrictEqual(errors, [], "script errors");
   } finally {

@@ -64,10 +64,13 @@ TEST(Records, AppendOfferCountsUnderCompanyOrAgent)
 {
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
     CTicketInfo airline;
+    airline.m_strFlightNo = "MU5101";
+    airline.m_strDepTime = "07:00";
+    airline.m_strArrTime = "09:10";
     airline.m_strCompany = "东方航空";
     airline.m_strPrice = "650";
     AppendOffer(search, airline);
-    CTicketInfo agent;
+    CTicketInfo agent = airline;
     agent.m_strCompany = "东航";
     agent.m_strAgent = "艺龙";
     agent.m_strPrice = "640";
@@ -115,26 +118,30 @@ TEST(Records, SoundPrices)
         EXPECT_EQ(SoundPrice(c.text), c.price) << c.text;
 }
 
-TEST(Records, AppendOfferDropsWhatIsNoPrice)
+TEST(Records, AppendOfferKeepsSoundPricesAndNoPrice)
 {
     CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
     search.CountSiteOffers("中国国航", 0);
     CTicketInfo offer;
     offer.m_strCompany = "中国国航";
     offer.m_strFlightNo = "\r\nCA\t1501\r\n";
+    offer.m_strDepTime = "08:30";
+    offer.m_strArrTime = "10:45";
     offer.m_strRemark = "a\x01"
                         "b\x7f"
                         "经济舱";
-    for (const char* price : { "1,130", "10:05", "0", "", "9223372036854775808" }) {
+    for (const char* price : { "1,130", "10:05", "0", "", "00", "9223372036854775808" }) {
         offer.m_strPrice = price;
         AppendOffer(search, offer);
     }
-    ASSERT_EQ(search.m_listTickets.GetCount(), 1);
+    ASSERT_EQ(search.m_listTickets.GetCount(), 2);
     const CTicketInfo& kept = *search.m_listTickets.GetAt(0);
     EXPECT_EQ(kept.m_strPrice, "1130");
     EXPECT_EQ(kept.m_strFlightNo, "CA 1501");
     EXPECT_EQ(kept.m_strRemark, "ab经济舱");
-    EXPECT_EQ(search.SiteCount("中国国航"), 1);
+    // "0" is no price: the offer stays and counts, as the site gave it.
+    EXPECT_EQ(search.m_listTickets.GetAt(1)->m_strPrice, "0");
+    EXPECT_EQ(search.SiteCount("中国国航"), 2);
     EXPECT_EQ(search.SiteUnreadable("中国国航"), 4);
 
     // An agent's offer is counted under the agent, kept or dropped.
@@ -145,6 +152,61 @@ TEST(Records, AppendOfferDropsWhatIsNoPrice)
     AppendOffer(search, agent);
     EXPECT_EQ(search.SiteUnreadable("携程"), 1);
     EXPECT_EQ(search.SiteCount("携程"), -1);
+}
+
+// A priced offer must look like one: what a page with moved columns puts in
+// the flight number or time fields never reaches the pages.
+TEST(Records, AppendOfferDropsWhatIsNoOffer)
+{
+    struct Case {
+        const char* flightNo;
+        const char* depTime;
+        const char* arrTime;
+        const char* price;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "MU5101", "07:00", "09:10", "850", true },
+        { "3U8881", "00:00", "23:59", "850", true },
+        { "9C8802", "07:00", "09:10", "850", true },
+        { "HU760", "07:00", "09:10", "850", true },
+        { "*MU5101", "07:00", "09:10", "850", true },
+        { "MU5101 代码共享", "07:00", "09:10", "850", true },
+        { "MU5101\r\n代码共享", "07:00", "09:10", "850", true },
+        { "CA 1501", "07:00", "09:10", "850", true },
+        { "虹桥国际机场", "07:00", "09:10", "850", false },
+        { "", "07:00", "09:10", "850", false },
+        { "MU51", "07:00", "09:10", "850", false },
+        { "MU51012", "07:00", "09:10", "850", false },
+        { "MU5101A", "07:00", "09:10", "850", false },
+        { "12345", "07:00", "09:10", "850", false },
+        { "**MU5101", "07:00", "09:10", "850", false },
+        { "代码共享 MU5101", "07:00", "09:10", "850", false },
+        { "MU5101", "7:00", "09:10", "850", false },
+        { "MU5101", "07:00", "", "850", false },
+        { "MU5101", "24:00", "09:10", "850", false },
+        { "MU5101", "07:00", "09:60", "850", false },
+        { "MU5101", "0700", "09:10", "850", false },
+        { "MU5101", "07:00", "09:10+1", "850", false },
+        { "MU5101", "首都国际机场", "09:10", "850", false },
+        // An offer without a price is shown nowhere, so its shape is not asked.
+        { "", "", "", "0", true },
+    };
+    for (const Case& c : cases) {
+        CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2009-06-27", "ALL");
+        CTicketInfo offer;
+        offer.m_strCompany = "东航";
+        offer.m_strAgent = "携程";
+        offer.m_strFlightNo = c.flightNo;
+        offer.m_strDepTime = c.depTime;
+        offer.m_strArrTime = c.arrTime;
+        offer.m_strPrice = c.price;
+        AppendOffer(search, offer);
+        SCOPED_TRACE(std::string(c.flightNo) + " " + c.depTime + "-" + c.arrTime);
+        EXPECT_EQ(search.m_listTickets.GetCount(), c.kept ? 1 : 0);
+        EXPECT_EQ(search.SiteCount("携程"), c.kept ? 1 : -1);
+        EXPECT_EQ(search.SiteUnreadable("携程"), c.kept ? 0 : 1);
+    }
 }
 
 TEST(Records, ListIndexOutsideYieldsNothing)

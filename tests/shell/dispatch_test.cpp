@@ -89,23 +89,30 @@ protected:
         for (const char* key :
             { "southern.search_host", "tianjin.search_host", "deer.search_host", "west.search_host" })
             Settings::Instance().Set(key, "127.0.0.1:9");
-        std::array<SearchWorker*, SearchController::kWorkers> raw {};
-        for (int i = 0; i < SearchController::kWorkers; ++i) {
+        for (int i = 0; i < kMaxWorkers; ++i)
             workers[i] = std::make_unique<SearchWorker>(&browsers[i], &clock);
-            raw[static_cast<size_t>(i)] = workers[i].get();
-        }
-        controller.AttachWorkers(raw);
         controller.m_listTimetable.AddTail(
             { "MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", "" });
         controller.m_listTimetable.AddTail(
             { "CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", "" });
         controller.m_listFares.AddTail({ "", "", "PEK", "SHA", "", "", "", "", "1130" });
-        controller.LoadData();
+        UseWorkers(kDefaultWorkers);
         controller.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
         controller.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site,
                                           const CSiteOutcome& outcome) { finished.emplace_back(site, outcome); };
     }
     void TearDown() override { Settings::Instance().ResetToDefaults(); }
+
+    // The first `n` workers are the pool (LoadData gives them their owner).
+    void UseWorkers(int n)
+    {
+        count = n;
+        std::vector<SearchWorker*> pool;
+        for (int i = 0; i < n; ++i)
+            pool.push_back(workers[i].get());
+        controller.AttachWorkers(pool);
+        controller.LoadData();
+    }
 
     // Completes the worker's current page (no document: the parser finds nothing).
     void Complete(int i, const std::string& title = "", bool error = false, const std::string& why = "")
@@ -120,8 +127,8 @@ protected:
     // Completes every busy worker until the search ends.
     void CompleteAll()
     {
-        for (int round = 0; round < 40 && controller.IsSearching(); ++round)
-            for (int i = 0; i < SearchController::kWorkers; ++i)
+        for (int round = 0; round < 400 && controller.IsSearching(); ++round)
+            for (int i = 0; i < count; ++i)
                 if (workers[i]->m_bBusy)
                     Complete(i);
     }
@@ -139,8 +146,9 @@ protected:
 
     FakePage page;
     FakeClock clock;
-    FakeBrowser browsers[SearchController::kWorkers];
-    std::unique_ptr<SearchWorker> workers[SearchController::kWorkers];
+    FakeBrowser browsers[kMaxWorkers];
+    std::unique_ptr<SearchWorker> workers[kMaxWorkers];
+    int count = 0;
     SearchController controller { &page, &clock };
     int renders = 0;
     std::vector<std::pair<std::string, CSiteOutcome>> finished;
@@ -194,8 +202,12 @@ TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
     page.form = std::string("北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
     controller.OnSearch();
     // Five of the ten sites are asked again for Pudong: 15 requests, 6 workers.
+    // One short chain goes first, so that the first offer comes soon: a
+    // one-page airline asked once.
+    const std::set<std::string> onePageOnce = { "春秋航空", "上海航空", "四川航空", "厦门航空" };
+    EXPECT_EQ(onePageOnce.count(workers[0]->m_request.m_strSite), 1u) << workers[0]->m_request.m_strSite;
     std::map<std::string, std::vector<int>> workerOf;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 1; i < 6; ++i)
         workerOf[workers[i]->m_request.m_strSite].push_back(i);
     ASSERT_EQ(workerOf["海南航空"].size(), 2u) << "the intermediate-page site and its repeat go first";
     const int hongqiao = workerOf["海南航空"][0], pudong = workerOf["海南航空"][1];
@@ -204,9 +216,9 @@ TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
     EXPECT_NE(browsers[pudong].navigations.at(0).url.find("dstCity=PVG"), std::string::npos);
     EXPECT_NE(browsers[hongqiao].navigations.at(0).url.find("dstCity=SHA"), std::string::npos);
     // Then the agent's large page, then the sites asked twice, each repeat
-    // right after its Hongqiao request; the one-page airlines wait.
-    EXPECT_EQ(workers[2]->m_request.m_strSite, "携程");
-    for (int i = 3; i < 6; ++i) {
+    // right after its Hongqiao request; the other one-page airlines wait.
+    EXPECT_EQ(workers[3]->m_request.m_strSite, "携程");
+    for (int i = 4; i < 6; ++i) {
         const CUrlInfo& r = workers[i]->m_request;
         const std::set<std::string> askedTwice = { "吉祥航空", "东方航空", "山东航空", "中国国航" };
         EXPECT_EQ(askedTwice.count(r.m_strSite), 1u) << r.m_strSite;
@@ -414,7 +426,7 @@ TEST_F(Dispatch, StopSilencesEverything)
     controller.OnSearch();
     controller.OnStop();
     EXPECT_FALSE(controller.IsSearching());
-    for (int i = 0; i < SearchController::kWorkers; ++i)
+    for (int i = 0; i < count; ++i)
         Complete(i);
     clock.now += 100;
     controller.OnTimerTick();
@@ -555,4 +567,133 @@ TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
         = { { "春秋航空", "none" }, { "东方航空", "stopped" }, { "携程", "stopped" } };
     EXPECT_EQ(searches[0].siteStates, states);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(Dispatch, AnyPoolSizeServesTheWholeSearch)
+{
+    // The last worker of two or more serves only searches naming 深圳航空,
+    // as the seventh of seven did; a pool of one always serves.
+    struct Case {
+        int workers;
+        bool namesShenzhen;
+        int busyAtStart;
+    };
+    const Case cases[]
+        = { { 1, true, 1 }, { 1, false, 1 }, { 7, true, 7 }, { 7, false, 6 }, { 16, true, 16 }, { 16, false, 15 } };
+    const std::string sixteen = "春秋航空&上海航空&吉祥航空&南方航空&东方航空&山东航空&中国国航&四川航空&深圳航空&"
+                                "厦门航空&海南航空&天津航空&金鹿航空&西部航空&携程&艺龙&";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, 深圳航空 " << c.namesShenzhen);
+        UseWorkers(c.workers);
+        finished.clear();
+        page.calls.clear();
+        std::string sites = sixteen;
+        if (!c.namesShenzhen)
+            sites.replace(sites.find("深圳航空&"), std::string("深圳航空&").size(), "");
+        page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,," + sites + ",";
+        controller.OnSearch();
+        EXPECT_EQ(BusyCount(), c.busyAtStart);
+        if (c.workers > 1 && !c.namesShenzhen) {
+            EXPECT_FALSE(workers[c.workers - 1]->m_bBusy);
+        }
+        CompleteAll();
+        EXPECT_FALSE(controller.IsSearching());
+        EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+        EXPECT_EQ(finished.size(), c.namesShenzhen ? 16u : 15u);
+        controller.OnStop();
+    }
+}
+
+namespace {
+
+// Which sites the busy workers are asking, and how many at each.
+std::map<std::string, int> UnderWay(const std::unique_ptr<SearchWorker>* workers, int count)
+{
+    std::map<std::string, int> sites;
+    for (int i = 0; i < count; ++i)
+        if (workers[i]->m_bBusy)
+            ++sites[workers[i]->m_request.m_strSite];
+    return sites;
+}
+
+} // namespace
+
+TEST_F(Dispatch, ThirtyDaysAskTheMonthSitesWithinThePerSiteCap)
+{
+    // 携程 never answers until 艺龙 is done: its queue, at the cap, must not
+    // hold up 艺龙's, and no site ever has more than month.per_site under way.
+    Settings::Instance().Set("month.per_site", "3");
+    UseWorkers(16);
+    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,30,";
+    controller.OnSearch();
+    ASSERT_TRUE(page.messages.empty()) << page.messages[0];
+    EXPECT_EQ(page.calls.at(0).second.at(0), "携程&艺龙&"); // the setting's sites, not the route's
+    EXPECT_EQ(controller.PlannedRequests(), 60);
+    EXPECT_EQ(UnderWay(workers, count), (std::map<std::string, int> { { "携程", 3 }, { "艺龙", 3 } }));
+
+    std::vector<std::string> elongDates;
+    for (int step = 0; step < 100; ++step) {
+        int elong = -1;
+        for (int i = 0; i < count && elong < 0; ++i)
+            if (workers[i]->m_bBusy && workers[i]->m_request.m_strSite == "艺龙")
+                elong = i;
+        if (elong < 0)
+            break;
+        elongDates.push_back(workers[elong]->m_request.m_strDate);
+        Complete(elong);
+        const auto underWay = UnderWay(workers, count);
+        EXPECT_EQ(underWay.at("携程"), 3) << "step " << step;
+        EXPECT_LE(underWay.count("艺龙") ? underWay.at("艺龙") : 0, 3) << "step " << step;
+    }
+    ASSERT_EQ(elongDates.size(), 30u) << "艺龙 waited behind 携程";
+    EXPECT_EQ(std::set<std::string>(elongDates.begin(), elongDates.end()).size(), 30u);
+
+    // Now 携程 alone: still three at a time, in date order.
+    std::vector<std::string> ctripDates;
+    for (int step = 0; step < 100 && controller.IsSearching(); ++step) {
+        EXPECT_LE(UnderWay(workers, count)["携程"], 3);
+        for (int i = 0; i < count; ++i)
+            if (workers[i]->m_bBusy) {
+                ctripDates.push_back(workers[i]->m_request.m_strDate);
+                Complete(i);
+                break;
+            }
+    }
+    EXPECT_EQ(std::set<std::string>(ctripDates.begin(), ctripDates.end()).size(), 30u);
+    ASSERT_EQ(page.CallsOf("setover").size(), 1u);
+    // Thirty records, in date order, one per date.
+    const std::string files = page.calls.back().second.at(0);
+    std::vector<std::string> dates;
+    for (size_t at = files.find("PEK_SHA_"); at != std::string::npos; at = files.find("PEK_SHA_", files.find('|', at)))
+        dates.push_back(files.substr(at + 8, 10));
+    ASSERT_EQ(dates.size(), 30u);
+    EXPECT_EQ(dates.front(), "2026-12-20");
+    EXPECT_EQ(dates.back(), "2027-01-18");
+    EXPECT_TRUE(std::is_sorted(dates.begin(), dates.end()));
+    for (const auto& record : controller.StartedSearches()) {
+        EXPECT_EQ(record->SiteOutcome("携程")->m_nState, SiteState::None);
+        EXPECT_EQ(record->SiteOutcome("东方航空")->m_nState, SiteState::NotAsked);
+    }
+}
+
+TEST_F(Dispatch, ThirtyDaysOfNamedSitesAndTheCapSetting)
+{
+    // Named sites win over the setting; a cap of one keeps each site to one
+    // request while the pool has room for more.
+    Settings::Instance().Set("month.per_site", "1");
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&携程&,30,";
+    controller.OnSearch();
+    EXPECT_EQ(page.calls.at(0).second.at(0), "春秋航空&携程&");
+    EXPECT_EQ(UnderWay(workers, count), (std::map<std::string, int> { { "春秋航空", 1 }, { "携程", 1 } }));
+    CompleteAll();
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_EQ(controller.StartedSearches().size(), 30u);
+
+    // Five dates or fewer: the route's own sites, as +4 天 asks them.
+    Settings::Instance().Set("month.per_site", "3");
+    page.calls.clear();
+    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,5,";
+    controller.OnSearch();
+    EXPECT_EQ(page.calls.at(0).second.at(0), "东方航空&中国国航&携程&艺龙&");
+    EXPECT_EQ(controller.PlannedRequests(), 5 * 4);
 }

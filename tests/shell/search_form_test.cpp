@@ -16,6 +16,8 @@ const char kBadDepCode[] = "出发机场代码错误：最多8位字母或数字
 const char kBadArrCode[] = "到达机场代码错误：最多8位字母或数字!";
 const char kNoSuchDate[] = "出发日期错误：没有这一天!";
 const char kNoSuchReturn[] = "回程日期错误：没有这一天!";
+const char kBadDays[] = "查询天数错误：应为 2 到 31 天!";
+const char kDaysAndOthers[] = "连续多天查询不能同时选择返程、+2 天或 +4 天!";
 } // namespace
 
 TEST(SearchForm, ChecksInOrder)
@@ -54,6 +56,17 @@ TEST(SearchForm, ChecksInOrder)
         { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,ALL,", "" },
         { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&国航&,", "未知的查询网站：国航!" },
         { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,all,", "未知的查询网站：all!" },
+        // An eleventh field asks for that many consecutive dates.
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,30,", "" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,2", "" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,31,", "" },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,1,", kBadDays },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,32,", kBadDays },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,-3,", kBadDays },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,1e1,", kBadDays },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,TRUE,FALSE,,,30,", kDaysAndOthers },
+        { "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,TRUE,,,30,", kDaysAndOthers },
+        { "北京,上海,PEK,SHA,2026-12-20,TRUE,FALSE,FALSE,2026-12-22,,30,", kDaysAndOthers },
     };
     for (const Case& c : cases) {
         SearchForm form;
@@ -65,7 +78,7 @@ TEST(SearchForm, FieldsAndRoundTrip)
 {
     SearchForm form;
     ASSERT_EQ(
-        CheckSearchForm("北京,上海,PEK,SHA,2026-12-20,true,True,false,2026-12-25,东方航空&携程&,extra", kToday, form),
+        CheckSearchForm("北京,上海,PEK,SHA,2026-12-20,true,True,false,2026-12-25,东方航空&携程&,,extra", kToday, form),
         "");
     EXPECT_TRUE(form.bReturn);
     EXPECT_TRUE(form.bThreeDay);
@@ -77,6 +90,10 @@ TEST(SearchForm, FieldsAndRoundTrip)
     form.strSites.clear();
     ASSERT_EQ(CheckSearchForm(FormatSearchForm(form), kToday, again), "");
     EXPECT_EQ(again.strSites, "");
+    EXPECT_EQ(again.nDays, 0);
+    form = SearchForm { "北京", "上海", "PEK", "SHA", "2026-12-20", false, false, false, "", "", 30 };
+    ASSERT_EQ(CheckSearchForm(FormatSearchForm(form), kToday, again), "") << FormatSearchForm(form);
+    EXPECT_EQ(again.nDays, 30);
 }
 
 TEST(SearchForm, ShiftDate)

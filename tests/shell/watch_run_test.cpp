@@ -33,6 +33,8 @@ CTicketInfo Offer(const char* flight, const char* company, const char* price, co
 {
     CTicketInfo o;
     o.m_strFlightNo = flight;
+    o.m_strDepTime = "08:00";
+    o.m_strArrTime = "10:10";
     o.m_strCompany = company;
     o.m_strPrice = price;
     o.m_strAgent = agent;
@@ -120,7 +122,8 @@ TEST_F(WatchStoreTest, RunnerRetiresDepartedWatchesAndFoldsASearchIn)
     EXPECT_TRUE(m_store->Find(departed)->m_bExpired) << "retired in the store, kept";
     EXPECT_FALSE(runner.NextRun(*m_store->Find(departed)));
 
-    // The outbound record counts; the return leg and the dearer offers do not.
+    // The outbound record counts; the return leg, the dearer offers and the one
+    // without a price do not.
     CFarewiseInfo out("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
     AppendOffer(out, Offer("MU5101", "东方航空", "720"));
     AppendOffer(out, Offer("MU5103", "东方航空", "0"));

@@ -106,11 +106,11 @@ TEST_F(SimulatorTest, ManifestNamesEverySiteAndEveryHostSetting)
     EXPECT_EQ(settings.at("home_site_domain"), "127.0.0.1");
     EXPECT_EQ(settings.at("companion_site").get<std::string>().rfind("http://" + host + "/", 0), 0u);
     EXPECT_NE(settings.at("neutral_site"), settings.at("neutral_site_retry"));
-    // Every setting but the update key, the price history's and the
+    // Every setting but the updater's, the price history's and the
     // watches' is a host setting, and each is a known key.
     for (const std::string& key : Settings::Keys())
         EXPECT_EQ(settings.contains(key),
-            key != "update.public_key" && key.rfind("history.", 0) != 0 && key.rfind("watch.", 0) != 0)
+            key.rfind("update.", 0) != 0 && key.rfind("history.", 0) != 0 && key.rfind("watch.", 0) != 0)
             << key;
     for (const auto& item : settings.items())
         EXPECT_TRUE(Settings::IsKnownKey(item.key())) << item.key();

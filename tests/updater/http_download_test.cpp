@@ -218,15 +218,20 @@ TEST(HttpDownload, Redirects)
         { "/x/y/a.zip", "/dl/new.zip", "/dl/new.zip" },
         { "/x/y/a.zip", "../b.zip", "/x/b.zip" },
         { "/x/y/a.zip", "c.zip", "/x/y/c.zip" },
-        { "/x/y/a.zip", "/DL/New.ZIP", "/dl/new.zip" },
+        { "/x/y/a.zip", "/DL/New.ZIP", "/DL/New.ZIP" }, // kept as sent
+        { "/x/y/a.zip", "HTTP://127.0.0.1:PORT/Up/A.zip", "/Up/A.zip" },
         { "/x/y/a.zip", "\\dl\\w.zip", "/dl/w.zip" },
     };
     for (const auto& c : cases) {
         TempDir dir;
+        int port = 0;
         RawHttpServer server([&](const std::string&, int i) {
-            return i == 0 ? Reply("302 Found", std::string("Location: ") + c.location + "\r\n", "")
-                          : Reply("200 OK", "", "payload");
+            std::string location = c.location;
+            if (size_t at = location.find("PORT"); at != std::string::npos)
+                location.replace(at, 4, std::to_string(port));
+            return i == 0 ? Reply("302 Found", "Location: " + location + "\r\n", "") : Reply("200 OK", "", "payload");
         });
+        port = server.Port();
         CHttpDownload d;
         ASSERT_EQ(d.Download(server.Base() + c.from, dir / "f").Outcome(), DownloadOutcome::kDownloaded) << c.location;
         auto requests = server.Requests();
@@ -245,7 +250,7 @@ TEST(HttpDownload, AbsoluteRedirectChangesHostAndPort)
     });
     CHttpDownload d;
     ASSERT_EQ(d.Download(origin.Base() + "/a.bin", dir / "f").Outcome(), DownloadOutcome::kDownloaded);
-    EXPECT_EQ(RequestPath(target.Requests().at(0)), "/final.bin");
+    EXPECT_EQ(RequestPath(target.Requests().at(0)), "/Final.bin");
     EXPECT_EQ(ReadFile(dir / "f"), "moved");
 }
 
@@ -422,6 +427,75 @@ TEST(HttpDownload, StopEndsATransferUnderWay)
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// The lowest rate is kept over whole windows: a pause inside a window is no
+// failure, a window that brings too little is.
+TEST(HttpDownload, RateWatchJudgesWholeWindows)
+{
+    using namespace std::chrono;
+    const CRateWatch::Clock::time_point t0 {};
+    struct Case {
+        const char* what;
+        int64_t rate;
+        std::vector<std::pair<int, int64_t>> checks; // ms since the start, bytes so far
+        bool tooSlow; // at the last check
+    };
+    const Case cases[] = {
+        { "inside the first window", 1024, { { 59999, 0 } }, false },
+        { "a window short of the rate", 1024, { { 60000, 61439 } }, true },
+        { "a window at the rate", 1024, { { 60000, 61440 } }, false },
+        { "a good window, then a bad one", 1024, { { 60000, 70000 }, { 120000, 70001 } }, true },
+        { "a check late by 30 s asks for the rate over all of it", 1024, { { 90000, 61440 } }, true },
+        { "a rate of 0 watches nothing", 0, { { 600000, 0 } }, false },
+    };
+    for (const auto& c : cases) {
+        CRateWatch watch(c.rate, seconds(60));
+        watch.Start(t0, 0);
+        bool slow = false;
+        for (const auto& [ms, bytes] : c.checks)
+            slow = watch.TooSlow(t0 + milliseconds(ms), bytes);
+        EXPECT_EQ(slow, c.tooSlow) << c.what;
+    }
+}
+
+// A reply that trickles ends with the reason, and what arrived of a body stays
+// to be resumed.
+TEST(HttpDownload, TrickleEndsAtTheHeaderTimeTheLowestRateOrTheDeadline)
+{
+    const std::string body = PatternBytes(100000);
+    std::string longHead = kLastModified;
+    for (int i = 0; i < 2000; ++i)
+        longHead += "X-Slow: " + std::to_string(i) + "\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(CHttpDownload&)> bound;
+        bool headToo; // the head trickles too
+        DownloadError failure;
+    };
+    const Case cases[] = {
+        { "a head slower than its time", [](CHttpDownload& d) { d.SetHeaderTimeout(1000); }, true,
+            DownloadError::kBadHeaders },
+        { "a body below the lowest rate",
+            [](CHttpDownload& d) { d.SetMinRate(100000, std::chrono::milliseconds(500)); }, false,
+            DownloadError::kTooSlow },
+        { "a body past the deadline",
+            [](CHttpDownload& d) { d.SetDeadline(CHttpDownload::Clock::now() + std::chrono::seconds(1)); }, false,
+            DownloadError::kDeadline },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        RawHttpServer server(
+            [&](const std::string&, int) { return Reply("200 OK", c.headToo ? longHead : kLastModified, body); });
+        server.Trickle(10, 20, c.headToo);
+        CHttpDownload d;
+        c.bound(d);
+        DownloadResult result = d.Download(server.Base() + "/f.bin", dir / "f.bin");
+        EXPECT_EQ(result.Error(), c.failure);
+        EXPECT_EQ(std::filesystem::exists(dir / "f.bin.down"), !c.headToo);
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
+}
+
 TEST(HttpDownload, QueryInfoSendsHeadAndReadsSizeAndDate)
 {
     RawHttpServer server([](const std::string&, int) {
@@ -471,6 +545,11 @@ TEST(HttpDownloadNginx, PlainResumedAndUnchanged)
     EXPECT_EQ(ReadFile(dir / "resumed.bin"), body);
     EXPECT_EQ(reports.front().done, static_cast<int64_t>(body.size() / 3));
     EXPECT_NE(d.ResponseHeaders().find("206 Partial Content"), std::string::npos);
+
+    // A partial larger than the file: nginx answers 416, and the whole file comes again.
+    LeavePartial(dir / "larger.bin", PatternBytes(body.size() + 1000, 5), etag);
+    ASSERT_EQ(d.Download(address, dir / "larger.bin").Outcome(), DownloadOutcome::kDownloaded);
+    EXPECT_EQ(ReadFile(dir / "larger.bin"), body);
 
     reports.clear();
     EXPECT_EQ(d.Download(address, dir / "plain.bin").Outcome(), DownloadOutcome::kAlreadyCurrent);

@@ -5,8 +5,10 @@
 #pragma once
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,15 +106,17 @@ class RawHttpServer {
 public:
     using Handler = std::function<std::string(const std::string& request, int index)>;
 
-    explicit RawHttpServer(Handler handler)
+    // address: the loopback address to listen on (127.0.0.2 stands for another host).
+    explicit RawHttpServer(Handler handler, std::string address = "127.0.0.1")
         : m_handler(std::move(handler))
+        , m_strAddress(std::move(address))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in a {};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, m_strAddress.c_str(), &a.sin_addr);
         ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(m_listen, 16);
         socklen_t len = sizeof a;
@@ -130,7 +134,15 @@ public:
     // After each reply the connection stays open until the client closes it
     // (or the server ends): a transfer that stalls mid-body.
     void HoldOpen() { m_bHold = true; }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Replies go out `bytes` at a time, one piece every `ms`: the body only, or
+    // the head as well.
+    void Trickle(size_t bytes, int ms, bool headToo)
+    {
+        m_nTrickleBytes = bytes;
+        m_nTrickleMs = ms;
+        m_bTrickleHead = headToo;
+    }
+    std::string Base() const { return "http://" + m_strAddress + ":" + std::to_string(m_port); }
     // Connections the client closed while the server held them open.
     int ClosedByClient() const { return m_nClosedByClient; }
     std::vector<std::string> Requests()
@@ -165,11 +177,19 @@ private:
             }
             std::string reply = m_handler(request, index);
             size_t sent = 0;
-            while (sent < reply.size()) {
-                ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            size_t head = reply.find("\r\n\r\n");
+            size_t slowFrom = m_nTrickleBytes == 0            ? reply.size()
+                : m_bTrickleHead || head == std::string::npos ? 0
+                                                              : head + 4;
+            while (sent < reply.size() && !m_stop) {
+                size_t piece
+                    = sent < slowFrom ? slowFrom - sent : std::min(m_nTrickleBytes.load(), reply.size() - sent);
+                ssize_t n = ::send(c, reply.data() + sent, piece, MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 sent += static_cast<size_t>(n);
+                if (sent > slowFrom)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(m_nTrickleMs.load()));
             }
             while (m_bHold && !m_stop) {
                 pollfd held { c, POLLIN, 0 };
@@ -184,6 +204,10 @@ private:
     }
 
     Handler m_handler;
+    std::string m_strAddress;
+    std::atomic<size_t> m_nTrickleBytes { 0 };
+    std::atomic<int> m_nTrickleMs { 0 };
+    std::atomic<bool> m_bTrickleHead { false };
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop { false };

@@ -168,14 +168,21 @@ TEST_F(UpdateFlowTest, WithoutArgumentRefuses)
     }
 }
 
-TEST_F(UpdateFlowTest, LocalArchiveIsUnpackedWithoutSignature)
+// A local archive is told from an address by having no scheme, even in a
+// folder named "http"; it is applied only with its signature beside it, and stays.
+TEST_F(UpdateFlowTest, LocalSignedArchiveIsUnpackedWithoutNetwork)
 {
     FakeUi ui;
     CUpdateFlow flow(ui, m_app.Path());
-    std::string local = m_site / "farewise.zip";
+    std::string local = m_site / "http-files/farewise.zip";
+    WriteFile(local, ReadFile(m_site / "farewise.zip"));
+    WriteFile(local + ".sig", SignFile(local, m_strSecret) + "\n");
+    ASSERT_EQ(CUpdateFlow::ArgumentFromCommandLine({ local }), local);
     ASSERT_EQ(flow.Start(local), CUpdateFlow::kExtractLocal);
     flow.ExtractAndRestart(flow.Source());
+    EXPECT_EQ(flow.Failure(), UpdateFailure::kNone) << flow.FailureMessage();
     EXPECT_EQ(ReadFile(m_app / "data/new.txt"), "new data");
+    EXPECT_TRUE(std::filesystem::exists(local)) << "the user's own archive is theirs to keep";
     EXPECT_EQ(ui.m_listStarted, std::vector<std::string> { m_app / "Farewise" });
     EXPECT_EQ(ui.m_nClosed, 1);
     EXPECT_EQ(UpdateSiteCounts().m_nWhole + UpdateSiteCounts().m_nRanged, 0);
@@ -200,7 +207,7 @@ TEST_F(UpdateFlowTest, DownloadCutMidwayIsResumedVerifiedAndUnpacked)
         EXPECT_EQ(counts.m_nRanged, 1);
         EXPECT_TRUE(ui.m_listAsked.empty());
         EXPECT_EQ(ReadFile(app / "data/new.txt"), "new data");
-        EXPECT_EQ(ReadFile(app / "update.zip"), ReadFile(m_site / "farewise.zip"));
+        EXPECT_FALSE(std::filesystem::exists(app / "update.zip")) << "applied, the archive only takes room";
         EXPECT_EQ(ui.m_listStarted, std::vector<std::string> { app / "Farewise" });
         EXPECT_EQ(ui.m_nClosed, 1);
         EXPECT_EQ(ui.m_listProgress.back(), 100);
@@ -212,14 +219,16 @@ TEST_F(UpdateFlowTest, DownloadCutMidwayIsResumedVerifiedAndUnpacked)
 
 // Every kind of failure: a message that names it, Farewise not started as if
 // updated, the program folder exactly as it was (an update is applied whole or
-// not at all), and no unverified or refused archive left in it.
+// not at all), and no unverified or refused archive left in it. The rows that
+// expect kNone are servers that misbehave in a way the updater gets past: the
+// update is applied, and the archive is not left behind.
 TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
 {
     using F = UpdateFailure;
     struct Context {
         std::string app, archive; // the program folder, the archive the home site serves
         std::string address; // what the updater is started with
-        std::unique_ptr<RawHttpServer> raw;
+        std::unique_ptr<RawHttpServer> raw, other;
     };
     using Setup = std::function<void(Context&)>;
     auto Serve = [](std::vector<ZipSpec> entries) -> Setup {
@@ -244,8 +253,51 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
     ZipSpec link { "data/link", "/etc/passwd" };
     link.external = 0120777u << 16;
     const ZipSpec newProgram { "Farewise", "new program" };
-    const std::string cutEveryTime
-        = Reply("200 OK", "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n", PatternBytes(50000)).substr(0, 20000);
+    const std::string lastModified = "Last-Modified: Wed, 15 Jul 2009 12:34:56 GMT\r\n";
+    const std::string cutEveryTime = Reply("200 OK", lastModified, PatternBytes(50000)).substr(0, 20000);
+    // What a plain file server answers for the archive and its signature.
+    auto Signed = [&](const Context& c, const std::string& request) {
+        if (RequestPath(request).find(".sig") != std::string::npos)
+            return Reply("200 OK", "", SignFile(c.archive, m_strSecret));
+        std::string reply = Reply("200 OK", lastModified, ReadFile(c.archive));
+        return request.compare(0, 4, "HEAD") == 0 ? reply.substr(0, reply.find("\r\n\r\n") + 4) : reply;
+    };
+    // A partial download larger than the archive, written under its validator
+    // (the date a server gives it), so that the updater asks for a range past the end.
+    auto LeaveStalePartial = [](Context& c, const std::string& validator) {
+        WriteFile(c.app + "/update.zip.down", PatternBytes(ReadFile(c.archive).size() + 5000, 5));
+        WriteFile(c.app + "/update.zip.down.if-range", validator + "\n");
+    };
+    auto StalePartial = [&](Context& c) { LeaveStalePartial(c, "Wed, 15 Jul 2009 12:34:56 GMT"); };
+    auto StaleOnHomeSite = [&](Context& c) {
+        struct stat st { };
+        ::stat(c.archive.c_str(), &st);
+        char date[64];
+        std::tm tm {};
+        gmtime_r(&st.st_mtime, &tm);
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        LeaveStalePartial(c, date);
+    };
+    // A ranged request answered by `ranged`, anything else as a file server would.
+    auto StaleAnswer = [&](std::function<std::string(const std::string& archive)> ranged) -> Setup {
+        return [&, ranged](Context& c) {
+            StalePartial(c);
+            c.raw = std::make_unique<RawHttpServer>([&, ranged, context = &c](const std::string& r, int) {
+                return RequestHeader(r, "Range").empty() ? Signed(*context, r) : ranged(ReadFile(context->archive));
+            });
+            c.address = c.raw->Base() + "/update/farewise.zip";
+        };
+    };
+    auto Trickled = [&](bool headToo) -> Setup {
+        return [&, headToo](Context& c) {
+            Settings::Instance().Set("update.deadline_minutes", "0.05");
+            c.raw = std::make_unique<RawHttpServer>(
+                [&, context = &c](const std::string& r, int) { return Signed(*context, r); });
+            c.raw->Trickle(1, 50, headToo);
+            c.address = c.raw->Base() + "/update/farewise.zip";
+        };
+    };
+    auto Climbing = [&](const char* name) { return Serve({ newProgram, { name, "climbed" } }); };
 
     struct Case {
         const char* what;
@@ -303,6 +355,63 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
              return Reply("200 OK", "Content-Length: 1000000000000000\r\n", "xx", false);
          }),
             F::kTooLarge, u8"超出大小限制，" },
+        { "a flood of header lines", Raw([](const std::string&, int) {
+             std::string flood = "HTTP/1.1 200 OK\r\n";
+             while (flood.size() < 1000000)
+                 flood += "X-Flood: " + std::string(100, 'f') + "\r\n";
+             return flood;
+         }),
+            F::kBadHeaders, u8"应答头过长或过慢" },
+        { "a redirect to another loopback host",
+            [&](Context& c) {
+                c.other = std::make_unique<RawHttpServer>(
+                    [&, context = &c](const std::string& r, int) { return Signed(*context, r); }, "127.0.0.2");
+                const std::string target = c.other->Base() + "/Update/Farewise.zip";
+                c.raw = std::make_unique<RawHttpServer>([target](const std::string&, int) {
+                    return Reply("302 Found", "Location: " + target + "\r\n", "");
+                });
+                c.address = c.raw->Base() + "/update/farewise.zip";
+            },
+            F::kAnotherHost, u8"升级地址不在官网上(http://127.0.0.2:" },
+        { "a name climbing out", Climbing("../x"), F::kUnsafeEntry, u8"\"../x\"是链接或指向程序文件夹之外" },
+        { "a name climbing out with backslashes", Climbing("..\\x"), F::kUnsafeEntry, u8"\"..\\x\"" },
+        { "a name climbing out from a folder", Climbing("data/../../x"), F::kUnsafeEntry, u8"\"data/../../x\"" },
+        { "an absolute name", Climbing("/tmp/x"), F::kUnsafeEntry, u8"\"/tmp/x\"" },
+        { "a name with a drive", Climbing("C:\\x"), F::kUnsafeEntry, u8"\"C:\\x\"" },
+        { "a local archive without its signature", [](Context& c) { c.address = c.archive; }, F::kNoSignature,
+            u8"升级文件旁没有签名文件(/" },
+        { "a local archive with another key's signature",
+            [](Context& c) {
+                std::string pub, secret;
+                MakeSigningKeyPair(&pub, &secret);
+                WriteFile(c.archive + ".sig", SignFile(c.archive, secret));
+                c.address = c.archive;
+            },
+            F::kSignature, u8"签名校验失败" },
+        { "a body a byte every 50 ms past a 3 s deadline", Trickled(false), F::kDeadline,
+            u8"下载超过0.05分钟仍未完成" },
+        { "a head a byte every 50 ms past a 3 s deadline", Trickled(true), F::kDeadline, u8"下载超过0.05分钟仍未完成" },
+        { "a stale larger partial, the home site", StaleOnHomeSite, F::kNone, "" },
+        { "a stale larger partial, 416", StaleAnswer([](const std::string& archive) {
+             return Reply(
+                 "416 Range Not Satisfiable", "Content-Range: bytes */" + std::to_string(archive.size()) + "\r\n", "");
+         }),
+            F::kNone, "" },
+        { "a stale larger partial, a 206 of a length that overflows", StaleAnswer([&](const std::string& archive) {
+             return Reply("206 Partial Content",
+                 lastModified + "Content-Range: bytes " + std::to_string(archive.size() + 5000) + "-"
+                     + std::to_string(archive.size() - 1) + "/" + std::to_string(archive.size())
+                     + "\r\nContent-Length: 18446744073709547119\r\n",
+                 "", false);
+         }),
+            F::kNone, "" },
+        { "a stale larger partial, a 206 from the start", StaleAnswer([&](const std::string& archive) {
+             return Reply("206 Partial Content",
+                 lastModified + "Content-Range: bytes 0-" + std::to_string(archive.size() - 1) + "/"
+                     + std::to_string(archive.size()) + "\r\n",
+                 archive);
+         }),
+            F::kNone, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,8 +428,13 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
         o.m_strArchive = context.archive;
         o.m_strSecretKeyHex = m_strSecret;
         RearmUpdateSite();
+        Settings::Instance().Set("update.deadline_minutes", "30");
         c.setup(context);
-        const auto before = Snapshot(app.Path());
+        auto expected = Snapshot(app.Path());
+        if (c.failure == F::kNone) {
+            expected["Farewise"] = "new program";
+            expected["data/new.txt"] = "new data";
+        }
 
         FakeUi ui;
         ui.m_bAnswer = false;
@@ -337,15 +451,22 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
         default:
             break;
         }
-        EXPECT_EQ(flow.Failure(), c.failure);
+        EXPECT_EQ(flow.Failure(), c.failure) << flow.FailureMessage();
+        EXPECT_EQ(ui.m_nClosed, 1);
+        EXPECT_EQ(Snapshot(app.Path()), expected) << "the program folder is not as it should be";
+        EXPECT_EQ(StagingFoldersBeside(app.Path()), 0);
+        if (c.failure == F::kNone) {
+            EXPECT_TRUE(ui.m_listAsked.empty()) << ui.m_listAsked.at(0);
+            EXPECT_EQ(ui.m_listStarted, std::vector<std::string> { app / "Farewise" });
+            for (const char* left : { "update.zip", "update.zip.down", "update.zip.down.if-range", "update.zip.sig" })
+                EXPECT_FALSE(std::filesystem::exists(app / left)) << left;
+            continue;
+        }
         ASSERT_EQ(ui.m_listAsked.size(), 1u);
         EXPECT_EQ(ui.m_listAsked[0], flow.FailureMessage());
         EXPECT_NE(flow.FailureMessage().find(c.named), std::string::npos) << flow.FailureMessage();
         EXPECT_TRUE(StartsWith(flow.FailureMessage(), u8"非常抱歉，")) << flow.FailureMessage();
         EXPECT_TRUE(ui.m_listStarted.empty()) << "Farewise started as if updated";
-        EXPECT_EQ(ui.m_nClosed, 1);
-        EXPECT_EQ(Snapshot(app.Path()), before) << "the program folder changed";
-        EXPECT_EQ(StagingFoldersBeside(app.Path()), 0);
         if (c.failure == F::kStalled) {
             EXPECT_EQ(pauses, (std::vector<int> { 500, 1000, 2000, 4000 }));
         }
@@ -366,11 +487,37 @@ TEST_F(UpdateFlowTest, PartialDownloadOfAnotherArchiveIsNotJoined)
     ASSERT_EQ(flow.Start(ArchiveAddress()), CUpdateFlow::kDownload);
     flow.DownloadThread();
     EXPECT_EQ(flow.Failure(), UpdateFailure::kNone) << flow.FailureMessage();
-    EXPECT_EQ(ReadFile(m_app / "update.zip"), ReadFile(m_site / "farewise.zip"));
     EXPECT_EQ(ReadFile(m_app / "data/new.txt"), "new data");
     EXPECT_EQ(ui.m_listStarted.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(m_app / "update.zip.down"));
     EXPECT_FALSE(std::filesystem::exists(m_app / "update.zip.sig"));
+}
+
+// The home site never answers a range with a length it cannot send.
+TEST_F(UpdateFlowTest, HomeSiteAnswersARangePastTheEndWith416)
+{
+    const size_t size = ReadFile(m_site / "farewise.zip").size();
+    struct Case {
+        std::string range;
+        int status;
+        size_t length;
+    };
+    const Case cases[] = {
+        { "bytes=10-", 206, size - 10 },
+        { "bytes=" + std::to_string(size) + "-", 416, 0 },
+        { "bytes=" + std::to_string(size + 5000) + "-", 416, 0 },
+        { "bytes=0-" + std::to_string(size + 5000), 416, 0 },
+    };
+    httplib::Client client("127.0.0.1", s_sim->HomePort());
+    for (const auto& c : cases) {
+        auto res = client.Get(kUpdateArchivePath, { { "Range", c.range } });
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        EXPECT_EQ(res->body.size(), c.length) << c.range;
+        if (c.status == 416) {
+            EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
+        }
+    }
 }
 
 TEST_F(UpdateFlowTest, CurrentArchiveIsNotFetchedAgain)

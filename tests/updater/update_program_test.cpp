@@ -118,7 +118,7 @@ TEST(UpdateProgram, DownloadsResumesVerifiesUnpacksAndRestarts)
     EXPECT_FALSE(std::filesystem::exists(app / "started-old.txt"));
     EXPECT_EQ(ReadFile(app / "started-new.txt"), (app / "Farewise 0\n").string()) << "started without arguments";
     EXPECT_EQ(ReadFile(app / "data/readme.txt"), "updated");
-    EXPECT_EQ(ReadFile(app / "update.zip"), ReadFile(site / "farewise.zip"));
+    EXPECT_FALSE(std::filesystem::exists(app / "update.zip")) << "the applied archive stayed";
     CUpdateSiteCounts counts = UpdateSiteCounts();
     EXPECT_TRUE(counts.m_bCut);
     EXPECT_EQ(counts.m_nWhole, 1);

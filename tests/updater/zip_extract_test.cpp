@@ -67,6 +67,30 @@ TEST(ZipNames, MadeRelative)
         EXPECT_EQ(ZipSafeName(raw), expected) << raw;
 }
 
+// What the updater refuses outright; dots that do not climb are ordinary names.
+TEST(ZipNames, LeavingTheBase)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "../x", true },
+        { "..\\x", true },
+        { "a/../../x", true },
+        { "a\\..\\..\\x", true },
+        { "a/..", true },
+        { "x/../y", true },
+        { "/abs", true },
+        { "\\abs", true },
+        { "C:x", true },
+        { "C:\\x", true },
+        { "a..b/c", false },
+        { "data/x..", false },
+        { ".../x", false },
+        { ".hidden/..x", false },
+        { "dir/sub/e.txt", false },
+    };
+    for (const auto& [raw, leaves] : cases)
+        EXPECT_EQ(ZipNameLeavesBase(raw), leaves) << raw;
+}
+
 TEST(ZipExtract, HostileNamesStayInsideTheBase)
 {
     TempDir dir;

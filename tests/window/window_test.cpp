@@ -543,9 +543,8 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
         if (r->m_strDate == day.addDays(1).toString(Qt::ISODate).toStdString())
             record = r.get();
     ASSERT_NE(record, nullptr);
-    int priced = 0;
-    for (const CTicketInfo& o : record->m_listTickets)
-        priced += o.m_strPrice != "0";
+    // Every offer the search kept, one without a price too.
+    const int offers = static_cast<int>(record->m_listTickets.GetCount());
     m_desktop.savePaths
         = { data.filePath(QStringLiteral("offers")), data.filePath(QStringLiteral("offers.json")), QString() };
     for (int i = 0; i < 3; ++i)
@@ -558,12 +557,12 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
     const QByteArray bytes = csv.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
                                  "date,depCode,arrCode,site,agent,flightNo,"));
-    EXPECT_EQ(bytes.count("\r\n"), priced + 1);
+    EXPECT_EQ(bytes.count("\r\n"), offers + 1);
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("北京")));
     QFile json(data.filePath(QStringLiteral("offers.json")));
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     const QJsonObject exported = QJsonDocument::fromJson(json.readAll()).object();
-    EXPECT_EQ(exported.value(QStringLiteral("offers")).toArray().size(), priced);
+    EXPECT_EQ(exported.value(QStringLiteral("offers")).toArray().size(), offers);
     EXPECT_EQ(exported.value(QStringLiteral("depCity")).toString(), QStringLiteral("北京"));
     EXPECT_TRUE(m_desktop.boxes.empty()) << m_desktop.boxes.front().text.toStdString();
 

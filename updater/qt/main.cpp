@@ -18,9 +18,10 @@ namespace {
 
 const char kUsage[] = "Usage: Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE\n"
                       "Downloads the update archive at ADDRESS (http://, on the home site's domain)\n"
-                      "or takes the local ARCHIVE, checks it, puts it over this program's folder\n"
-                      "whole or not at all, and starts Farewise again.\n"
-                      "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key)\n"
+                      "or takes the local ARCHIVE (signed in ARCHIVE.sig), checks it, puts it over\n"
+                      "this program's folder whole or not at all, and starts Farewise again.\n"
+                      "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key,\n"
+                      "                   update.deadline_minutes, update.min_rate)\n"
                       "  --unattended     ask nothing: a failure is printed and nothing is opened\n"
                       "  --help           show this text\n"
                       "Exit status: 0 updated and Farewise started, 1 the update failed,\n"

@@ -2,7 +2,8 @@
 // The window page: the search form, city completion, progress and the result
 // tabs. The program reads "TicketInputInfo" and "StaticInputInfo" when a
 // button is clicked ("RetryInputInfo" for "ButtonRetry"), and calls
-// setviewcompanys, setsiteoutcome, setall and setover.
+// setviewcompanys, setsitestarted, setsiteoutcome, setall and setover. A scan
+// of many dates ("30天低价", month.js) gets no tabs: its dates go to the grid.
 (function () {
   'use strict';
 
@@ -205,22 +206,29 @@
   // ---- The form the program reads ---------------------------------------
   function extraDays() { return document.querySelector('input[name=extraDays]:checked').value; }
   // Ten comma-separated fields and a closing comma, so that an empty last field
-  // still counts as a field.
-  function fillTicketInput() {
-    var round = $('roundTrip').checked, days = extraDays();
+  // still counts as a field; a scan of `scanDays` dates adds an eleventh. A
+  // scan is one way, and asks the program's scan sites unless sites were picked.
+  function fillTicketInput(scanDays) {
+    var round = $('roundTrip').checked && !scanDays, days = scanDays ? '0' : extraDays();
+    var sites = chosenSites();
+    if (scanDays && document.querySelector('input[name=siteMode]:checked').value !== 'pick') sites = '';
     var fields = [from.get(), to.get(), from.get() ? from.code : '', to.get() ? to.code : '', $('depDate').value,
                   round ? 'TRUE' : 'FALSE', days === '2' ? 'TRUE' : 'FALSE', days === '4' ? 'TRUE' : 'FALSE',
-                  round ? $('retDate').value : '', chosenSites()];
+                  round ? $('retDate').value : '', sites];
+    if (scanDays) fields.push(String(scanDays));
     $('TicketInputInfo').value = fields.map(function (f) { return String(f).replace(/,/g, ''); }).join(',') + ',';
-    expectedRecords = 1 + (round ? 1 : 0) + Number(days);
+    expectedRecords = scanDays || 1 + (round ? 1 : 0) + Number(days);
   }
-  function readForm() {
+  // The dates of the scan the program was last asked for (0: a search).
+  var scanAsked = 0, scanning = false;
+  function readForm(scanDays) {
     // A half-typed city is completed the way its field would on leaving it.
     [from, to].forEach(function (f) { var row = resolveCity(f.get()); if (row) f.set(row); });
-    fillTicketInput();
+    scanAsked = typeof scanDays === 'number' ? scanDays : 0;
+    fillTicketInput(scanAsked);
     return $('TicketInputInfo').value;
   }
-  $('ButtonSearch').addEventListener('click', readForm);
+  $('ButtonSearch').addEventListener('click', function () { readForm(); });
   $('ButtonStatic').addEventListener('click', function () {
     $('StaticInputInfo').value = [from.get(), to.get(), $('staticMode').value].join(',');
   });
@@ -275,6 +283,12 @@
     for (var i = 0; i < records.length; i++) if (records[i].files[0] === files[0]) return records[i];
     files = [files[0], files[1], comparePath(files[0])];
     var r = { files: files, progress: 0, sites: {}, min: ['0', '0'], count: null, dirty: true };
+    if (scanning) {
+      // A scanned date: counted for the chips and the progress, shown in the grid.
+      r.frames = [];
+      records.push(r);
+      return r;
+    }
     r.tab = el('button', 'date-tab');
     r.tab.type = 'button';
     r.tab.setAttribute('role', 'tab');
@@ -314,7 +328,7 @@
   }
   // The result box says when a page of it is being rewritten.
   function paintBusy() {
-    var busy = records.some(function (o) { return o.loading.some(Boolean); });
+    var busy = records.some(function (o) { return (o.loading || []).some(Boolean); });
     $('frameBox').setAttribute('aria-busy', String(busy));
   }
   function loadInto(r, i) {
@@ -354,6 +368,7 @@
     $('emptyState').hidden = true;
     var i = KINDS.indexOf(kind);
     records.forEach(function (o) {
+      if (!o.tab) return;
       o.tab.classList.toggle('active', o === r);
       o.tab.setAttribute('aria-selected', String(o === r));
       o.frames.forEach(function (f, n) { f.hidden = !(o === r && n === i); });
@@ -477,9 +492,9 @@
   }
   function reset() {
     records.forEach(function (r) {
-      r.tab.remove();
-      r.timer.forEach(clearTimeout);
-      r.frames.concat(r.loading).forEach(function (f) { if (f) f.remove(); });
+      if (r.tab) r.tab.remove();
+      (r.timer || []).forEach(clearTimeout);
+      r.frames.concat(r.loading || []).forEach(function (f) { if (f) f.remove(); });
     });
     records = [];
     outcomes = {};
@@ -493,13 +508,21 @@
   // followed by "&", or "ALL".
   window.setviewcompanys = function (sites) {
     reset();
+    scanning = scanAsked > 0;
     askedSites = {};
     String(sites).split('&').forEach(function (s) { if (s) askedSites[s] = true; });
     setSearching(true);
     paintChips();
     paintProgress(false);
     $('progressText').textContent = '正在连接各网站…';
-    tell('search');
+    tell('search', scanning ? { scan: { from: $('depDate').value, days: scanAsked, sites: String(sites),
+                                        route: [from.get(), to.get()] } } : {});
+    scanAsked = 0;
+  };
+
+  // When a site of a record is first handed to a worker.
+  window.setsitestarted = function (files, site) {
+    tell('site-started', { file: String(files).split(';')[0], site: String(site) });
   };
 
   // Each time a site of a record has ended: offers, none (answered, nothing on
@@ -510,7 +533,7 @@
       state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || '')
     };
     paintChips();
-    tell('outcome', { file: key, site: String(site), state: String(state) });
+    tell('outcome', { file: key, site: String(site), state: String(state), outcome: outcomes[key][String(site)] });
   };
 
   // After every finished site: the addresses of the record's two pages
@@ -534,7 +557,7 @@
     if (!fresh) { if (r === current) refresh(r); else r.dirty = true; }
     paintChips();
     paintProgress(false);
-    tell('record', { file: r.files[0], min: r.min });
+    tell(scanning ? 'scan-record' : 'record', { file: r.files[0], min: r.min });
   };
 
   // Once, when the whole search is over: "airline;agent|" and "count|" per record.
@@ -544,11 +567,13 @@
       if (!pair) return;
       var r = recordFor(pair.split(';'));
       r.count = parseInt(numbers[i], 10) || 0;
-      r.countBadge.textContent = String(r.count);
-      r.countBadge.hidden = false;
+      if (r.countBadge) {
+        r.countBadge.textContent = String(r.count);
+        r.countBadge.hidden = false;
+      }
       r.progress = 100;
       r.dirty = true;
-      tell('record', { file: r.files[0], min: r.min, over: true });
+      tell(scanning ? 'scan-record' : 'record', { file: r.files[0], min: r.min, over: true });
     });
     setSearching(false);
     paintChips();
@@ -563,6 +588,7 @@
     setSearching(false);
     paintChips();
     $('progressText').textContent = '已停止';
+    tell('stopped');
   });
   paintChips();
 
@@ -570,7 +596,18 @@
   function setDate(input, picker, date) { if (picker) picker.setDate(date); else $(input).value = date; }
   window.farewiseForm = {
     // The form as the program reads it, completed as a search click does.
-    read: readForm,
+    read: function () { return readForm(); },
+    // The same for a scan of `days` dates from the chosen one ("30天低价").
+    readScan: function (days) { return readForm(days); },
+    searching: function () { return searching; },
+    // A one-day search of the form's route and sites on `date`.
+    searchDay: function (date) {
+      if (searching) $('ButtonStop').click();
+      setDate('depDate', depPicker, date);
+      if ($('roundTrip').checked) $('roundTrip').click();
+      document.querySelector('input[name=extraDays][value="0"]').checked = true;
+      $('ButtonSearch').click();
+    },
     // The trip the form holds, as text for a person.
     trip: function () {
       readForm();
