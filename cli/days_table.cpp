@@ -53,7 +53,10 @@ std::string OutcomeWords(const CSiteOutcome& outcome)
         return "已停止";
     case SiteState::Failed: {
         auto it = kDetails.find(outcome.m_strDetail);
-        return "失败：" + (it != kDetails.end() ? it->second : outcome.m_strDetail.empty() ? "查询失败" : outcome.m_strDetail);
+        return "失败："
+            + (it != kDetails.end()               ? it->second
+                    : outcome.m_strDetail.empty() ? "查询失败"
+                                                  : outcome.m_strDetail);
     }
     default:
         return "";

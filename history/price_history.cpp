@@ -311,14 +311,15 @@ std::vector<CCalendarDay> CPriceHistory::SearchLows(
 {
     const std::string sql = std::string("SELECT s.date, s.searched_at, min(a.min_price), min(a.agent_min_price), ")
         + CompleteColumn()
-        + " FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
+        + ", count(a.id) > 0 AND count(a.id) = sum(a.state IN ('offers', 'none'))"
+          " FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
           "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date BETWEEN ? AND ? "
           "GROUP BY s.id ORDER BY s.date, s.searched_at, s.id";
     CStatement q(m_db, sql.c_str());
     q.Bind(1, U(depCode)).Bind(2, U(arrCode)).Bind(3, U(from)).Bind(4, U(to));
     std::vector<CCalendarDay> rows;
     while (q.Step())
-        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1), q.Int(4) != 0 });
+        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1), q.Int(4) != 0, q.Int(5) != 0 });
     return rows;
 }
 

@@ -23,6 +23,9 @@ struct CCalendarDay {
     // False when that search did not finish (killed, stopped, cut short):
     // its lowest prices may miss the sites it never heard from.
     bool bComplete = true;
+    // Every site of that search answered (with offers or none): without a
+    // price, the day truly has none.
+    bool bAllAnswered = false;
 };
 
 // One earlier search of a route and date: its lowest prices.

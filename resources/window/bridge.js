@@ -44,6 +44,10 @@
     graph: function (dep, arr, date, done) { send(function (b) { b.priceGraph(dep, arr, date, done); }); },
     exportOffers: function (file) { send(function (b) { b.exportOffers(file); }); }
   };
+  // What the window keeps of the page between runs.
+  window.farewiseWindow = {
+    setFolded: function (folded) { send(function (b) { b.setFolded(!!folded); }); }
+  };
   document.dispatchEvent(new Event('farewise:history-ready'));
   document.addEventListener('focusin', reportFocus, true);
   document.addEventListener('focusout', function () { setTimeout(reportFocus, 0); }, true);

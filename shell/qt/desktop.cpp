@@ -2,10 +2,13 @@
 #include "desktop.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QUrl>
 
 bool CQtDesktop::Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons)
@@ -32,7 +35,22 @@ bool CQtDesktop::StartProgram(const QString& program, const QStringList& argumen
     return QProcess::startDetached(program, arguments);
 }
 
-void CQtDesktop::OpenWebPage(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
+bool CQtDesktop::OpenWebPage(const QString& address) { return QDesktopServices::openUrl(QUrl(address)); }
+
+void CQtDesktop::ShowUnopenedAddress(QWidget* owner, const QString& address)
+{
+    QMessageBox box(owner);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("无法打开网页"));
+    box.setText(QStringLiteral("没有找到可以打开这个网址的浏览器。您可以复制网址，粘贴到浏览器中打开："));
+    box.setInformativeText(address);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QAbstractButton* copy = box.addButton(QStringLiteral("复制网址"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() == copy)
+        QGuiApplication::clipboard()->setText(address);
+}
 
 QString CQtDesktop::ChooseSaveFile(
     QWidget* owner, const QString& caption, const QString& suggested, const QString& filters)

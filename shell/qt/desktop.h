@@ -17,7 +17,11 @@ public:
     virtual bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) = 0;
     // Starts a program as the user, detached; false when it could not start.
     virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
-    virtual void OpenWebPage(const QString& address) = 0;
+    // Hands the address to the desktop's default browser (xdg-open or the
+    // OpenURI portal); false when nothing could take it.
+    virtual bool OpenWebPage(const QString& address) = 0;
+    // Says that `address` could not be opened and lets the user copy it.
+    virtual void ShowUnopenedAddress(QWidget* owner, const QString& address) = 0;
     // A save dialog starting at `suggested`; `filters` as Qt's file dialogs take
     // them. The chosen path, or "" when the user cancelled.
     virtual QString ChooseSaveFile(
@@ -30,7 +34,8 @@ class CQtDesktop final : public IDesktop {
 public:
     bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) override;
     bool StartProgram(const QString& program, const QStringList& arguments) override;
-    void OpenWebPage(const QString& address) override;
+    bool OpenWebPage(const QString& address) override;
+    void ShowUnopenedAddress(QWidget* owner, const QString& address) override;
     QString ChooseSaveFile(
         QWidget* owner, const QString& caption, const QString& suggested, const QString& filters) override;
 };

@@ -55,6 +55,17 @@ int CFarewiseApp::RefuseSettings(const std::string& error)
 
 int CFarewiseApp::Run()
 {
+    // Answered before anything starts: no settings read, no window, no engine.
+    for (const std::string& arg : m_args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(CFarewiseWindow::UsageText().toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s\n", CFarewiseWindow::VersionLine().toUtf8().constData());
+            return 0;
+        }
+    }
     std::string error;
     if (!Settings::Instance().LoadFromEnvironment(&error))
         return RefuseSettings(error);

@@ -2,6 +2,7 @@
 #include "farewise_window.h"
 
 #include "airline_static_dlg.h"
+#include "history/history_path.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
 #include "platform/update_address.h"
@@ -27,14 +28,17 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <unistd.h>
 #include <utility>
 
@@ -49,7 +53,7 @@ extern const std::size_t farewise_splash_page_size;
 namespace {
 
 const char* const kPageIds[] = { "ButtonOK", "ButtonCancel", "ButtonSearch", "ButtonStop", "ButtonSKB", "ButtonUpdate",
-    "ButtonBBS", "ButtonStatic", "ButtonRetry", "ButtonMonth", "ButtonVerify" };
+    "ButtonBBS", "ButtonStatic", "ButtonRetry", "ButtonMonth", "ButtonVerify", "ButtonAbout" };
 
 QString BridgeScriptSource()
 {
@@ -69,28 +73,79 @@ QString BridgeScriptSource()
 
 } // namespace
 
-CWindowPage::CWindowPage(IDesktop* desktop, QObject* parent)
+namespace {
+
+// The page behind a new window a result page asked for. It never shows: the
+// first web address it is sent to goes to the user's browser, and it ends.
+// A window opened blank and pointed somewhere by script is waited for a while.
+class CNewWindowCatcher final : public QWebEnginePage {
+public:
+    CNewWindowCatcher(QWebEngineProfile* profile, CWindowPage* opener)
+        : QWebEnginePage(profile, opener)
+        , m_pOpener(opener)
+    {
+        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { Catch(url); });
+        QTimer::singleShot(kWaitMs, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (CWindowPage::IsWebAddress(url)) {
+            Catch(url);
+            return false;
+        }
+        // Only the blank start of a scripted window may load here.
+        return isMainFrame && url.scheme() == QLatin1String("about");
+    }
+
+private:
+    static constexpr int kWaitMs = 30000;
+    void Catch(const QUrl& url)
+    {
+        if (m_bCaught || !CWindowPage::IsWebAddress(url))
+            return;
+        m_bCaught = true;
+        emit m_pOpener->webLinkRequested(url);
+        deleteLater();
+    }
+
+    CWindowPage* m_pOpener;
+    bool m_bCaught = false;
+};
+
+} // namespace
+
+CWindowPage::CWindowPage(QObject* parent)
     : QWebEnginePage(parent)
-    , m_pDesktop(desktop)
 {
     // The page and its result frames are local files of the program.
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+}
+
+bool CWindowPage::IsWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 bool CWindowPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     // Booking links of the result pages open in the user's browser; the window
     // itself only ever shows the program's own files.
-    const QString scheme = url.scheme();
-    if (type == NavigationTypeLinkClicked && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-        m_pDesktop->OpenWebPage(url.toString());
+    if (type == NavigationTypeLinkClicked && IsWebAddress(url)) {
+        emit webLinkRequested(url);
         return false;
     }
+    const QString scheme = url.scheme();
     if (isMainFrame && scheme != QLatin1String("file") && scheme != QLatin1String("data")
         && scheme != QLatin1String("about"))
         return false;
     return true;
 }
+
+QWebEnginePage* CWindowPage::createWindow(WebWindowType) { return new CNewWindowCatcher(profile(), this); }
 
 void CWindowPage::javaScriptConsoleMessage(
     JavaScriptConsoleMessageLevel, const QString& message, int line, const QString& source)
@@ -131,11 +186,13 @@ QString CPageBridge::priceGraph(const QString& depCode, const QString& arrCode, 
 
 void CPageBridge::exportOffers(const QString& resultFile) { emit exportRequested(resultFile); }
 
+void CPageBridge::setFolded(bool folded) { emit foldChanged(folded); }
+
 CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_pDesktop(desktop)
     , m_pView(new QWebEngineView(this))
-    , m_pWindowPage(new CWindowPage(desktop, this))
+    , m_pWindowPage(new CWindowPage(this))
     , m_pChannel(new QWebChannel(this))
     , m_pBridge(new CPageBridge(this))
     , m_pController(std::make_unique<SearchController>(this, &m_clock))
@@ -149,6 +206,7 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     m_pView->setPage(m_pWindowPage);
     m_pView->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_pWindowPage, &QWebEnginePage::loadFinished, this, &CFarewiseWindow::OnDocumentComplete);
+    connect(m_pWindowPage, &CWindowPage::webLinkRequested, this, &CFarewiseWindow::OpenWebLink, Qt::QueuedConnection);
     // Queued: the channel delivers a click inside the engine's own task, and a
     // dialog with a web view, run modally from there, would never load.
     connect(
@@ -163,6 +221,15 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     connect(m_pBridge, &CPageBridge::focusMoved, this, [this](const QString& id) { m_strFocusedId = id; });
     // Queued like the clicks: the save dialog is modal.
     connect(m_pBridge, &CPageBridge::exportRequested, this, &CFarewiseWindow::OnExportOffers, Qt::QueuedConnection);
+    connect(m_pBridge, &CPageBridge::foldChanged, this, [this](bool folded) {
+        m_bFoldAfterSearch = folded;
+        SaveWindowState();
+    });
+    // The page's title names the route and its search's progress.
+    connect(m_pWindowPage, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+        if (m_bShown)
+            setWindowTitle(TitleForPage(title));
+    });
     m_pBridge->m_fnHistory = [this]() -> CSearchHistory* { return &m_history; };
     m_pBridge->m_pHistoryClock = &m_historyClock;
     m_pController->SetHistory(&m_history);
@@ -237,11 +304,51 @@ void CFarewiseWindow::OpenTrip(const QByteArray& tripJson)
 
 QRect CFarewiseWindow::MainWindowRect(const QRect& available)
 {
-    const int w = available.width();
-    const int h = available.height();
-    const int x = w > kWidth ? (w - kWidth) / 2 : 0;
-    const int y = h > kHeight ? (h - kHeight) / 2 : 0;
-    return QRect(available.x() + x, available.y() + y, kWidth, kHeight);
+    const QSize size = QSize(kWidth, kHeight).boundedTo(available.size());
+    const int x = (available.width() - size.width()) / 2;
+    const int y = (available.height() - size.height()) / 2;
+    return QRect(available.topLeft() + QPoint(x, y), size);
+}
+
+QRect CFarewiseWindow::RestoredWindowRect(const QRect& saved, const QRect& available)
+{
+    if (!saved.isValid() || available.isEmpty())
+        return MainWindowRect(available);
+    const QSize least = QSize(kMinWidth, kMinHeight).boundedTo(available.size());
+    const QSize size = saved.size().expandedTo(least).boundedTo(available.size());
+    const int x = std::clamp(saved.x(), available.left(), available.left() + available.width() - size.width());
+    const int y = std::clamp(saved.y(), available.top(), available.top() + available.height() - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+QString CFarewiseWindow::TitleForPage(const QString& pageTitle)
+{
+    const QString title = pageTitle.trimmed();
+    // The page's own name (or none yet) is the program's.
+    if (title.isEmpty() || title == QStringLiteral("云翼宝") || title.startsWith(QLatin1String("file:"))
+        || title.startsWith(QLatin1String("about:")))
+        return WindowTitle();
+    return title + QStringLiteral(" - ") + WindowTitle();
+}
+
+namespace {
+
+QString WindowStateFile() { return QStringFromPath(ConfigDir()) + QStringLiteral("/window.conf"); }
+
+} // namespace
+
+void CFarewiseWindow::SaveWindowState()
+{
+    if (!m_bShown)
+        return;
+    QDir().mkpath(QStringFromPath(ConfigDir()));
+    QSettings state(WindowStateFile(), QSettings::IniFormat);
+    state.setValue(QStringLiteral("window/geometry"), isMaximized() ? normalGeometry() : geometry());
+    state.setValue(QStringLiteral("window/maximized"), isMaximized());
+    state.setValue(QStringLiteral("page/foldAfterSearch"), m_bFoldAfterSearch);
+    state.sync();
+    if (state.status() != QSettings::NoError)
+        qCWarning(lcWindow) << "cannot save the window's place in" << state.fileName();
 }
 
 void CFarewiseWindow::InstallBridge()
@@ -313,18 +420,32 @@ void CFarewiseWindow::OnDocumentComplete(bool ok)
     if (!m_bShown) {
         m_bShown = true;
         setWindowFlags(Qt::Window);
-        setMinimumSize(520, 260);
-        const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, kWidth, kHeight);
-        const QRect place = MainWindowRect(area);
+        const QSettings state(WindowStateFile(), QSettings::IniFormat);
+        const QRect saved = state.value(QStringLiteral("window/geometry")).toRect();
+        m_bFoldAfterSearch = state.value(QStringLiteral("page/foldAfterSearch"), true).toBool();
+        // The screen the window was last on, if it is still there.
+        QScreen* on = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+        if (!on)
+            on = screen();
+        const QRect area = on ? on->availableGeometry() : QRect(0, 0, kWidth, kHeight);
+        setMinimumSize(QSize(kMinWidth, kMinHeight).boundedTo(area.size()));
+        const QRect place = RestoredWindowRect(saved, area);
         resize(place.size());
         move(place.topLeft());
-        setWindowTitle(WindowTitle());
+        setWindowTitle(TitleForPage(m_pWindowPage->title()));
         StartInstanceServer();
-        showNormal();
+        if (state.value(QStringLiteral("window/maximized"), false).toBool())
+            showMaximized();
+        else
+            showNormal();
         raise();
         activateWindow();
         QApplication::alert(this);
     }
+    m_pWindowPage->runJavaScript(QStringLiteral("window.farewiseRestoreFold && window.farewiseRestoreFold(%1);")
+                                     .arg(m_bFoldAfterSearch ? QStringLiteral("true") : QStringLiteral("false")));
+    // The keys go to the page, whose departure city has the focus.
+    m_pView->setFocus(Qt::ActiveWindowFocusReason);
     qCInfo(lcWindow) << "page ready";
     emit pageReady();
     if (!m_pendingTrip.isEmpty())
@@ -387,6 +508,20 @@ bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (key->key() == Qt::Key_F5)
         return true;
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (mods == Qt::ControlModifier && (key->key() == Qt::Key_W || key->key() == Qt::Key_Q)) {
+        // Queued: the key's own event must end before the window does.
+        const bool quit = key->key() == Qt::Key_Q;
+        QMetaObject::invokeMethod(
+            this,
+            [this, quit] {
+                close();
+                if (quit)
+                    QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     if ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
         return true;
     return QWidget::eventFilter(watched, event);
@@ -394,6 +529,7 @@ bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
 
 void CFarewiseWindow::closeEvent(QCloseEvent* event)
 {
+    SaveWindowState();
     m_pController->OnClose();
     m_timer.stop();
     event->accept();
@@ -481,6 +617,8 @@ void CFarewiseWindow::OnClick(const QString& id)
         OnRetry();
     else if (id == QLatin1String("ButtonVerify"))
         OnVerify();
+    else if (id == QLatin1String("ButtonAbout"))
+        OnAbout();
     // ButtonOK, ButtonCancel and ButtonBBS do nothing: the window stays open.
 }
 
@@ -514,7 +652,7 @@ void CFarewiseWindow::RefuseUpdateAddress(const std::string& address)
 {
     const QString text = QString::fromUtf8(kCannotUpdate).arg(QString::fromStdString(address));
     if (m_pDesktop->Message(this, QStringLiteral("提示"), text, IDesktop::Buttons::OkCancel))
-        m_pDesktop->OpenWebPage(QString::fromStdString(Setting("home_site") + "/update/download.php"));
+        OpenWebLink(QUrl(QString::fromStdString(Setting("home_site") + "/update/download.php")));
 }
 
 void CFarewiseWindow::OnUpdate()
@@ -573,6 +711,65 @@ void CFarewiseWindow::LaunchUpdater()
     close();
 }
 
+void CFarewiseWindow::OpenWebLink(const QUrl& url)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    qCInfo(lcWindow) << "opening in the browser:" << address;
+    if (!m_pDesktop->OpenWebPage(address))
+        m_pDesktop->ShowUnopenedAddress(this, address);
+}
+
+QString CFarewiseWindow::VersionLine()
+{
+    return QStringLiteral("Farewise " FAREWISE_VERSION " (built " FAREWISE_BUILD_DATE ")");
+}
+
+QString CFarewiseWindow::UsageText()
+{
+    return QStringLiteral("Usage: Farewise [--set KEY=VALUE]...\n"
+                          "\n"
+                          "Searches the booking sites of fourteen airlines and two travel agents at once\n"
+                          "and shows their fares side by side in a window.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --set KEY=VALUE   override a setting for this run (repeatable); the file named\n"
+                          "                    in FAREWISE_SETTINGS (KEY=VALUE lines) is read first\n"
+                          "  --help            print this help and exit\n"
+                          "  --version         print the version and exit\n"
+                          "  -RegServer, -UnregServer, -RegServerPerUser, -UnregServerPerUser\n"
+                          "                    write or remove the program's keys in\n"
+                          "                    $XDG_CONFIG_HOME/farewise/keys and exit\n"
+                          "  -Embedding, -Automation\n"
+                          "                    exit at once\n"
+                          "\n"
+                          "In the window, F1 lists the keys.\n"
+                          "\n"
+                          "Example:\n"
+                          "  Farewise --set history.enabled=0\n");
+}
+
+QString CFarewiseWindow::AboutText()
+{
+    const auto folder = [](const std::string& path) {
+        return QStringLiteral("<code>%1</code>").arg(QStringFromPath(path).toHtmlEscaped());
+    };
+    const QString home = QString::fromStdString(Setting("home_site")).toHtmlEscaped();
+    return QStringLiteral("<h3>云翼宝 Farewise %1</h3>"
+                          "<p>同时查询十四家航空公司官网和两家旅行网站的实时票价。</p>"
+                          "<p>构建日期 %2<br>许可证：GNU 通用公共许可证第 3 版或更新版本 (GPL-3.0-or-later)</p>"
+                          "<p><b>文件保存位置</b><br>"
+                          "程序：%3<br>页面文件：%4<br>搜索结果页面：%5<br>价格历史：%6<br>设置与窗口位置：%7</p>"
+                          "<p><a href=\"%8\">云翼宝官网</a> · "
+                          "<a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">许可证全文</a></p>")
+        .arg(QStringLiteral(FAREWISE_VERSION), QStringLiteral(FAREWISE_BUILD_DATE), folder(AppDir()), folder(PageDir()),
+            folder(ResultDir()), folder(HistoryDatabasePath()), folder(ConfigDir()), home);
+}
+
+void CFarewiseWindow::OnAbout()
+{
+    m_pDesktop->Message(this, QStringLiteral("关于云翼宝"), AboutText(), IDesktop::Buttons::Ok);
+}
+
 void CFarewiseWindow::OnCompanion()
 {
     const QString companion = QStringFromPath(AppDir()) + QLatin1Char('/') + QStringFromGbk(kCompanionFileName);
@@ -581,7 +778,7 @@ void CFarewiseWindow::OnCompanion()
             "这个版本中没有包含\"铁旅宝程序\"。\n\n如果你需要查询火车时刻的话，可访问铁旅宝官网下载查询软件。\n\n"
             "按\"确认\"去铁旅宝官网下载程序。");
         if (m_pDesktop->Message(this, QStringLiteral("提示"), text, IDesktop::Buttons::OkCancel))
-            m_pDesktop->OpenWebPage(QStringFromGbk(Setting("companion_site")));
+            OpenWebLink(QUrl(QStringFromGbk(Setting("companion_site"))));
         return;
     }
     m_timer.stop();

@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "shell/search_controller.h"
 #include "shell/update_check.h"
+#include "site_clock.h"
 #include "verify_window.h"
 #include "web_page.h"
 #include "worker_set.h"
@@ -32,15 +33,23 @@ class CWindowPage final : public QWebEnginePage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CWindowPage)
 public:
-    CWindowPage(IDesktop* desktop, QObject* parent);
+    explicit CWindowPage(QObject* parent);
+
+    // A web address the window itself never shows: booking links and any
+    // window a result page opens go to the user's browser.
+    static bool IsWebAddress(const QUrl& url);
+
+signals:
+    // Queued by the window: a message box may follow, never inside the engine's call.
+    void webLinkRequested(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // A result page's target="_blank" link or window.open: a page that only
+    // catches the address it is sent to.
+    QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override;
-
-private:
-    IDesktop* m_pDesktop;
 };
 
 // What the page's script may reach: its clicks, where its focus is, the
@@ -61,6 +70,8 @@ public:
     Q_INVOKABLE QString priceGraph(const QString& depCode, const QString& arrCode, const QString& date);
     // The offers of the tab whose airline page is `resultFile`, to a file the user chooses.
     Q_INVOKABLE void exportOffers(const QString& resultFile);
+    // The traveller folded the form away after a search (or opened it again).
+    Q_INVOKABLE void setFolded(bool folded);
 
     // Where the history is read from (none: the page gets empty lists).
     std::function<CSearchHistory*()> m_fnHistory;
@@ -70,6 +81,7 @@ signals:
     void clicked(const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
     void focusMoved(const QString& id);
     void exportRequested(const QString& resultFile);
+    void foldChanged(bool folded);
 };
 
 class CFarewiseWindow final : public QWidget, public IPageHost {
@@ -80,6 +92,8 @@ public:
     static constexpr int kTickMs = 5000;
     static constexpr int kWidth = 990;
     static constexpr int kHeight = 690;
+    static constexpr int kMinWidth = 520;
+    static constexpr int kMinHeight = 260;
 
     explicit CFarewiseWindow(IDesktop* desktop, QWidget* parent = nullptr);
     ~CFarewiseWindow() override;
@@ -87,8 +101,19 @@ public:
     // Shows the splash, creates the workers and starts the timer.
     void OnInitDialog();
 
-    // Where the window lands on a screen whose available area is `available`.
+    // Where the window lands on a screen whose available area is `available`:
+    // centred, never larger than the area.
     static QRect MainWindowRect(const QRect& available);
+    // Where a window last left at `saved` opens again: inside `available`,
+    // shrunk to fit it; an invalid `saved` is the first start's place.
+    static QRect RestoredWindowRect(const QRect& saved, const QRect& available);
+    // The window's title for the page's title (the route and how far its search is).
+    static QString TitleForPage(const QString& pageTitle);
+    // What the About box says (rich text): version, licence, files and links.
+    static QString AboutText();
+    // "Farewise 1.0.0 (...)" and the usage that --version and --help print.
+    static QString VersionLine();
+    static QString UsageText();
     // The per-user name of the single-instance server, made from the title.
     static QString InstanceServerName();
     // Fills the form with a trip ({"depCode", "arrCode", "date", ...}) and
@@ -112,7 +137,10 @@ public:
     void OnVerify();
     // The window of a site's check while one is shown.
     CVerifyWindow* VerifyWindow() const { return m_pVerifyWindow; }
+    void OnAbout();
     void LaunchUpdater();
+    // Hands a web address to the user's browser; says so when nothing took it.
+    void OpenWebLink(const QUrl& url);
 
     // Writes the offers of the record whose airline page is `resultFile` to a
     // file the user chooses, CSV or JSON by the name's ending.
@@ -151,6 +179,8 @@ private:
     bool IsInsideView(QObject* object) const;
     // Says once, after the current event, what went wrong with the price history.
     void ShowHistoryNotice();
+    // Size, place and the folded form, kept in $XDG_CONFIG_HOME/farewise.
+    void SaveWindowState();
 
     IDesktop* m_pDesktop;
     QWebEngineView* m_pView;
@@ -158,7 +188,8 @@ private:
     QWebChannel* m_pChannel;
     CPageBridge* m_pBridge;
     QTimer m_timer;
-    SystemClock m_clock;
+    // The workers' time-outs leave out the spells this window kept its thread busy.
+    CSiteClock m_clock;
     CHistoryClock m_historyClock;
     CSearchHistory m_history { &m_historyClock };
     // Made once the splash shows.
@@ -177,4 +208,6 @@ private:
     // The watched trips of the page and their background runs.
     CWatchPanel* m_pWatches = nullptr;
     QPointer<CVerifyWindow> m_pVerifyWindow;
+    // The traveller's last choice: fold the form away once a search runs.
+    bool m_bFoldAfterSearch = true;
 };

@@ -185,19 +185,22 @@ TEST_F(History, CalendarLowestPerDay)
     Search("2026-12-20", kT0, failed); // only failed sites: no price, not 0
     Search("2026-12-21", kT0, { { Site("东方航空", "offers"), { Offer("MU1", "0") } } });
     Search("2026-12-22", kT0, offers(500, 0), "CAN"); // another route
+    Search("2026-12-23", kT0, { { Site("东方航空", "none"), {} }, { Site("携程", "none"), {} } }); // truly none
     Search("2026-12-24", kT0, offers(300, 0)); // after the range
 
     struct Want {
         const char* date;
         std::optional<int64_t> air, agent;
         int64_t at;
+        bool allAnswered;
     };
     const Want want[] = {
-        { "2026-12-17", 700, 650, kT0 },
-        { "2026-12-18", 820, std::nullopt, kT0 + kHour },
-        { "2026-12-19", 600, std::nullopt, kT0 },
-        { "2026-12-20", std::nullopt, std::nullopt, kT0 },
-        { "2026-12-21", std::nullopt, std::nullopt, kT0 },
+        { "2026-12-17", 700, 650, kT0, true },
+        { "2026-12-18", 820, std::nullopt, kT0 + kHour, true },
+        { "2026-12-19", 600, std::nullopt, kT0, true },
+        { "2026-12-20", std::nullopt, std::nullopt, kT0, false },
+        { "2026-12-21", std::nullopt, std::nullopt, kT0, true },
+        { "2026-12-23", std::nullopt, std::nullopt, kT0, true },
     };
     const auto days = db.Calendar("PEK", "SHA", "2026-12-17", "2026-12-23");
     ASSERT_EQ(days.size(), std::size(want));
@@ -207,6 +210,7 @@ TEST_F(History, CalendarLowestPerDay)
         EXPECT_EQ(days[i].nMinPrice, want[i].air);
         EXPECT_EQ(days[i].nAgentMinPrice, want[i].agent);
         EXPECT_EQ(days[i].tSearchedAt, want[i].at);
+        EXPECT_EQ(days[i].bAllAnswered, want[i].allAnswered);
     }
 }
 

@@ -12,9 +12,9 @@ TEST(SearchSettings, WorkerCountFromOneToSixteen)
         bool usable;
         int workers;
     };
-    const Case cases[] = { { "1", true, 1 }, { "7", true, 7 }, { "16", true, 16 }, { "0", false, 7 },
-        { "17", false, 7 }, { "", false, 7 }, { "-1", false, 7 }, { "7x", false, 7 }, { " 7", false, 7 },
-        { "99999", false, 7 } };
+    const Case cases[]
+        = { { "1", true, 1 }, { "7", true, 7 }, { "16", true, 16 }, { "0", false, 7 }, { "17", false, 7 },
+              { "", false, 7 }, { "-1", false, 7 }, { "7x", false, 7 }, { " 7", false, 7 }, { "99999", false, 7 } };
     for (const Case& c : cases) {
         Settings::Instance().Set("search.workers", c.value);
         const auto problem = CheckSearchSettings();

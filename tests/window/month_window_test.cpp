@@ -54,7 +54,8 @@ protected:
     // Days of the grid in a state ("priced", "stopped", ...).
     int Days(const char* state)
     {
-        return Eval(QStringLiteral("document.querySelectorAll('#monthGrid .m-day.%1').length").arg(QLatin1String(state)))
+        return Eval(
+            QStringLiteral("document.querySelectorAll('#monthGrid .m-day.%1').length").arg(QLatin1String(state)))
             .toInt();
     }
     void Shot(const char* name)
@@ -162,8 +163,8 @@ TEST_F(MonthWindowTest, ScanFillsTheGridStopsAndOpensADay)
     const QString target = QDate::fromString(from, Qt::ISODate).addDays(8).toString(Qt::ISODate);
     EXPECT_TRUE(WaitFor([&] { return Focused() == target; }, 5000)) << Focused().toStdString();
     Key(Qt::Key_Left);
-    EXPECT_TRUE(WaitFor([&] { return Focused() == QDate::fromString(from, Qt::ISODate).addDays(7).toString(Qt::ISODate); },
-        5000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Focused() == QDate::fromString(from, Qt::ISODate).addDays(7).toString(Qt::ISODate); }, 5000));
     Key(Qt::Key_Return, QStringLiteral("\r"));
     ASSERT_TRUE(WaitFor([&] { return Count("setover") == 3; }, 180000)) << "Enter opened no search";
     const QString eighth = QDate::fromString(from, Qt::ISODate).addDays(7).toString(Qt::ISODate);

@@ -115,6 +115,23 @@ TEST_F(ProgramTest, SwitchesEndWithoutAWindow)
         << "only a normal start writes the debugger values";
 }
 
+TEST_F(ProgramTest, HelpAndVersionPrintAndEndBeforeAnyWindow)
+{
+    struct Case {
+        const char* arg;
+        const char* says;
+    };
+    const Case cases[]
+        = { { "--help", "Usage: Farewise [--set KEY=VALUE]..." }, { "--version", "Farewise " }, { "-h", "--version" } };
+    for (const Case& c : cases) {
+        QProcess p;
+        Start(p, { QString::fromUtf8(c.arg) });
+        ASSERT_TRUE(p.waitForFinished(20000)) << c.arg << ": still running, so it opened a window";
+        EXPECT_EQ(p.exitCode(), 0) << c.arg;
+        EXPECT_TRUE(p.readAllStandardOutput().contains(c.says)) << c.arg;
+    }
+}
+
 TEST_F(ProgramTest, SecondStartRaisesTheFirst)
 {
     QProcess first;

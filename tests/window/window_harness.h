@@ -73,7 +73,12 @@ public:
         started.emplace_back(program, arguments);
         return true;
     }
-    void OpenWebPage(const QString& address) override { opened.push_back(address); }
+    bool OpenWebPage(const QString& address) override
+    {
+        opened.push_back(address);
+        return openWorks;
+    }
+    void ShowUnopenedAddress(QWidget*, const QString& address) override { unopened.push_back(address); }
     QString ChooseSaveFile(QWidget*, const QString& caption, const QString& suggested, const QString&) override
     {
         saveDialogs.push_back({ caption, suggested });
@@ -88,6 +93,9 @@ public:
     std::deque<bool> answers;
     std::vector<std::pair<QString, QStringList>> started;
     std::vector<QString> opened;
+    // What OpenWebPage answers; the addresses shown as not opened.
+    bool openWorks = true;
+    std::vector<QString> unopened;
     std::vector<std::pair<QString, QString>> saveDialogs;
     // What the save dialogs answer, in turn; "" (or none left) is a cancel.
     std::deque<QString> savePaths;

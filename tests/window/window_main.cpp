@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         }
     }
     // The window keeps the price history and its watches in the user's data
-    // folder and tells the desktop of new lows: point both somewhere of the
+    // folder, its place in the user's config folder, and tells the desktop of new lows: point both somewhere of the
     // tests' own, never at the real user's.
     char dataHome[] = "/tmp/farewise-window-data-XXXXXX";
     if (!::mkdtemp(dataHome)) {
@@ -77,6 +77,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ::setenv("XDG_DATA_HOME", dataHome, 1);
+    // The window keeps its size and place there.
+    ::setenv("XDG_CONFIG_HOME", (std::string(dataHome) + "/config").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + dataHome + "/no-bus").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     PrepareWebEngineEnvironment();

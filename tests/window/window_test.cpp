@@ -8,6 +8,7 @@
 #include "shell/qt/airline_static_dlg.h"
 #include "shell/qt/farewise_window.h"
 #include "shell/qt/qt_text.h"
+#include "shell/qt/site_clock.h"
 #include "shell/qt/verify_window.h"
 #include "shell/qt/web_page.h"
 #include "window_harness.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -73,9 +75,10 @@ protected:
         Settings::Instance().Set("home_site", "http://127.0.0.1:9");
     }
     ~WindowTest() override { Settings::Instance().ResetToDefaults(); }
-    void StartWindow()
+    // `desktop`: the real one where a test watches what reaches the system.
+    void StartWindow(IDesktop* desktop = nullptr)
     {
-        m_window = std::make_unique<CFarewiseWindow>(&m_desktop);
+        m_window = std::make_unique<CFarewiseWindow>(desktop ? desktop : &m_desktop);
         QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled,
             [this](const QString& f, const QStringList& a) { m_log.calls.emplace_back(f, a); });
         bool ready = false;
@@ -102,22 +105,42 @@ protected:
 
 } // namespace
 
-TEST(WindowPlacement, CentredOnTheAvailableArea)
+TEST(WindowPlacement, CentredOnTheAvailableAreaAndNeverLarger)
 {
     struct Case {
         QRect screen;
-        QPoint at;
+        QRect at;
     };
     const Case cases[] = {
-        { QRect(0, 0, 1280, 800), QPoint(145, 55) }, { QRect(0, 0, 1024, 740), QPoint(17, 25) },
-        { QRect(0, 0, 800, 600), QPoint(0, 0) }, { QRect(0, 0, 990, 690), QPoint(0, 0) },
-        { QRect(1920, 30, 1280, 800), QPoint(2065, 85) }, // a second screen below a panel
+        { QRect(0, 0, 1280, 800), QRect(145, 55, 990, 690) }, { QRect(0, 0, 1024, 740), QRect(17, 25, 990, 690) },
+        { QRect(0, 0, 800, 600), QRect(0, 0, 800, 600) }, { QRect(0, 0, 990, 690), QRect(0, 0, 990, 690) },
+        { QRect(1920, 30, 1280, 800), QRect(2065, 85, 990, 690) }, // a second screen below a panel
+        { QRect(0, 0, 640, 400), QRect(0, 0, 640, 400) }, // 1280x800 at scale factor 2
     };
-    for (const Case& c : cases) {
-        const QRect r = CFarewiseWindow::MainWindowRect(c.screen);
-        EXPECT_EQ(r.topLeft(), c.at) << c.screen.width() << "x" << c.screen.height();
-        EXPECT_EQ(r.size(), QSize(990, 690));
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(CFarewiseWindow::MainWindowRect(c.screen), c.at) << c.screen.width() << "x" << c.screen.height();
+}
+
+TEST(WindowPlacement, SavedPlaceIsClampedToTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    struct Case {
+        const char* what;
+        QRect saved;
+        QRect at;
+    };
+    const Case cases[] = {
+        { "kept as it was", QRect(100, 50, 1000, 600), QRect(100, 50, 1000, 600) },
+        { "none saved", QRect(), QRect(145, 55, 990, 690) },
+        { "off the right and bottom", QRect(1200, 700, 800, 600), QRect(480, 200, 800, 600) },
+        { "off the left and top", QRect(-500, -300, 800, 600), QRect(0, 0, 800, 600) },
+        { "larger than the screen", QRect(0, 0, 2560, 1600), QRect(0, 0, 1280, 800) },
+        { "smaller than the least size", QRect(10, 10, 100, 80), QRect(10, 10, 520, 260) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFarewiseWindow::RestoredWindowRect(c.saved, screen), c.at) << c.what;
+    // A small screen (800x600 at scale 2) takes even the least size down.
+    EXPECT_EQ(CFarewiseWindow::RestoredWindowRect(QRect(0, 0, 990, 690), QRect(0, 0, 400, 300)), QRect(0, 0, 400, 300));
 }
 
 TEST(ScriptBridge, ReportsCallsBeforeBindingAndMissingFunctions)
@@ -313,9 +336,9 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
         { QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"),
             QStringLiteral("HTTP 500"), QStringLiteral("retry") },
         { QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"),
-            QStringLiteral("连接被重置"), QStringLiteral("retry") },
+            QStringLiteral("失败（连接被重置）"), QStringLiteral("retry") },
         { QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"),
-            QStringLiteral("应答无法识别"), QStringLiteral("retry") },
+            QStringLiteral("失败（应答无法识别）"), QStringLiteral("retry") },
         { QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"),
             QStringLiteral("no retry") },
     };
@@ -584,7 +607,7 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
     EXPECT_EQ(cell(0, 1).toString(), QStringLiteral("—")); // nothing known
     EXPECT_EQ(cell(1, 2).toString(), QStringLiteral("代理 ") + Yuan(690));
     EXPECT_EQ(cell(1, 3).toString(), QStringLiteral("3 小时前"));
-    EXPECT_EQ(cell(2, 1).toString(), QStringLiteral("无报价")); // only failed sites: no price, not ¥0
+    EXPECT_EQ(cell(2, 1).toString(), QStringLiteral("部分网站未应答")); // only failed sites: not "无报价", not ¥0
     for (int i = 3; i <= 5; ++i) {
         EXPECT_TRUE(cell(i, 4).toBool()) << i; // the searched days, live prices
         EXPECT_TRUE(cell(i, 1).toString().startsWith(QChar(0xA5))) << cell(i, 1).toString().toStdString();
@@ -893,4 +916,292 @@ TEST(WindowResources, SplashAndBridgeScriptAreCompiledIn)
     const QString bridge = EmbeddedText(farewise_bridge_script_data, farewise_bridge_script_size);
     EXPECT_EQ(bridge.count(QStringLiteral("%1")), 1);
     EXPECT_TRUE(bridge.contains(QStringLiteral("var ids = %1;")));
+}
+
+namespace {
+
+// The centre of an element of the shown result frame, in the view's coordinates.
+const char kFrameElementCentre[]
+    = "(function (sel) { var f = document.querySelector('#frameBox iframe:not([hidden])');"
+      "  var e = f && f.contentDocument ? f.contentDocument.querySelector(sel) : null; if (!e) return null;"
+      "  e.scrollIntoView({block: 'center'}); var o = f.getBoundingClientRect(), r = e.getBoundingClientRect();"
+      "  var x = r.left + r.width / 2, y = r.top + r.height / 2, hit = f.contentDocument.elementFromPoint(x, y);"
+      "  hit = hit && hit.closest('a'); return hit ? [o.left + x, o.top + y, hit.href] : null; })('%1')";
+
+QStringList LinesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A price clicked, a price given Enter and a window opened by a page's script
+// all reach the desktop's own opener (xdg-open, here a stand-in that logs).
+TEST_F(WindowTest, BookingLinksReachTheUsersBrowser)
+{
+    QTemporaryDir tools;
+    const QString log = tools.filePath(QStringLiteral("opened.log"));
+    {
+        QFile script(tools.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(log).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ":" + oldPath);
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore { oldPath };
+
+    Simulator sites;
+    ASSERT_TRUE(sites.Ready());
+    CQtDesktop desktop;
+    StartWindow(&desktop);
+    Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['东方航空','携程'].indexOf(b.value) < 0) b.click(); }); true"));
+    Click("ButtonSearch");
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 180000)) << "no setover";
+
+    QWidget* target = m_window->View()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    QVariantList where;
+    // The pages rewritten at the end have replaced the ones shown before.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            where = Eval(QString::fromLatin1(kFrameElementCentre).arg(QStringLiteral("a.tdjg"))).toList();
+            return where.size() == 3
+                && Eval(QStringLiteral("document.getElementById('frameBox').getAttribute('aria-busy')")).toString()
+                == QLatin1String("false");
+        },
+        30000))
+        << "no booking link in the comparison page";
+    WaitFor([] { return false; }, 500);
+    // What lies under the point is what the click opens.
+    where = Eval(QString::fromLatin1(kFrameElementCentre).arg(QStringLiteral("a.tdjg"))).toList();
+    ASSERT_EQ(where.size(), 3);
+    const QString clicked = where[2].toString();
+    ASSERT_TRUE(clicked.startsWith(QStringLiteral("http"))) << clicked.toStdString();
+    const QPoint at(where[0].toInt(), where[1].toInt());
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    ASSERT_TRUE(WaitFor([&] { return LinesOf(log).contains(clicked); }, 20000))
+        << "xdg-open was not called with " << clicked.toStdString() << "; it had "
+        << LinesOf(log).join(QLatin1Char(' ')).toStdString();
+
+    // The last price of the table, by keyboard.
+    target->setFocus();
+    QString pressed;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pressed = Eval(
+                QStringLiteral("(function () { var f = document.querySelector('#frameBox iframe:not([hidden])');"
+                               "  var all = f.contentDocument.querySelectorAll('a.tdjg'), a = all[all.length - 1];"
+                               "  f.contentWindow.focus(); a.focus(); return f.contentDocument.activeElement === a ? "
+                               "a.href : ''; })()"))
+                          .toString();
+            return !pressed.isEmpty();
+        },
+        10000))
+        << "the price never had the focus";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(target, &enter);
+    QApplication::sendEvent(target, &enterUp);
+    EXPECT_TRUE(WaitFor([&] { return LinesOf(log).size() >= 2 && LinesOf(log).last() == pressed; }, 20000))
+        << "Enter on a price: " << LinesOf(log).join(QLatin1Char(' ')).toStdString();
+
+    // A window a result page opens by script goes the same way.
+    Eval(QStringLiteral("document.querySelector('#frameBox iframe:not([hidden])').contentWindow"
+                        ".open('http://127.0.0.1:9/booking?id=7'); true"));
+    EXPECT_TRUE(
+        WaitFor([&] { return LinesOf(log).contains(QStringLiteral("http://127.0.0.1:9/booking?id=7")); }, 20000));
+    EXPECT_TRUE(m_desktop.boxes.empty());
+}
+
+// With nothing to open a web page, the traveller is told and given the address.
+TEST_F(WindowTest, UnopenedLinkIsShownToCopy)
+{
+    m_desktop.openWorks = false;
+    StartWindow();
+    Eval(QStringLiteral("window.open('http://127.0.0.1:9/book?a=1&b=%E4%B8%8A'); true"));
+    ASSERT_TRUE(WaitFor([&] { return !m_desktop.unopened.empty(); }, 20000));
+    EXPECT_EQ(m_desktop.opened, std::vector<QString> { QStringLiteral("http://127.0.0.1:9/book?a=1&b=%E4%B8%8A") });
+    EXPECT_EQ(m_desktop.unopened.front(), m_desktop.opened.front());
+}
+
+namespace {
+
+// Keys as the keyboard gives them to the page.
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+void Type(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        const char a = c.toUpper().toLatin1();
+        const int key = a >= 'A' && a <= 'Z' ? Qt::Key_A + (a - 'A')
+            : a >= '0' && a <= '9'           ? Qt::Key_0 + (a - '0')
+                                             : Qt::Key_Minus;
+        SendKey(target, key, Qt::NoModifier, QString(c));
+    }
+}
+
+} // namespace
+
+// A whole search without the mouse: the focus starts on the departure city,
+// cities and the date are typed, Tab walks the form in reading order to the
+// "多查几天" radio group, an arrow key picks "+2 天", Enter searches, Esc stops,
+// Enter searches again; then F1, Ctrl+L and Ctrl+W.
+TEST_F(WindowTest, WholeSearchByKeyboard)
+{
+    Simulator sites;
+    ASSERT_TRUE(sites.Ready());
+    StartWindow();
+    QWidget* target = m_window->View()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    const auto active = [&] {
+        return Eval(QStringLiteral("(function (e) { return e.id || (e.name ? e.name + '=' + e.value : e.tagName); })"
+                                   "(document.activeElement)"))
+            .toString();
+    };
+    ASSERT_TRUE(WaitFor([&] { return active() == QLatin1String("fromCity"); }, 10000)) << active().toStdString();
+
+    // Typed dates the field takes, with and without a year.
+    const QDate next = QDate::currentDate().addDays(6);
+    const QString parsed = QStringLiteral("(function (t) { var d = farewiseParseDate(t);"
+                                          "  return d ? farewiseIsoDate(d) : 'refused'; })('%1')");
+    const QString nextIso = next.toString(Qt::ISODate);
+    EXPECT_EQ(Eval(parsed.arg(nextIso)).toString(), nextIso);
+    EXPECT_EQ(Eval(parsed.arg(next.toString(QStringLiteral("M-d")))).toString(), nextIso);
+    EXPECT_EQ(Eval(parsed.arg(next.toString(QStringLiteral("M月d日")))).toString(), nextIso);
+    EXPECT_EQ(Eval(parsed.arg(QStringLiteral("2026-02-30"))).toString(), QStringLiteral("refused"));
+
+    Type(target, QStringLiteral("can"));
+    SendKey(target, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    ASSERT_TRUE(WaitFor([&] { return active() == QLatin1String("swapCities"); }, 10000)) << active().toStdString();
+    SendKey(target, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    SendKey(target, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    ASSERT_TRUE(WaitFor([&] { return active() == QLatin1String("depDate"); }, 10000)) << active().toStdString();
+    SendKey(target, Qt::Key_A, Qt::ControlModifier);
+    Type(target, next.toString(QStringLiteral("M-d")));
+    // Down opens the picker on the typed day, Right moves a day on, Enter takes it.
+    SendKey(target, Qt::Key_Down);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Eval(QStringLiteral("document.activeElement.classList.contains('flatpickr-day')")).toBool(); },
+        10000));
+    SendKey(target, Qt::Key_Right);
+    SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    const QString dayAfter = next.addDays(1).toString(Qt::ISODate);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return active() == QLatin1String("depDate")
+                && Eval(QStringLiteral("document.getElementById('depDate').value")).toString() == dayAfter;
+        },
+        10000))
+        << Eval(QStringLiteral("document.getElementById('depDate').value")).toString().toStdString();
+
+    // On through the form in reading order to the first radio group.
+    QStringList walked;
+    for (int i = 0; i < 8 && !active().startsWith(QLatin1String("extraDays")); ++i) {
+        SendKey(target, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        const QString before = walked.isEmpty() ? QString() : walked.last();
+        WaitFor([&] { return active() != before; }, 5000);
+        walked << active();
+    }
+    EXPECT_EQ(walked,
+        (QStringList { QStringLiteral("roundTrip"), QStringLiteral("ButtonSearch"), QStringLiteral("ButtonWatch"),
+            QStringLiteral("extraDays=0") }));
+    SendKey(target, Qt::Key_Right);
+    ASSERT_TRUE(WaitFor([&] { return active() == QLatin1String("extraDays=2"); }, 10000)) << active().toStdString();
+    // Its focus is drawn: a solid outline of 3 px on the label's face.
+    EXPECT_EQ(Eval(QStringLiteral("(function (s) { return s.outlineStyle + ' ' + s.outlineWidth; })"
+                                  "(getComputedStyle(document.activeElement.nextElementSibling))"))
+                  .toString(),
+        QStringLiteral("solid 3px"));
+    SaveShot(m_window.get(), "window-keyboard-focus.png");
+
+    SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setviewcompanys") == 1; }, 20000));
+    SendKey(target, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !m_window->Controller().IsSearching(); }, 20000)) << "Esc did not stop";
+    EXPECT_EQ(m_log.Count("setover"), 0);
+
+    // The form folded away as the search began, the focus on the line that opens it.
+    ASSERT_TRUE(WaitFor([&] { return active() == QLatin1String("foldToggle"); }, 10000)) << active().toStdString();
+    SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(WaitFor([&] { return active() == QLatin1String("fromCity"); }, 10000)) << active().toStdString();
+    SendKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 180000)) << "no setover";
+    const std::string form = m_window->GetElementValue("TicketInputInfo");
+    EXPECT_EQ(form.rfind("广州,上海,CAN,SHA," + dayAfter.toStdString() + ",FALSE,TRUE,FALSE,", 0), 0u)
+        << Utf8FromGbk(form);
+    EXPECT_TRUE(m_window->windowTitle().startsWith(QStringLiteral("广州 → 上海")))
+        << m_window->windowTitle().toStdString();
+    SaveShot(m_window.get(), "window-keyboard-search.png");
+
+    SendKey(target, Qt::Key_F1);
+    ASSERT_TRUE(
+        WaitFor([&] { return Eval(QStringLiteral("document.getElementById('keysHelp').open")).toBool(); }, 10000));
+    SaveShot(m_window.get(), "window-keys-help.png");
+    SendKey(target, Qt::Key_Escape);
+    ASSERT_TRUE(
+        WaitFor([&] { return !Eval(QStringLiteral("document.getElementById('keysHelp').open")).toBool(); }, 10000));
+    SendKey(target, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return active() == QLatin1String("fromCity"); }, 10000)) << active().toStdString();
+    SendKey(target, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return !m_window->isVisible(); }, 10000)) << "Ctrl+W left the window open";
+}
+
+// The About box names the version, the licence and where the files are kept.
+TEST(WindowAbout, VersionLicenceFilesAndLinks)
+{
+    const QString text = CFarewiseWindow::AboutText();
+    EXPECT_TRUE(text.contains(QStringLiteral(FAREWISE_VERSION))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("GPL-3.0-or-later")));
+    EXPECT_TRUE(text.contains(QStringFromPath(ConfigDir()).toHtmlEscaped()));
+    EXPECT_TRUE(text.contains(QStringFromPath(ResultDir()).toHtmlEscaped()));
+    EXPECT_TRUE(text.contains(QStringLiteral("history.sqlite")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<a href=\"https://www.gnu.org/licenses/gpl-3.0.html\"")));
+    EXPECT_TRUE(CFarewiseWindow::VersionLine().startsWith(QStringLiteral("Farewise " FAREWISE_VERSION)));
+    // Shown as the window shows it, for a person to look at.
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("关于云翼宝"));
+    box.setText(text);
+    box.show();
+    WaitFor([] { return false; }, 500);
+    QDir().mkpath(QString::fromUtf8(kArtifacts));
+    box.grab().save(QString::fromUtf8(kArtifacts) + QStringLiteral("/window-about.png"));
+}
+
+// A site's time-out runs on a clock that stops while the window's own thread
+// is too busy to take an answer.
+TEST(SiteClock, LeavesOutTheWindowsOwnStalls)
+{
+    CSiteClock clock;
+    WaitFor([] { return false; }, 600);
+    const int64_t stalledBefore = clock.StalledMs();
+    const int64_t nowBefore = clock.Now();
+    const int64_t wallBefore = clock.NowMs();
+    QThread::msleep(3000); // the window laying out a page, say
+    EXPECT_GE(clock.NowMs() - wallBefore, 3000);
+    EXPECT_GE(clock.StalledMs() - stalledBefore, 2400);
+    EXPECT_LE(clock.Now() - nowBefore, 1);
+    // Once the thread is free again, the clock runs on.
+    WaitFor([] { return false; }, 3500);
+    EXPECT_GE(clock.Now() - nowBefore, 2);
 }

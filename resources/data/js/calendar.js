@@ -24,6 +24,7 @@
     return Math.floor(seconds / 86400) + ' 天前';
   }
   function yuan(n) { return '¥' + Math.round(n); }
+  function pad2(n) { return (n < 10 ? '0' : '') + n; }
   // ".../PEK_SHA_2026-12-20.html" -> {dep, arr, date}
   function routeOf(file) {
     var m = /([A-Z0-9]{3})_([A-Z0-9]{3})_(\d{4}-\d{2}-\d{2})\.html$/.exec(file || '');
@@ -34,6 +35,7 @@
   var strip = $('priceCalendar'), graphBox = $('priceGraph'), chartBox = $('priceChart'), verdictLine = $('priceVerdict');
   var exportButton = $('exportOffers'), band = $('priceInsights');
   var searched = {};      // airline page -> {route, min: [air, agent], over}
+  var unanswered = {};    // airline page -> {site: true} for the sites that failed or timed out
   var openFile = null, over = false;
   var historyDays = {};   // "DEP_ARR" -> {key, now, byDate}
   var chart = null, graphTimer = null;
@@ -78,18 +80,20 @@
     var known = historyDays[route.dep + '_' + route.arr] || { byDate: {}, now: 0 };
     var cells = [], today = todayIso();
     for (var day = from; day <= to; day = shiftDate(day, 1)) {
-      var cell = { date: day, air: null, agent: null, searchedFile: null, age: '', pending: false };
+      var cell = { date: day, air: null, agent: null, searchedFile: null, age: '', pending: false, silent: false };
       var live = mine.filter(function (m) { return m.s.route.date === day; })[0];
       if (live) {
         cell.searchedFile = live.file;
         cell.air = price(live.s.min[0]);
         cell.agent = price(live.s.min[1]);
         cell.pending = !live.s.over && cell.air == null && cell.agent == null;
+        cell.silent = Object.keys(unanswered[live.file] || {}).length > 0;
       } else if (known.byDate[day]) {
         var h = known.byDate[day];
         cell.air = h.minPrice;
         cell.agent = h.agentMinPrice;
         cell.asked = true;
+        cell.silent = h.allAnswered === false;
         cell.age = ageText(Math.max(0, known.now - h.searchedAt));
         // A search that did not finish may have missed the cheapest site.
         cell.partial = h.complete === false;
@@ -105,11 +109,14 @@
       b.type = 'button';
       b.setAttribute('data-date', c.date);
       b.appendChild(el('span', 'cal-date', c.date.slice(5) + ' ' + WEEKDAYS[d.getUTCDay()]));
-      // A day searched without any price (every site failed) shows none, never ¥0.
-      var none = c.pending ? '查询中…' : (c.asked || (c.searchedFile && over) ? '无报价' : '—');
+      // A day without any price says why, and never ¥0: still being searched,
+      // some sites did not answer, or every site answered that it has none.
+      var ended = c.asked || (c.searchedFile && searched[c.searchedFile].over);
+      var none = c.pending ? '查询中' : !ended ? '—' : c.silent ? '部分网站未应答' : '无报价';
       b.appendChild(el('span', 'cal-air' + (c.air == null ? ' none' : ''), c.air != null ? yuan(c.air) : none));
       b.appendChild(el('span', 'cal-agent', c.agent != null ? '代理 ' + yuan(c.agent) : ''));
-      b.appendChild(el('span', 'cal-age', c.searchedFile ? '本次搜索' : c.age + (c.partial ? ' (未完成)' : '')));
+      var note = c.searchedFile ? (c.silent && c.air != null ? '部分网站未应答' : '本次搜索') : c.age + (c.partial ? ' (未完成)' : '');
+      b.appendChild(el('span', 'cal-age', note));
       if (c.partial) b.classList.add('partial');
       if (c.lowest != null) {
         // Green for the cheapest day, through yellow, to red for the dearest.
@@ -175,15 +182,36 @@
     if (!points.length || !window.uPlot) return;
     var xs = [], air = [], agent = [];
     points.forEach(function (p) { xs.push(p.searchedAt); air.push(p.minPrice); agent.push(p.agentMinPrice); });
-    function two(n) { return (n < 10 ? '0' : '') + n; }
+    // Time labels that fit what the points span: the hours of one day, the
+    // days of longer spans, and a single point labelled once.
+    var span = xs.length > 1 ? xs[xs.length - 1] - xs[0] : 0;
+    function label(v, withDay) {
+      var d = new Date(v * 1000);
+      var day = (d.getMonth() + 1) + '-' + d.getDate(), time = pad2(d.getHours()) + ':' + pad2(d.getMinutes());
+      return withDay ? day + ' ' + time : span >= 2 * 86400 ? day : time;
+    }
+    var xScale = { time: true };
+    var xAxis = { size: 18, space: span >= 2 * 86400 ? 46 : 64, font: '10px sans-serif', gap: 2, grid: { stroke: '#eef2f7' },
+                  ticks: { size: 3 },
+                  values: function (u, vals) {
+                    var seen = {};
+                    return vals.map(function (v, i) {
+                      var text = label(v, xs.length === 1 || (span < 2 * 86400 && i === 0));
+                      if (seen[text]) return '';
+                      seen[text] = true;
+                      return text;
+                    });
+                  } };
+    if (xs.length === 1) {
+      xScale.range = function () { return [xs[0] - 3600, xs[0] + 3600]; };
+      xAxis.splits = function () { return [xs[0]]; };
+    }
     chart = new uPlot({
       width: Math.max(200, chartBox.clientWidth), height: Math.max(60, chartBox.clientHeight),
       legend: { show: false },
       cursor: { drag: { x: false, y: false } },
-      scales: { x: { time: true } },
-      axes: [{ size: 18, space: 60, font: '10px sans-serif', gap: 2, grid: { stroke: '#eef2f7' }, ticks: { size: 3 },
-               values: function (u, vals) { return vals.map(function (v) { var d = new Date(v * 1000);
-                 return (d.getMonth() + 1) + '-' + d.getDate() + ' ' + two(d.getHours()) + ':' + two(d.getMinutes()); }); } },
+      scales: { x: xScale },
+      axes: [xAxis,
              { size: 40, space: 18, font: '10px sans-serif', gap: 2, grid: { stroke: '#eef2f7' }, ticks: { size: 3 },
                values: function (u, vals) { return vals.map(function (v) { return '¥' + v; }); } }],
       series: [{},
@@ -206,6 +234,7 @@
   // ---- What index.js tells -------------------------------------------------------
   document.addEventListener('farewise:search', function () {
     searched = {};
+    unanswered = {};
     openFile = null;
     over = false;
     historyDays = {};
@@ -218,6 +247,11 @@
     searched[d.file] = { route: route, min: d.min, over: !!d.over };
     paintCalendar();
     if (d.file === openFile) graphSoon();
+  });
+  document.addEventListener('farewise:outcome', function (ev) {
+    var d = ev.detail, sites = unanswered[d.file] = unanswered[d.file] || {};
+    if (d.state === 'failed' || d.state === 'timedOut' || d.state === 'blocked') sites[d.site] = true;
+    else delete sites[d.site];
   });
   document.addEventListener('farewise:tab', function (ev) {
     openFile = ev.detail.file;

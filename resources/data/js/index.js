@@ -132,19 +132,35 @@
   });
 
   // ---- Dates -------------------------------------------------------------
+  // A typed date: "2026-12-21", "2026/12/21", "2026年12月21日", and without a
+  // year "12-21", "12/21", "12月21日": the next such day from today on.
+  function parseTyped(text) {
+    var t = String(text || '').trim().replace(/\s+/g, ''), m, y = null, mo, d;
+    if ((m = /^(\d{4})[-/.年](\d{1,2})[-/.月](\d{1,2})日?$/.exec(t))) { y = +m[1]; mo = +m[2]; d = +m[3]; }
+    else if ((m = /^(\d{1,2})[-/.月](\d{1,2})日?$/.exec(t))) { mo = +m[1]; d = +m[2]; }
+    else return undefined;
+    var now = new Date(), base = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    if (y == null) y = base.getFullYear() + (new Date(base.getFullYear(), mo - 1, d) < base ? 1 : 0);
+    var date = new Date(y, mo - 1, d);
+    return date.getFullYear() === y && date.getMonth() === mo - 1 && date.getDate() === d ? date : undefined;
+  }
+  window.farewiseParseDate = parseTyped;
+  window.farewiseIsoDate = isoDate;
   var today = new Date();
   var tomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1);
   var locale = window.flatpickr && flatpickr.l10ns && flatpickr.l10ns.zh ? flatpickr.l10ns.zh : 'default';
   var depPicker = null, retPicker = null;
   if (window.flatpickr) {
     depPicker = flatpickr($('depDate'), { locale: locale, dateFormat: 'Y-m-d', minDate: 'today', defaultDate: tomorrow,
+      allowInput: true, parseDate: parseTyped,
       disableMobile: true, onChange: function (d) {
         if (retPicker && d[0]) {
           retPicker.set('minDate', d[0]);
           if (retPicker.selectedDates[0] && retPicker.selectedDates[0] < d[0]) retPicker.setDate(d[0]);
         }
       } });
-    retPicker = flatpickr($('retDate'), { locale: locale, dateFormat: 'Y-m-d', minDate: tomorrow, disableMobile: true });
+    retPicker = flatpickr($('retDate'), { locale: locale, dateFormat: 'Y-m-d', minDate: tomorrow, disableMobile: true,
+      allowInput: true, parseDate: parseTyped });
   } else {
     $('depDate').value = isoDate(tomorrow);
   }
@@ -290,13 +306,11 @@
     r.tab.appendChild(r.countBadge);
     r.tab.addEventListener('click', function () { show(r); });
     $('dateTabs').appendChild(r.tab);
-    r.frames = files.map(function (f, i) {
-      var frame = el('iframe');
-      frame.hidden = true;
-      frame.title = ['航空公司官网 ', '旅行网站 ', '按航班比价 '][i] + labelFor(files[0]);
-      $('frameBox').appendChild(frame);
-      return frame;
-    });
+    r.frames = files.map(function (f, i) { return frameFor(r, i); });
+    r.loading = [null, null, null];
+    r.again = [false, false, false];
+    r.timer = [null, null, null];
+    r.loadedAt = [0, 0, 0];
     records.push(r);
     // A tab list only once it holds tabs: an empty one would be announced as broken.
     $('dateTabs').setAttribute('role', 'tablist');
@@ -304,12 +318,56 @@
     if (!current) show(r);
     return r;
   }
-  function refresh(r) {
-    var i = KINDS.indexOf(kind);
-    var filters = pageFilters[kind];
-    r.frames[i].src = r.files[i] + '?t=' + Date.now() + (filters ? '#filters=' + filters : '');
-    r.frames[i].loadedAt = Date.now();
-    r.frames[i].filters = filters;
+  // A page rewrite is loaded into a frame of its own behind the one shown, and
+  // swapped in once it has loaded: the old page stays until then. Rewrites
+  // that arrive meanwhile are coalesced into one more load, and during a
+  // search a frame is reloaded at most once per RELOAD_GAP_MS: every site's
+  // answer rewrites the pages, and laying out a large table for each of them
+  // would take the time the workers need.
+  var RELOAD_GAP_MS = 1500;
+  function frameFor(r, i) {
+    var frame = el('iframe');
+    frame.hidden = true;
+    frame.title = ['航空公司官网 ', '旅行网站 ', '按航班比价 '][i] + labelFor(r.files[0]);
+    $('frameBox').appendChild(frame);
+    return frame;
+  }
+  // The result box says when a page of it is being rewritten.
+  function paintBusy() {
+    var busy = records.some(function (o) { return (o.loading || []).some(Boolean); });
+    $('frameBox').setAttribute('aria-busy', String(busy));
+  }
+  function loadInto(r, i) {
+    var filters = pageFilters[KINDS[i]];
+    var shown = r.frames[i];
+    var next = shown.src ? frameFor(r, i) : shown;
+    r.loading[i] = next;
+    r.loadedAt[i] = Date.now();
+    paintBusy();
+    next.filters = filters;
+    next.addEventListener('load', function done() {
+      next.removeEventListener('load', done);
+      if (r.loading[i] !== next) return;
+      r.loading[i] = null;
+      if (next.filters !== pageFilters[KINDS[i]]) r.again[i] = true;
+      if (next !== r.frames[i]) {
+        r.frames[i] = next;
+        next.hidden = !(current === r && KINDS[i] === kind);
+        shown.remove();
+      }
+      if (r.again[i]) { r.again[i] = false; refresh(r, i); }
+      paintBusy();
+    });
+    next.src = r.files[i] + '?t=' + Date.now() + (filters ? '#filters=' + filters : '');
+  }
+  function refresh(r, i) {
+    if (i == null) i = KINDS.indexOf(kind);
+    clearTimeout(r.timer[i]);
+    r.timer[i] = null;
+    if (r.loading[i]) { r.again[i] = true; return; }
+    var wait = searching ? r.loadedAt[i] + RELOAD_GAP_MS - Date.now() : 0;
+    if (wait > 0) { r.timer[i] = setTimeout(function () { refresh(r, i); }, wait); return; }
+    loadInto(r, i);
   }
   function show(r) {
     current = r;
@@ -457,9 +515,14 @@
     var offers = 0;
     records.forEach(function (r) { offers += r.count || 0; });
     $('progressText').textContent = done ? '搜索完成 · ' + offers + ' 个报价' : '正在搜索 ' + pct + '%';
+    tell('progress', { pct: pct, done: !!done });
   }
   function reset() {
-    records.forEach(function (r) { if (r.tab) r.tab.remove(); r.frames.forEach(function (f) { f.remove(); }); });
+    records.forEach(function (r) {
+      if (r.tab) r.tab.remove();
+      (r.timer || []).forEach(clearTimeout);
+      r.frames.concat(r.loading || []).forEach(function (f) { if (f) f.remove(); });
+    });
     records = [];
     outcomes = {};
     current = null;
@@ -499,14 +562,18 @@
     // A site asked again by the program itself (after its check was passed).
     if (String(state) === 'pending' && !searching) setSearching(true);
     paintChips();
-    tell('outcome', { file: key, site: String(site), outcome: outcomes[key][String(site)] });
+    tell('outcome', { file: key, site: String(site), state: String(state), outcome: outcomes[key][String(site)] });
   };
 
   // After every finished site: the addresses of the record's two pages
   // ("file:///...;file:///..."), "NN%;air;agent;"
   // and the record's sites as URL-encoded UTF-8 "site,count;" entries.
   window.setall = function (files, progress, sites) {
-    var r = recordFor(String(files).split(';'));
+    var list = String(files).split(';');
+    // A record seen for the first time loads its page when its tab opens,
+    // or is marked to load when shown.
+    var fresh = !records.some(function (o) { return o.files[0] === list[0]; });
+    var r = recordFor(list);
     var parts = String(progress).split(';');
     r.progress = parseInt(parts[0], 10) || 0;
     r.min = [parts[1] || '0', parts[2] || '0'];
@@ -516,7 +583,7 @@
       var comma = entry.lastIndexOf(',');
       if (comma > 0) r.sites[entry.slice(0, comma)] = parseInt(entry.slice(comma + 1), 10);
     });
-    if (r === current) refresh(r); else r.dirty = true;
+    if (!fresh) { if (r === current) refresh(r); else r.dirty = true; }
     paintChips();
     paintProgress(false);
     tell(scanning ? 'scan-record' : 'record', { file: r.files[0], min: r.min });
