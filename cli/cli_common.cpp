@@ -122,6 +122,9 @@ void CityAndCode(ArgReader& args, const std::string& end, std::string* city, std
     const std::string cityOption = "--" + end + "-city";
     const std::string codeOption = "--" + end + "-code";
     *city = FieldOption(cityOption, args.Required(cityOption));
+    // Left out: Finish names it, after any unknown option, which is the likelier fault.
+    if (city->empty())
+        return;
     if (auto given = args.Value(codeOption)) {
         *code = FieldOption(codeOption, *given);
         return;
@@ -141,21 +144,22 @@ void CityAndCode(ArgReader& args, const std::string& end, std::string* city, std
 
 } // namespace
 
-SearchForm TripFromOptions(ArgReader& args)
+SearchForm TripFromOptions(ArgReader& args, const char* defaultSites)
 {
     SearchForm form;
     CityAndCode(args, "dep", &form.strDepCity, &form.strDepCode);
     CityAndCode(args, "arr", &form.strArrCity, &form.strArrCode);
     auto date = DateOption(args, "--date");
-    if (!date)
-        throw UsageError("missing option --date");
-    form.strDate = ToGbk(*date);
+    if (date)
+        form.strDate = ToGbk(*date);
+    else
+        args.Required("--date"); // Finish names it, after any unknown option
     if (auto back = DateOption(args, "--return-date")) {
         form.bReturn = true;
         form.strReturnDate = ToGbk(*back);
     }
     // Every site unless some are named, as the window's form starts.
-    form.strSites = FieldOption("--sites", args.Value("--sites").value_or("ALL"));
+    form.strSites = FieldOption("--sites", args.Value("--sites").value_or(defaultSites));
     return form;
 }
 

@@ -58,7 +58,8 @@ void CheckRoutePair(const std::optional<std::string>& dep, const std::optional<s
 // The trip of --dep-city, --arr-city, --date and the optional --dep-code,
 // --arr-code (found from the cities when left out), --return-date and --sites
 // (default ALL), in GBK, as `search` and `watch add` read them.
-SearchForm TripFromOptions(ArgReader& args);
+// defaultSites stands when --sites is left out ("" lets the search choose).
+SearchForm TripFromOptions(ArgReader& args, const char* defaultSites = "ALL");
 
 // Says on stderr which search setting (`search.workers`, `month.*`) cannot be
 // used, if one cannot; the command then ends with exit status 1.

@@ -38,7 +38,7 @@ std::string FormFromOptions(ArgReader& args)
 {
     if (auto form = args.Value("--form"))
         return ToGbk(*form);
-    SearchForm form = TripFromOptions(args);
+    SearchForm form = TripFromOptions(args, "");
     form.bThreeDay = args.Flag("--three-day");
     form.bFiveDay = args.Flag("--five-day");
     if (auto days = args.Value("--days")) {
@@ -48,6 +48,9 @@ std::string FormFromOptions(ArgReader& args)
                 throw UsageError(std::string("--days cannot be combined with ") + name);
         form.nDays = DaysOption(*days);
     }
+    // Every site unless some are named; a scan of many dates asks month.sites instead.
+    if (form.strSites.empty() && form.nDays <= kMostFullSearchDates)
+        form.strSites = "ALL";
     return FormatSearchForm(form);
 }
 

@@ -42,6 +42,10 @@ CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
         if (e.bPageUnreadable)
             return fail("unreadable reply");
     }
+    // Rows that all failed on a page without the site's own no-flights sign
+    // are a layout the parser no longer reads (swapped columns), not prices.
+    if (e.nUnreadablePrices > 0 && e.pageSign == PageSign::Unknown)
+        return fail("page not recognised");
     if (e.nUnreadablePrices > 0)
         return fail("unreadable prices: " + std::to_string(e.nUnreadablePrices));
     if (e.pageSign != PageSign::NoFlights)

@@ -335,7 +335,8 @@ async function monthGrid(page, dataDir) {
   assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute("data-date")), "2030-03-19",
                      "the keys stay inside the thirty days");
   // A stopped scan keeps what arrived.
-  await page.click("#ButtonStop");
+  // The form folds away during a search: its stop button, or the folded line's.
+  await page.locator("#ButtonStop:visible, #foldStop:visible").first().click();
   assert.ok(/¥410/.test(await page.textContent('#monthGrid .m-day[data-date="2030-03-15"]')));
   assert.ok(/已停止/.test(await page.textContent('#monthGrid .m-day[data-date="2030-03-20"]')));
   await audit(page, "month grid, stopped");

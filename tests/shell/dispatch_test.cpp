@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -586,7 +588,11 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
     EXPECT_EQ(workers[w]->m_request.m_strSite, "春秋航空");
     EXPECT_EQ(browsers[w].navigations.size(), asked + 1);
     ASSERT_EQ(page.CallsOf("setsiteoutcome").size(), outcomesBefore + 1);
-    EXPECT_EQ(page.calls.back().second.at(2), "pending"); // for the page
+    // The page hears the site is pending again (a "started" call may follow).
+    auto lastOutcome = std::find_if(
+        page.calls.rbegin(), page.calls.rend(), [](const auto& call) { return call.first == "setsiteoutcome"; });
+    ASSERT_NE(lastOutcome, page.calls.rend());
+    EXPECT_EQ(lastOutcome->second.at(2), "pending");
     EXPECT_TRUE(controller.IsSearching());
     Complete(w);
     EXPECT_FALSE(controller.IsSearching());

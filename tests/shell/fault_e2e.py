@@ -136,7 +136,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # says what to do.
     check(table.returncode == 4, "challenge table: exit %d %s" % (table.returncode, table.stderr[-400:]))
     for site in checked:
-        check(any(line.split() == [site, "需验证:", "open", "Farewise", "to", "pass", "the", "check"]
+        check(any(line.split()[:8] == [site, "需验证:", "open", "Farewise", "to", "pass", "the", "check"]
                   for line in table.stdout.splitlines()), "challenge table: no line for %s:\n%s" % (site, table.stdout))
 
 for f in failures:

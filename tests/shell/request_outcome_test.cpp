@@ -108,8 +108,8 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
             "error page" },
         { "unreadable page", with([](RequestEvidence& e) { e.bPageUnreadable = true; }), SiteState::Failed,
             "unreadable reply" },
-        { "every price unreadable", with([](RequestEvidence& e) { e.nUnreadablePrices = 4; }), SiteState::Failed,
-            "unreadable prices: 4" },
+        { "every row unreadable, no sign", with([](RequestEvidence& e) { e.nUnreadablePrices = 4; }), SiteState::Failed,
+            "page not recognised" },
         { "unreadable prices on a no-flights page", with([](RequestEvidence& e) {
              e.nUnreadablePrices = 1;
              e.pageSign = PageSign::NoFlights;

@@ -106,12 +106,16 @@ TEST_F(SimulatorTest, ManifestNamesEverySiteAndEveryHostSetting)
     EXPECT_EQ(settings.at("home_site_domain"), "127.0.0.1");
     EXPECT_EQ(settings.at("companion_site").get<std::string>().rfind("http://" + host + "/", 0), 0u);
     EXPECT_NE(settings.at("neutral_site"), settings.at("neutral_site_retry"));
-    // Every setting but the updater's, the price history's and the
-    // watches' is a host setting, and each is a known key.
+    // Every setting but the updater's, the price history's, the watches'
+    // and the search's own sizes is a host setting, and each is a known key.
+    auto hostSetting = [](const std::string& key) {
+        for (const char* prefix : { "update.", "history.", "watch.", "search.", "month." })
+            if (key.rfind(prefix, 0) == 0)
+                return false;
+        return true;
+    };
     for (const std::string& key : Settings::Keys())
-        EXPECT_EQ(settings.contains(key),
-            key.rfind("update.", 0) != 0 && key.rfind("history.", 0) != 0 && key.rfind("watch.", 0) != 0)
-            << key;
+        EXPECT_EQ(settings.contains(key), hostSetting(key)) << key;
     for (const auto& item : settings.items())
         EXPECT_TRUE(Settings::IsKnownKey(item.key())) << item.key();
 }

@@ -555,6 +555,7 @@ void StoreEarlierSearch(CPriceHistory& history, const QDate& date, int64_t at, i
     offer.m_strPrice = std::to_string(agent);
     history.AddAnswer(id, "携程", ended(agent ? SiteState::Offers : SiteState::TimedOut),
         agent ? std::vector<CTicketInfo> { offer } : std::vector<CTicketInfo> {}, at);
+    history.MarkComplete(id); // every site of that search ended
 }
 
 } // namespace

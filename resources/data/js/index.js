@@ -277,6 +277,8 @@
     document.body.classList.toggle('searching', on);
     $('ButtonSearch').classList.toggle('busy', on);
     $('ButtonStop').disabled = !on;
+    // The folded line's own stop: the form, and its stop button, are hidden then.
+    $('foldStop').disabled = !on;
   }
   function cityOf(code) { var r = rowFor(code); return r ? r[0] : code; }
   // ".../PEK_SHA_2024-05-01.html" -> "05-01 北京→上海"
@@ -612,6 +614,7 @@
     document.body.setAttribute('data-search-over', String(Date.now()));
   };
 
+  $('foldStop').addEventListener('click', function () { $('ButtonStop').click(); });
   $('ButtonStop').addEventListener('click', function () {
     if (!searching) return;
     setSearching(false);
