@@ -25,7 +25,9 @@ def check(ok, message):
 
 with tempfile.TemporaryDirectory() as tmp:
     manifest = os.path.join(tmp, "manifest.json")
-    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", manifest],
+    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", manifest,
+                            # One slow site, so that a search under --timeout 1 is surely cut short.
+                            "--latency", "携程=3000"],
                            stdout=subprocess.DEVNULL)
     try:
         for _ in range(200):
