@@ -4,7 +4,7 @@
 #include "compare_page.h"
 #include "page_templates.h"
 
-#include "platform/atomic_file.h"
+#include "platform/file_io.h"
 #include "platform/gbk.h"
 #include "platform/settings.h"
 #include "platform/site_registry.h"
@@ -126,19 +126,24 @@ bool WriteResultPage(const std::string& path, std::initializer_list<std::string_
     // Through a temporary file renamed over the page: the window may show the
     // page while it is rewritten, and a full disk keeps the last good page.
     CAtomicFile file(path);
-    auto failure
-        = [&] { return CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + std::strerror(file.Error())); };
-    if (!file.Open()) {
+    auto failure = [&](const Status& status) {
+        // The message ends with the system's reason after the file name.
+        const std::string& text = status.Message();
+        const size_t colon = text.rfind(": ");
+        const std::string reason = colon == std::string::npos ? text : text.substr(colon + 2);
+        return CFileError("写入文件 " + GbkFromUtf8(path) + " 时出错: " + reason);
+    };
+    if (Status opened = file.Open(); !opened) {
         // A full disk is a write that failed, not a folder that cannot take the page.
-        if (file.Error() == ENOSPC || file.Error() == EDQUOT)
-            throw failure();
+        if (opened.Code() == StatusCode::NoSpace)
+            throw failure(opened);
         return false;
     }
     for (std::string_view part : parts)
-        if (!file.Write(Utf8FromGbk(part)))
-            throw failure();
-    if (!file.Commit())
-        throw failure();
+        if (Status written = file.Write(Utf8FromGbk(part)); !written)
+            throw failure(written);
+    if (Status committed = file.Commit(); !committed)
+        throw failure(committed);
     return true;
 }
 

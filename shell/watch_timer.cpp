@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "watch_timer.h"
 
-#include "platform/atomic_file.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,8 +33,9 @@ void ReplaceLine(std::string& text, const std::string& marker, const std::string
 
 bool WriteAtomically(const fs::path& path, const std::string& text, std::string* error)
 {
-    *error = WriteFileAtomically(path.string(), text);
-    return error->empty();
+    const Status written = WriteFileAtomically(path.string(), text);
+    *error = written.Message();
+    return written.IsOk();
 }
 
 } // namespace

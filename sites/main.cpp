@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // farewise-sites: serves the simulated booking sites until SIGINT or SIGTERM.
 #include "farewise_version.h"
+#include "platform/file_io.h"
 #include "sites/simulator.h"
 
 #include <csignal>
@@ -47,14 +48,19 @@ int main(int argc, char** argv)
     }
     const std::string manifest = simulator.ManifestJson() + "\n";
     // Before the manifest, which scripts wait for as the sign that all is ready.
-    if (!options.m_strSettings.empty()
-        && !WriteFileAtomically(options.m_strSettings, simulator.SettingsLines(), &error)) {
-        std::cerr << "farewise-sites: " << error << "\n";
+    // Synced: scripts read these files as soon as they appear.
+    if (Status written = options.m_strSettings.empty()
+            ? Status::Ok()
+            : WriteFileAtomically(options.m_strSettings, simulator.SettingsLines(), true);
+        !written) {
+        std::cerr << "farewise-sites: " << written.Message() << "\n";
         simulator.Stop();
         return 1;
     }
-    if (!options.m_strManifest.empty() && !WriteFileAtomically(options.m_strManifest, manifest, &error)) {
-        std::cerr << "farewise-sites: " << error << "\n";
+    if (Status written
+        = options.m_strManifest.empty() ? Status::Ok() : WriteFileAtomically(options.m_strManifest, manifest, true);
+        !written) {
+        std::cerr << "farewise-sites: " << written.Message() << "\n";
         simulator.Stop();
         return 1;
     }

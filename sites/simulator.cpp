@@ -278,33 +278,6 @@ bool ParseSimulatorArguments(
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
-{
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = path + ": cannot write: " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == bytes.size() && fsync(fd) == 0;
-    const int savedErrno = errno;
-    if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
-        *error = path + ": cannot write: " + std::strerror(ok ? errno : savedErrno);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 // -------------------------------------------------------------------------
 // Stop signal
 

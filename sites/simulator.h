@@ -48,10 +48,6 @@ bool ParseSimulatorArguments(
     const std::vector<std::string>& args, CSimulatorOptions* options, bool* help, std::string* error);
 const char* SimulatorUsage();
 
-// Writes a temporary file beside `path` and renames it into place, so a
-// reader never sees half a file.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
-
 // Lets a wait be cut short when the simulator stops.
 class CStopSignal {
 public:

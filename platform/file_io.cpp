@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "atomic_file.h"
+#include "file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +33,7 @@ CAtomicFile::CAtomicFile(std::string path)
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
-bool CAtomicFile::Open()
+Status CAtomicFile::Open()
 {
     Discard();
     // A link is followed: the file it names is replaced, the link stays.
@@ -43,73 +43,60 @@ bool CAtomicFile::Open()
     }
     struct stat info { };
     if (::stat(m_strPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) {
-            m_nError = EISDIR;
-            return false;
-        }
+        if (S_ISDIR(info.st_mode))
+            return Status::FromErrno(EISDIR, m_strPath);
         // A device or a pipe is written in place: renaming over it would
         // replace the device itself, and it keeps nothing to protect.
         m_nFd = ::open(m_strPath.c_str(), O_WRONLY | O_CLOEXEC);
-        m_nError = m_nFd < 0 ? errno : 0;
-        return m_nFd >= 0;
+        return m_nFd >= 0 ? Status::Ok() : Status::FromErrno(errno, m_strPath);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_strTemp = TempNameFor(m_strPath);
         m_nFd = ::open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (m_nFd >= 0)
-            return true;
+            return Status::Ok();
         if (errno != EEXIST)
             break;
     }
-    m_nError = errno;
+    const int error = errno;
     m_strTemp.clear();
-    return false;
+    return Status::FromErrno(error, m_strPath);
 }
 
-bool CAtomicFile::Write(std::string_view bytes)
+Status CAtomicFile::Write(std::string_view bytes)
 {
-    if (m_nFd < 0) {
-        m_nError = m_nError ? m_nError : EBADF;
-        return false;
-    }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_nFd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_nError = n < 0 ? errno : EIO;
-            Discard();
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    if (m_nFd < 0)
+        return Status::FromErrno(EBADF, m_strPath);
+    Status written = WriteAll(m_nFd, bytes, m_strPath);
+    if (!written)
+        Discard();
+    return written;
 }
 
-bool CAtomicFile::Commit()
+Status CAtomicFile::Commit(bool sync)
 {
-    if (m_nFd < 0) {
-        m_nError = m_nError ? m_nError : EBADF;
-        return false;
-    }
+    if (m_nFd < 0)
+        return Status::FromErrno(EBADF, m_strPath);
+    const int synced = sync ? ::fsync(m_nFd) : 0;
+    const int syncError = errno;
     // close reports what a network or delayed-allocation file system could
     // only find out then (a full disk).
     const int closed = ::close(m_nFd);
+    const int closeError = errno;
     m_nFd = -1;
-    if (m_strTemp.empty()) { // written in place
-        m_nError = closed != 0 ? errno : 0;
-        return closed == 0;
-    }
-    if (closed != 0 || std::rename(m_strTemp.c_str(), m_strPath.c_str()) != 0) {
-        m_nError = errno;
+    if (synced != 0 || closed != 0) {
         Discard();
-        return false;
+        return Status::FromErrno(synced != 0 ? syncError : closeError, m_strPath);
+    }
+    if (m_strTemp.empty()) // written in place
+        return Status::Ok();
+    if (std::rename(m_strTemp.c_str(), m_strPath.c_str()) != 0) {
+        const int error = errno;
+        Discard();
+        return Status::FromErrno(error, m_strPath);
     }
     m_strTemp.clear();
-    return true;
+    return Status::Ok();
 }
 
 void CAtomicFile::Discard()
@@ -122,10 +109,29 @@ void CAtomicFile::Discard()
     m_strTemp.clear();
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
+Status WriteAll(int fd, std::string_view bytes, std::string_view what)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Status::FromErrno(n < 0 ? errno : EIO, what);
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return Status::Ok();
+}
+
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, bool sync)
 {
     CAtomicFile file(path);
-    if (file.Open() && file.Write(bytes) && file.Commit())
-        return "";
-    return path + ": " + std::strerror(file.Error());
+    Status status = file.Open();
+    if (status)
+        status = file.Write(bytes);
+    if (status)
+        status = file.Commit(sync);
+    return status;
 }
