@@ -109,13 +109,9 @@ void SearchController::LoadData()
 {
     m_pCurrent = nullptr;
     m_bSearching = false;
-    for (SearchWorker* w : m_workers) {
-        if (!w)
-            continue;
-        w->m_tStart = 0;
-        w->m_hOwner = this;
-        w->m_bBusy = false;
-    }
+    for (SearchWorker* w : m_workers)
+        if (w)
+            w->Attach(this);
     if (m_listTimetable.IsEmpty())
         LoadTimetable(m_listTimetable);
     if (m_listFares.IsEmpty())
@@ -132,24 +128,45 @@ void SearchController::OnSearch()
     StopWorkers();
     ClearSearches();
     m_pCurrent = nullptr;
+    bool extraWorker = false;
+    if (!PlanSearch(extraWorker)) {
+        m_bSearching = false;
+        return;
+    }
+    Dispatch(extraWorker);
+}
 
+bool SearchController::PlanSearch(bool& extraWorker)
+{
     SearchForm form;
     std::string message = CheckSearchForm(m_pPage->GetElementValue("TicketInputInfo"), m_pClock->Today(), form);
     if (!message.empty()) {
         m_pPage->ShowMessage(message);
-        m_bSearching = false;
-        return;
+        return false;
     }
+    const std::string sites = ChooseSites(form);
+    m_pPage->CallScript("setviewcompanys", { sites });
+    PrepareResultFolder();
+    BuildRecords(form, sites);
+    TellHistorySearchStarted();
+    extraWorker = NamesExtraWorkerSite(sites);
+    return true;
+}
 
-    const int dates = std::max(form.nDays, 1);
+std::string SearchController::ChooseSites(const SearchForm& form) const
+{
     std::string sites = form.strSites;
-    if (sites.empty() && dates > kMostFullSearchDates)
+    if (sites.empty() && std::max(form.nDays, 1) > kMostFullSearchDates)
         sites = MonthSites();
     if (sites.empty()) {
         sites = FindRouteCompanies(m_listTimetable, form.strDepCity, form.strArrCity);
         sites = sites.empty() ? "ALL" : sites + AgentSitesText();
     }
-    m_pPage->CallScript("setviewcompanys", { sites });
+    return sites;
+}
+
+void SearchController::PrepareResultFolder()
+{
     // The result pages' folder ships with a portable program, but a fresh
     // program folder (or one the user cleaned) and the per-user folder of an
     // installed copy must not lose a search's pages.
@@ -157,8 +174,11 @@ void SearchController::OnSearch()
     // written is, instead of every page failing silently.
     if (const std::string why = PrepareResultDir(); !why.empty())
         ReportPageWarning(GbkFromUtf8(why));
-    const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
+}
 
+void SearchController::BuildRecords(const SearchForm& form, const std::string& sites)
+{
+    const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
     m_nPerSiteCap = MonthPerSite();
     auto add = [&](const std::string& depCity, const std::string& arrCity, const std::string& depCode,
                    const std::string& arrCode, const std::string& date) {
@@ -182,41 +202,44 @@ void SearchController::OnSearch()
             add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
     for (int i = 1; i < form.nDays; ++i)
         add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
+}
 
-    if (m_pHistory) {
-        std::vector<const CFarewiseInfo*> records;
-        for (const auto& record : m_listSearches)
-            records.push_back(record.get());
-        m_pHistory->OnSearchStarted(records);
-    }
-
-    bool anyRequest = false;
+void SearchController::TellHistorySearchStarted()
+{
+    if (m_pHistory == nullptr)
+        return;
+    std::vector<const CFarewiseInfo*> records;
     for (const auto& record : m_listSearches)
-        anyRequest = anyRequest || record->m_nRequests > 0;
-    if (!anyRequest) {
-        // Nothing to ask: the search is over at once instead of waiting for a
-        // report that can never come.
+        records.push_back(record.get());
+    m_pHistory->OnSearchStarted(records);
+}
+
+void SearchController::Dispatch(bool extraWorker)
+{
+    // Nothing to ask: the search is over at once instead of waiting for a
+    // report that can never come.
+    if (PlannedRequests() == 0) {
         FinishSearch();
         return;
     }
-    StartWorkers(NamesExtraWorkerSite(sites));
+    StartWorkers(extraWorker);
 }
 
-bool SearchController::WorkerInUse(size_t index) const
-{
-    return index + 1 < m_workers.size() || m_workers.size() == 1 || m_bExtraWorkerInUse;
-}
+size_t SearchController::RegularWorkers() const { return m_workers.size() == 1 ? 1 : m_workers.size() - 1; }
+
+SearchWorker* SearchController::ExtraWorker() const { return m_workers.size() >= 2 ? m_workers.back() : nullptr; }
+
+bool SearchController::WorkerInUse(size_t index) const { return index < RegularWorkers() || m_bExtraWorkerInUse; }
 
 void SearchController::StartWorkers(bool extraWorker)
 {
     if (m_workers.empty())
         return;
-    m_bExtraWorkerInUse = extraWorker && m_workers.size() >= 2;
+    m_bExtraWorkerInUse = extraWorker && ExtraWorker() != nullptr;
     if (m_bExtraWorkerInUse)
-        AssignNextRequest(m_workers.back());
-    for (size_t i = 0; i < m_workers.size(); ++i)
-        if (i + 1 < m_workers.size() || m_workers.size() == 1)
-            AssignNextRequest(m_workers[i]);
+        AssignNextRequest(ExtraWorker());
+    for (size_t i = 0; i < RegularWorkers(); ++i)
+        AssignNextRequest(m_workers[i]);
 }
 
 bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request)
@@ -271,25 +294,20 @@ bool SearchController::AnyRequestQueued() const
 
 void SearchController::AssignNextRequest(SearchWorker* worker)
 {
-    if (!worker || worker->m_bBusy)
+    if (!worker || worker->IsBusy())
         return;
     std::lock_guard<std::mutex> guard(m_handOut);
     CFarewiseInfo* record = nullptr;
     CUrlInfo request;
     if (!TakeNextRequest(record, request))
         return;
-    worker->m_pSearch = record;
-    worker->m_request = std::move(request);
-    worker->m_tStart = m_pClock->Now();
-    worker->m_bBusy = true;
-    SiteProgress& progress = m_siteProgress[{ record, worker->m_request.m_strSite }];
+    SiteProgress& progress = m_siteProgress[{ record, request.m_strSite }];
     if (progress.tHandOutMs < 0) {
         progress.tHandOutMs = m_pClock->NowMs();
         // The window's month grid shows which dates are being asked.
-        m_pPage->CallScript("setsitestarted", { PageFiles(*record), worker->m_request.m_strSite });
+        m_pPage->CallScript("setsitestarted", { PageFiles(*record), request.m_strSite });
     }
-    // The repeat loads the second neutral page, as it did on its Hongqiao worker.
-    worker->StartRequest(Setting(worker->m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
+    worker->Begin(record, std::move(request));
 }
 
 void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests, bool shortFirst)
@@ -321,21 +339,21 @@ void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInf
 
 void SearchController::OnWorkerDone(SearchWorker* worker)
 {
-    if (worker == nullptr || m_pCurrent == nullptr || worker->m_pSearch == nullptr)
+    if (worker == nullptr || m_pCurrent == nullptr || worker->Search() == nullptr)
         return;
-    CFarewiseInfo& record = *worker->m_pSearch;
-    CUrlInfo& request = worker->m_request;
+    CFarewiseInfo& record = *worker->Search();
+    const CUrlInfo& request = worker->Request();
     const std::string site = request.m_strSite;
     SiteProgress& progress = m_siteProgress[{ &record, site }];
-    progress.sofar = progress.bEnded ? CombineSiteOutcomes(progress.sofar, worker->m_requestEnd) : worker->m_requestEnd;
-    if (worker->m_requestEnd.m_nState == SiteState::Blocked)
+    const CSiteOutcome& end = worker->RequestEnd();
+    progress.sofar = progress.bEnded ? CombineSiteOutcomes(progress.sofar, end) : end;
+    if (end.m_nState == SiteState::Blocked)
         m_blockedBy[{ &record, site }] = worker;
     progress.bEnded = true;
 
     if (m_bSerialRepeats) {
         if (int pages = PudongRepeatPages(request); pages > 0) {
-            request = PudongRepeatOf(request, pages);
-            RerunRequest(worker);
+            worker->Rerun(PudongRepeatOf(request, pages));
             return;
         }
     }
@@ -347,7 +365,7 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
     if (!AnyRequestQueued()) {
         bool anyBusy = false;
         for (SearchWorker* w : m_workers)
-            anyBusy = anyBusy || (w && w->m_bBusy);
+            anyBusy = anyBusy || (w && w->IsBusy());
         if (!anyBusy) {
             FinishSearch();
             return;
@@ -391,16 +409,15 @@ void SearchController::ReportProgress(CFarewiseInfo& record)
     long waiting = 0;
     for (const CUrlInfo& request : record.m_listUrls)
         waiting += request.m_bPudongRepeat ? 0 : 1;
-    char progress[32];
-    if (record.m_nRequests == 0)
-        std::snprintf(progress, sizeof progress, "100%%");
-    else
-        std::snprintf(progress, sizeof progress, "%d%%",
-            100 - static_cast<int>(std::min<long>(waiting, record.m_nRequests) * 100 / record.m_nRequests));
-    std::string progressText = progress;
-    if (progressText == "100%")
-        progressText = "95%";
-    progressText += ";" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
+    int percent = 100;
+    if (record.m_nRequests > 0)
+        percent -= static_cast<int>(std::min<long>(waiting, record.m_nRequests) * 100 / record.m_nRequests);
+    // Every request handed out is not the record finished: its last answers
+    // are still awaited, and only the end of the search says so.
+    if (percent == 100)
+        percent = kHandedOutPercent;
+    const std::string progressText
+        = std::to_string(percent) + "%;" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
     const std::string files = PageFiles(record);
     m_pPage->CallScript("setall", { files, progressText, siteStatus });
 }
@@ -491,12 +508,7 @@ SearchWorker* SearchController::BeginVerification(const std::string& resultFile,
     m_pVerifying = worker;
     m_pVerifyRecord = record;
     m_strVerifySite = site;
-    worker->m_pSearch = record;
-    worker->m_request = std::move(*request);
-    worker->m_tStart = 0;
-    worker->m_bBusy = true;
-    worker->m_bVerifying = true;
-    worker->StartRequest(Setting("neutral_site"));
+    worker->BeginVerification(record, std::move(*request));
     return worker;
 }
 
@@ -506,9 +518,7 @@ void SearchController::CancelVerification()
     if (worker == nullptr)
         return;
     m_pVerifying = nullptr;
-    worker->m_bVerifying = false;
-    worker->Stop();
-    worker->m_bBusy = false;
+    worker->CancelVerification();
     if (m_fnVerificationEnded)
         m_fnVerificationEnded(false);
 }
@@ -547,25 +557,12 @@ void SearchController::FinishSearch()
     m_pPage->CallScript("setover", { files, counts, "" });
 }
 
-void SearchController::RerunRequest(SearchWorker* worker)
-{
-    worker->m_tStart = m_pClock->Now();
-    worker->m_bBusy = true;
-    worker->m_request.m_nRetries = 2;
-    worker->StartRequest(Setting("neutral_site_retry"));
-}
-
 void SearchController::StopWorkers()
 {
     CancelVerification();
-    for (SearchWorker* w : m_workers) {
-        if (!w)
-            continue;
-        w->Stop();
-        w->m_request.m_strUrl.clear();
-        w->m_bBusy = false;
-        w->m_pSearch = nullptr;
-    }
+    for (SearchWorker* w : m_workers)
+        if (w)
+            w->Release();
     m_underWay.clear();
 }
 

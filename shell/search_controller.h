@@ -59,10 +59,8 @@ public:
     // The 5-second tick: every worker checks its time-out.
     void OnTimerTick();
 
-    void AssignNextRequest(SearchWorker* worker);
     void OnWorkerDone(SearchWorker* worker) override;
     void OnVerificationLeft(SearchWorker* worker) override;
-    void RerunRequest(SearchWorker* worker);
     void StopWorkers();
     void ClearSearches();
 
@@ -102,6 +100,28 @@ private:
     };
     using SiteKey = std::pair<const CFarewiseInfo*, std::string>;
 
+    // A record's progress while its last requests are under way.
+    static constexpr int kHandedOutPercent = 95;
+
+    // Reads the form and makes the search's records and their plans (said to
+    // the history); false, with the reason shown, when the form is refused.
+    // `extraWorker`: the sites named need the extra worker.
+    bool PlanSearch(bool& extraWorker);
+    // The form's sites, or the default ones for its route and dates.
+    std::string ChooseSites(const SearchForm& form) const;
+    void PrepareResultFolder();
+    void BuildRecords(const SearchForm& form, const std::string& sites);
+    void TellHistorySearchStarted();
+    // Hands the planned requests out, or ends a search that has none.
+    void Dispatch(bool extraWorker);
+    // The workers every search uses; with two or more, the last is the extra
+    // worker, kept for the sites that need one more (`search.workers` counts
+    // it: the default 7 is six workers and the extra one; 1 is one worker that
+    // serves every search).
+    size_t RegularWorkers() const;
+    // The extra worker, or null with a single worker.
+    SearchWorker* ExtraWorker() const;
+    void AssignNextRequest(SearchWorker* worker);
     void FinishSearch();
     CFarewiseInfo* FindStarted(const std::string& resultFile);
     // Hands a site's requests for a record out again, starting with `first`.

@@ -8,6 +8,7 @@
 #include "request_outcome.h"
 
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -66,6 +67,57 @@ void SearchWorker::Stop()
         m_pBrowser->Stop();
     ++m_nGeneration;
     m_pDocument.reset();
+}
+
+void SearchWorker::Attach(IWorkerOwner* owner)
+{
+    m_hOwner = owner;
+    m_tStart = 0;
+    m_bBusy = false;
+}
+
+void SearchWorker::Begin(CFarewiseInfo* record, CUrlInfo request)
+{
+    m_pSearch = record;
+    m_request = std::move(request);
+    m_tStart = m_pClock->Now();
+    m_bBusy = true;
+    // The repeat loads the second neutral page, as it did on its Hongqiao worker.
+    StartRequest(Setting(m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
+}
+
+void SearchWorker::Rerun(CUrlInfo request)
+{
+    m_request = std::move(request);
+    m_tStart = m_pClock->Now();
+    m_bBusy = true;
+    m_request.m_nRetries = 2;
+    StartRequest(Setting("neutral_site_retry"));
+}
+
+void SearchWorker::BeginVerification(CFarewiseInfo* record, CUrlInfo request)
+{
+    m_pSearch = record;
+    m_request = std::move(request);
+    m_tStart = 0;
+    m_bBusy = true;
+    m_bVerifying = true;
+    StartRequest(Setting("neutral_site"));
+}
+
+void SearchWorker::CancelVerification()
+{
+    m_bVerifying = false;
+    Stop();
+    m_bBusy = false;
+}
+
+void SearchWorker::Release()
+{
+    Stop();
+    m_request.m_strUrl.clear();
+    m_bBusy = false;
+    m_pSearch = nullptr;
 }
 
 void SearchWorker::StartRequest(const std::string& neutralAddress)

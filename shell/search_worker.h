@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class SearchWorker;
 
@@ -55,7 +56,6 @@ class SearchWorker : public CParserWorker {
 public:
     SearchWorker(IBrowserBackend* browser, const IClock* clock);
 
-    void StartRequest(const std::string& neutralAddress);
     void OnDocumentComplete(const LoadedPage& page);
     // WM_USER+102.
     void OnCheckTimeout();
@@ -69,33 +69,59 @@ public:
     std::shared_ptr<HtmlDocument> GetHtmlDocument() override { return m_pDocument; }
     void NotifyOwnerDone() override;
 
+    // Who hears that a request ended; the worker starts idle.
+    void Attach(IWorkerOwner* owner);
+    // Runs direct downloads off the window's thread; none: run them in place.
+    void SetBackgroundRunner(IBackgroundRunner* runner) { m_pRunner = runner; }
+    // The browser's cookies for a host ("a=1; b=2"), which the direct
+    // downloads send too: a check passed in the browser holds for them.
+    void SetCookieSource(std::function<std::string(const std::string& host)> cookies)
+    {
+        m_fnCookies = std::move(cookies);
+    }
+
+    // Takes `request` for `record` and starts loading it; its time-out runs from now.
+    void Begin(CFarewiseInfo* record, CUrlInfo request);
+    // Starts `request` again on this worker at once (a Pudong repeat after its
+    // Hongqiao request, kept on the same worker), with the retry neutral page.
+    void Rerun(CUrlInfo request);
+    // Loads the site's request for a person to pass its check: no time-out,
+    // and the pages are only looked at until one is no verification page.
+    void BeginVerification(CFarewiseInfo* record, CUrlInfo request);
+    // The person gave up: the page stops and the worker is free.
+    void CancelVerification();
+    // Stops whatever the worker does and forgets its request and record.
+    void Release();
+
+    bool IsBusy() const { return m_bBusy; }
+    bool IsVerifying() const { return m_bVerifying; }
+    const CUrlInfo& Request() const { return m_request; }
+    CFarewiseInfo* Search() const { return m_pSearch; }
+    // How the last request ended, for the owner's OnWorkerDone.
+    const CSiteOutcome& RequestEnd() const { return m_requestEnd; }
+
     // The four sites whose parser makes the request itself.
     static bool IsDirectSite(const std::string& site);
     static constexpr int kTimeoutSeconds = 30;
     static constexpr int kMaxNeutralReloads = 2;
 
-    IWorkerOwner* m_hOwner = nullptr;
-    int64_t m_tStart = 0;
-    // Runs direct downloads off the window's thread; none: run them in place.
-    IBackgroundRunner* m_pRunner = nullptr;
-    // The browser's cookies for a host ("a=1; b=2"), which the direct
-    // downloads send too: a check passed in the browser holds for them.
-    std::function<std::string(const std::string& host)> m_fnCookies;
-    // Grows whenever the worker's request is given up or replaced, so that a
-    // download still under way for an older request is thrown away.
-    uint64_t m_nGeneration = 0;
-    // How the request ended, for the owner's OnWorkerDone.
-    CSiteOutcome m_requestEnd;
-    // The page shows a site's check to a person: it never times out, and its
-    // pages are only looked at until one is no verification page.
-    bool m_bVerifying = false;
-
 private:
+    void StartRequest(const std::string& neutralAddress);
     void RunParserInBackground();
     // Whether the site's parser reads `page` as a verification page; nothing reaches a record.
     bool ShowsChallenge(const LoadedPage& page) const;
     void GiveUp(SiteState state, const std::string& detail);
 
+    IWorkerOwner* m_hOwner = nullptr;
+    int64_t m_tStart = 0;
+    IBackgroundRunner* m_pRunner = nullptr;
+    std::function<std::string(const std::string& host)> m_fnCookies;
+    // Grows whenever the worker's request is given up or replaced, so that a
+    // download still under way for an older request is thrown away.
+    uint64_t m_nGeneration = 0;
+    CSiteOutcome m_requestEnd;
+    // The page shows a site's check to a person.
+    bool m_bVerifying = false;
     IBrowserBackend* m_pBrowser;
     const IClock* m_pClock;
     std::shared_ptr<HtmlDocument> m_pDocument;

@@ -203,7 +203,7 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
             return;
         }
         page.bUnreadable = LooksUnreadable(utf8);
-        if (m_pWorker->m_bVerifying)
+        if (m_pWorker->IsVerifying())
             page.strText = ReplyTextFromBytes(utf8);
         page.pDocument = HtmlDocument::Parse(utf8);
         m_pWorker->OnDocumentComplete(page);

@@ -550,10 +550,10 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
     while (workers[w]->m_request.m_strSite != "春秋航空")
         ++w;
     // The worker's request ended on a verification page, as its parser tells.
-    workers[w]->m_bBusy = false;
-    workers[w]->m_requestEnd.m_nState = SiteState::Blocked;
-    workers[w]->m_requestEnd.m_strDetail = "verification required";
-    controller.OnWorkerDone(workers[w].get());
+    LoadedPage challenge;
+    challenge.strUrl = "http://site/";
+    workers[w]->m_pageSign = PageSign::Challenge;
+    workers[w]->OnDocumentComplete(challenge);
     CompleteAll();
     ASSERT_FALSE(controller.IsSearching());
     ASSERT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Blocked);
@@ -571,19 +571,19 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
 
     // The worker's page loads the site's request again, for the check to show.
     ASSERT_EQ(controller.BeginVerification(file, "春秋航空"), workers[w].get());
-    EXPECT_TRUE(workers[w]->m_bVerifying);
+    EXPECT_TRUE(workers[w]->IsVerifying());
     EXPECT_EQ(browsers[w].navigations.back().url, workers[w]->m_request.m_strUrl);
     EXPECT_EQ(controller.BeginVerification(file, "春秋航空"), nullptr); // one at a time
     EXPECT_FALSE(controller.RetrySite(file, "东方航空"));
     clock.now += 600;
     controller.OnTimerTick(); // a person takes their time
-    EXPECT_TRUE(workers[w]->m_bVerifying);
+    EXPECT_TRUE(workers[w]->IsVerifying());
     const size_t outcomesBefore = page.CallsOf("setsiteoutcome").size();
 
     const size_t asked = browsers[w].navigations.size();
     Complete(w, "航班查询"); // no verification page: the check was passed
     EXPECT_EQ(ended, (std::vector<bool> { false, true }));
-    EXPECT_FALSE(workers[w]->m_bVerifying);
+    EXPECT_FALSE(workers[w]->IsVerifying());
     ASSERT_TRUE(workers[w]->m_bBusy);
     EXPECT_EQ(workers[w]->m_request.m_strSite, "春秋航空");
     EXPECT_EQ(browsers[w].navigations.size(), asked + 1);
@@ -687,7 +687,7 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
 {
     ManualRunner runner;
     for (auto& w : workers)
-        w->m_pRunner = &runner;
+        w->SetBackgroundRunner(&runner);
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,西部航空&南方航空&,";
     controller.OnSearch();
     ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
