@@ -3,30 +3,26 @@
 
 #include "airline_static_dlg.h"
 #include "history/history_path.h"
+#include "instance_server.h"
+#include "key_policy.h"
+#include "offers_export_dialog.h"
 #include "platform/program_paths.h"
 #include "platform/settings.h"
-#include "platform/update_address.h"
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
 #include "program_icon.h"
 #include "program_identity.h"
 #include "qt_text.h"
 #include "shell/app_startup.h"
-#include "shell/offer_export.h"
-#include "shell/price_view.h"
 #include "verify_window.h"
 #include "watch_panel.h"
+#include "window_log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLoggingCategory>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
 #include <QUrl>
@@ -73,121 +69,6 @@ QString BridgeScriptSource()
 
 } // namespace
 
-namespace {
-
-// The page behind a new window a result page asked for. It never shows: the
-// first web address it is sent to goes to the user's browser, and it ends.
-// A window opened blank and pointed somewhere by script is waited for a while.
-class CNewWindowCatcher final : public QWebEnginePage {
-public:
-    CNewWindowCatcher(QWebEngineProfile* profile, CWindowPage* opener)
-        : QWebEnginePage(profile, opener)
-        , m_pOpener(opener)
-    {
-        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { Catch(url); });
-        QTimer::singleShot(kWaitMs, this, [this] { deleteLater(); });
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (CWindowPage::IsWebAddress(url)) {
-            Catch(url);
-            return false;
-        }
-        // Only the blank start of a scripted window may load here.
-        return isMainFrame && url.scheme() == QLatin1String("about");
-    }
-
-private:
-    static constexpr int kWaitMs = 30000;
-    void Catch(const QUrl& url)
-    {
-        if (m_bCaught || !CWindowPage::IsWebAddress(url))
-            return;
-        m_bCaught = true;
-        emit m_pOpener->webLinkRequested(url);
-        deleteLater();
-    }
-
-    CWindowPage* m_pOpener;
-    bool m_bCaught = false;
-};
-
-} // namespace
-
-CWindowPage::CWindowPage(QObject* parent)
-    : QWebEnginePage(parent)
-{
-    // The page and its result frames are local files of the program.
-    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-}
-
-bool CWindowPage::IsWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-bool CWindowPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
-{
-    // Booking links of the result pages open in the user's browser; the window
-    // itself only ever shows the program's own files.
-    if (type == NavigationTypeLinkClicked && IsWebAddress(url)) {
-        emit webLinkRequested(url);
-        return false;
-    }
-    const QString scheme = url.scheme();
-    if (isMainFrame && scheme != QLatin1String("file") && scheme != QLatin1String("data")
-        && scheme != QLatin1String("about"))
-        return false;
-    return true;
-}
-
-QWebEnginePage* CWindowPage::createWindow(WebWindowType) { return new CNewWindowCatcher(profile(), this); }
-
-void CWindowPage::javaScriptConsoleMessage(
-    JavaScriptConsoleMessageLevel, const QString& message, int line, const QString& source)
-{
-    qCDebug(lcWindow) << "page:" << source << line << message;
-}
-
-void CPageBridge::click(
-    const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput)
-{
-    emit clicked(id, ticketInput, staticInput, retryInput);
-}
-
-void CPageBridge::focusChanged(const QString& id) { emit focusMoved(id); }
-
-namespace {
-
-// A page argument as GBK text; dates and codes only ever reach SQL as bound values.
-std::string PageText(const QString& text) { return GbkFromQString(text.left(64)); }
-
-} // namespace
-
-QString CPageBridge::priceCalendar(
-    const QString& depCode, const QString& arrCode, const QString& from, const QString& to)
-{
-    CSearchHistory* history = m_fnHistory ? m_fnHistory() : nullptr;
-    const int64_t now = m_pHistoryClock ? m_pHistoryClock->Now() : 0;
-    return QString::fromStdString(PriceCalendarJson(history ? history->History() : nullptr, PageText(depCode),
-        PageText(arrCode), PageText(from), PageText(to), now));
-}
-
-QString CPageBridge::priceGraph(const QString& depCode, const QString& arrCode, const QString& date)
-{
-    CSearchHistory* history = m_fnHistory ? m_fnHistory() : nullptr;
-    return QString::fromStdString(
-        PriceGraphJson(history ? history->History() : nullptr, PageText(depCode), PageText(arrCode), PageText(date)));
-}
-
-void CPageBridge::exportOffers(const QString& resultFile) { emit exportRequested(resultFile); }
-
-void CPageBridge::setFolded(bool folded) { emit foldChanged(folded); }
-
 CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_pDesktop(desktop)
@@ -196,6 +77,7 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
     , m_pChannel(new QWebChannel(this))
     , m_pBridge(new CPageBridge(this))
     , m_pController(std::make_unique<SearchController>(this, &m_clock))
+    , m_pUpdateOffer(std::make_unique<CUpdateOffer>(desktop, this))
 {
     // Set on the application, so that the timetable dialog and the message
     // boxes carry it too.
@@ -238,6 +120,9 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
             m_pVerifyWindow->Finish();
     };
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
+    connect(m_pUpdateOffer.get(), &CUpdateOffer::backgroundCheckDone, this, &CFarewiseWindow::autoUpdateCheckDone);
+    connect(m_pUpdateOffer.get(), &CUpdateOffer::accepted, this, &CFarewiseWindow::LaunchUpdater);
+    connect(m_pUpdateOffer.get(), &CUpdateOffer::webLinkRequested, this, &CFarewiseWindow::OpenWebLink);
     InstallBridge();
     m_pWatches = new CWatchPanel(
         this, [this] { return m_pController->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); },
@@ -264,9 +149,7 @@ CFarewiseWindow::~CFarewiseWindow()
     if (m_pWorkers)
         m_pWorkers->Detach();
     // An update check still waiting for the home site ends at once.
-    m_updateChecker.Abandon();
-    if (m_updateThread.joinable())
-        m_updateThread.join();
+    m_pUpdateOffer.reset();
     m_pController.reset();
     m_pWorkers.reset();
 }
@@ -403,7 +286,7 @@ void CFarewiseWindow::OnTimer()
         const QString page = QStringFromPath(PageDir()) + QStringLiteral("/index.html");
         m_pView->load(QUrl::fromLocalFile(page));
         m_bPageStarted = true;
-        StartAutoUpdateCheck();
+        m_pUpdateOffer->StartBackgroundCheck();
         m_pWatches->Start();
     }
     m_pController->OnTimerTick();
@@ -454,38 +337,20 @@ void CFarewiseWindow::OnDocumentComplete(bool ok)
 
 void CFarewiseWindow::StartInstanceServer()
 {
-    const QString name = InstanceServerName();
-    m_pInstanceServer = new QLocalServer(this);
-    m_pInstanceServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_pInstanceServer->listen(name)) {
-        // A socket left behind by a copy that crashed; a live copy would have
-        // been found before this one started.
-        QLocalServer::removeServer(name);
-        if (!m_pInstanceServer->listen(name))
-            qCWarning(lcWindow) << "single-instance server:" << m_pInstanceServer->errorString();
-    }
-    connect(m_pInstanceServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_pInstanceServer->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                const QByteArray said = socket->readAll();
-                if (said.startsWith("open-trip ")) {
-                    OpenTrip(said.mid(10).trimmed());
-                    socket->disconnectFromServer();
-                    return;
-                }
-                if (!said.contains("raise"))
-                    return;
-                if (isMinimized())
-                    showNormal();
-                raise();
-                activateWindow();
-                qCInfo(lcWindow) << "restore requested by a second start";
-                emit restoreRequested();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    m_pInstanceServer = new CInstanceServer(this);
+    connect(m_pInstanceServer, &CInstanceServer::tripRequested, this, &CFarewiseWindow::OpenTrip);
+    connect(m_pInstanceServer, &CInstanceServer::raiseRequested, this, &CFarewiseWindow::Restore);
+    m_pInstanceServer->Start(InstanceServerName());
+}
+
+void CFarewiseWindow::Restore()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    qCInfo(lcWindow) << "restore requested by a second start";
+    emit restoreRequested();
 }
 
 bool CFarewiseWindow::IsInsideView(QObject* object) const
@@ -500,18 +365,12 @@ bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !IsInsideView(watched))
         return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // Backspace edits only the two city fields: anywhere else it is kept from
-    // the page. Before the page has told where its focus is, it goes on.
-    if (key->key() == Qt::Key_Backspace && !m_strFocusedId.isNull() && m_strFocusedId != QLatin1String("fromCity")
-        && m_strFocusedId != QLatin1String("toCity"))
-        return true;
-    if (key->key() == Qt::Key_F5)
-        return true;
-    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    if (mods == Qt::ControlModifier && (key->key() == Qt::Key_W || key->key() == Qt::Key_Q)) {
+    const KeyVerdict verdict = JudgeWindowKey(*static_cast<QKeyEvent*>(event), m_strFocusedId);
+    if (verdict == KeyVerdict::kPass)
+        return QWidget::eventFilter(watched, event);
+    if (verdict == KeyVerdict::kCloseWindow || verdict == KeyVerdict::kQuit) {
         // Queued: the key's own event must end before the window does.
-        const bool quit = key->key() == Qt::Key_Q;
+        const bool quit = verdict == KeyVerdict::kQuit;
         QMetaObject::invokeMethod(
             this,
             [this, quit] {
@@ -520,11 +379,8 @@ bool CFarewiseWindow::eventFilter(QObject* watched, QEvent* event)
                     QCoreApplication::quit();
             },
             Qt::QueuedConnection);
-        return true;
     }
-    if ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
-        return true;
-    return QWidget::eventFilter(watched, event);
+    return true;
 }
 
 void CFarewiseWindow::closeEvent(QCloseEvent* event)
@@ -566,35 +422,7 @@ void CFarewiseWindow::ShowHistoryNotice()
 
 void CFarewiseWindow::OnExportOffers(const QString& resultFile)
 {
-    // The page names the record by its airline page's address.
-    const std::string pagePath = PathFromFileUrl(resultFile.toStdString());
-    const CFarewiseInfo* record = nullptr;
-    for (const auto& r : m_pController->StartedSearches())
-        if (r->m_strResultFile == pagePath)
-            record = r.get();
-    if (!record) {
-        m_pDesktop->Message(this, QStringLiteral("提示"),
-            QStringLiteral("这个日期的搜索结果已清除，请重新搜索后再导出。"), IDesktop::Buttons::Ok);
-        return;
-    }
-    const QString suggested = QDir::home().filePath(
-        QStringFromGbk(record->m_strDepCode + "_" + record->m_strArrCode + "_" + record->m_strDate)
-        + QStringLiteral(".csv"));
-    QString path = m_pDesktop->ChooseSaveFile(
-        this, QStringLiteral("导出报价"), suggested, QStringLiteral("CSV 表格 (*.csv);;JSON (*.json)"));
-    if (path.isEmpty())
-        return;
-    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
-    if (!json && !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
-    const std::string bytes = json ? OffersJsonFile(*record) : OffersCsvFile(*record);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
-        || !file.commit()) {
-        m_pDesktop->Message(this, QStringLiteral("Warning"),
-            QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()), IDesktop::Buttons::Ok);
-    }
+    ExportOffers(m_pDesktop, this, *m_pController, resultFile);
 }
 
 void CFarewiseWindow::OnClick(const QString& id)
@@ -622,92 +450,13 @@ void CFarewiseWindow::OnClick(const QString& id)
     // ButtonOK, ButtonCancel and ButtonBBS do nothing: the window stays open.
 }
 
-namespace {
-
-// The updater is started with the address as its only argument, and fetches
-// only plain http:// addresses on the home site's domain: the window asks the
-// updater's own rule, so it never starts the updater to wait for nothing.
-UpdateAddress CheckOfferedAddress(const std::string& address)
-{
-    return CheckUpdateAddress(address, Setting("home_site_domain"));
-}
-
-const char kCannotUpdate[] = "检测到新版本，但本程序只能从官网的http地址在线升级，无法下载：\n%1\n\n"
-                             "按\"确定\"去官网下载新版本。";
-
-const char kNewVersionQuestion[] = "检测到新版本!您是否要进行在线升级?\n\n按\"确定\"进行在线升级。\n\n"
-                                   "按\"取消\"后可通过工具栏上的\"在线升级\"按钮进行升级。";
-
-} // namespace
-
-bool CFarewiseWindow::AskNewVersion()
-{
-    return m_pDesktop->Message(
-        this, QStringLiteral("提示"), QString::fromUtf8(kNewVersionQuestion), IDesktop::Buttons::OkCancel);
-}
-
-// A new version whose address the updater cannot fetch is said so, with the
-// way to the download page, instead of being offered.
-void CFarewiseWindow::RefuseUpdateAddress(const std::string& address)
-{
-    const QString text = QString::fromUtf8(kCannotUpdate).arg(QString::fromStdString(address));
-    if (m_pDesktop->Message(this, QStringLiteral("提示"), text, IDesktop::Buttons::OkCancel))
-        OpenWebLink(QUrl(QString::fromStdString(Setting("home_site") + "/update/download.php")));
-}
-
-void CFarewiseWindow::OnUpdate()
-{
-    if (IsInstalledCopy()) {
-        m_pDesktop->Message(
-            this, QStringLiteral("提示"), QString::fromUtf8(kPackagedUpdateText), IDesktop::Buttons::Ok);
-        return;
-    }
-    if (m_updateChecker.CheckForUpdate(Setting("home_site")) == UpdateCheck::kNothingOffered) {
-        m_pDesktop->Message(this, QStringLiteral("提示"), QStringLiteral("该版本已是最新版本!"), IDesktop::Buttons::Ok);
-        return;
-    }
-    const std::string address = m_updateChecker.UpdateUrl();
-    if (CheckOfferedAddress(address) != UpdateAddress::kUsable)
-        RefuseUpdateAddress(address);
-    else if (AskNewVersion())
-        LaunchUpdater();
-}
-
-void CFarewiseWindow::StartAutoUpdateCheck()
-{
-    if (m_updateThread.joinable() || IsInstalledCopy())
-        return;
-    const std::string folder = AppDir();
-    const std::string homeSite = Setting("home_site");
-    QPointer<CFarewiseWindow> self(this);
-    m_updateThread = std::thread([this, self, folder, homeSite] {
-        PrepareUpdaterFiles(folder);
-        const bool found = m_updateChecker.CheckForUpdate(homeSite) == UpdateCheck::kNewVersionOffered;
-        const std::string address = m_updateChecker.UpdateUrl();
-        const bool offered = found && CheckOfferedAddress(address) == UpdateAddress::kUsable;
-        const bool refused = found && !offered;
-        // The question belongs to the window's thread; the window outlives
-        // this thread (its destructor joins it), but may be closing.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, offered, refused, address] {
-                if (!self)
-                    return;
-                emit self->autoUpdateCheckDone(offered);
-                if (refused)
-                    self->RefuseUpdateAddress(address);
-                else if (offered && self->AskNewVersion())
-                    self->LaunchUpdater();
-            },
-            Qt::QueuedConnection);
-    });
-}
+void CFarewiseWindow::OnUpdate() { m_pUpdateOffer->CheckNow(); }
 
 void CFarewiseWindow::LaunchUpdater()
 {
     m_timer.stop();
     const QString program = QStringFromPath(AppDir()) + QLatin1Char('/') + QString::fromUtf8(kUpdaterFileName);
-    m_pDesktop->StartProgram(program, { QString::fromStdString(m_updateChecker.UpdateUrl()) });
+    m_pDesktop->StartProgram(program, { QString::fromStdString(m_pUpdateOffer->UpdateUrl()) });
     close();
 }
 

@@ -5,11 +5,13 @@
 // only this page has) and runs the update check and the timetable dialog.
 #pragma once
 #include "desktop.h"
+#include "page_bridge.h"
 #include "shell/search_controller.h"
-#include "shell/update_check.h"
 #include "site_clock.h"
+#include "update_offer.h"
 #include "verify_window.h"
 #include "web_page.h"
+#include "window_page.h"
 #include "worker_set.h"
 
 #include <QMap>
@@ -20,69 +22,12 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class CWatchPanel;
-class QLocalServer;
+class CInstanceServer;
 class QWebChannel;
 class QWebEngineView;
-
-// The window's own page: the only page with the bridge to the program.
-class CWindowPage final : public QWebEnginePage {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CWindowPage)
-public:
-    explicit CWindowPage(QObject* parent);
-
-    // A web address the window itself never shows: booking links and any
-    // window a result page opens go to the user's browser.
-    static bool IsWebAddress(const QUrl& url);
-
-signals:
-    // Queued by the window: a message box may follow, never inside the engine's call.
-    void webLinkRequested(const QUrl& url);
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    // A result page's target="_blank" link or window.open: a page that only
-    // catches the address it is sent to.
-    QWebEnginePage* createWindow(WebWindowType type) override;
-    void javaScriptConsoleMessage(
-        JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override;
-};
-
-// What the page's script may reach: its clicks, where its focus is, the
-// price history it draws and the export of a tab's offers.
-class CPageBridge final : public QObject {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CPageBridge)
-public:
-    using QObject::QObject;
-    // The page's values are read when the click happens, after the page's own
-    // handlers have filled them.
-    Q_INVOKABLE void click(
-        const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
-    Q_INVOKABLE void focusChanged(const QString& id);
-    // JSON for the calendar strip and the price graph (see shell/price_view.h).
-    Q_INVOKABLE QString priceCalendar(
-        const QString& depCode, const QString& arrCode, const QString& from, const QString& to);
-    Q_INVOKABLE QString priceGraph(const QString& depCode, const QString& arrCode, const QString& date);
-    // The offers of the tab whose airline page is `resultFile`, to a file the user chooses.
-    Q_INVOKABLE void exportOffers(const QString& resultFile);
-    // The traveller folded the form away after a search (or opened it again).
-    Q_INVOKABLE void setFolded(bool folded);
-
-    // Where the history is read from (none: the page gets empty lists).
-    std::function<CSearchHistory*()> m_fnHistory;
-    const IClock* m_pHistoryClock = nullptr;
-
-signals:
-    void clicked(const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
-    void focusMoved(const QString& id);
-    void exportRequested(const QString& resultFile);
-    void foldChanged(bool folded);
-};
 
 class CFarewiseWindow final : public QWidget, public IPageHost {
     Q_OBJECT
@@ -151,7 +96,7 @@ public:
     CWatchPanel& Watches() { return *m_pWatches; }
     QWebEngineView* View() { return m_pView; }
     QString FocusedElementId() const { return m_strFocusedId; }
-    std::string UpdateUrl() const { return m_updateChecker.UpdateUrl(); }
+    std::string UpdateUrl() const { return m_pUpdateOffer->UpdateUrl(); }
 
 signals:
     // The window's page has completed and the window is shown.
@@ -173,9 +118,8 @@ private:
     void ShowSplash();
     void InstallBridge();
     void StartInstanceServer();
-    void StartAutoUpdateCheck();
-    bool AskNewVersion();
-    void RefuseUpdateAddress(const std::string& address);
+    // A second start asked for the window.
+    void Restore();
     bool IsInsideView(QObject* object) const;
     // Says once, after the current event, what went wrong with the price history.
     void ShowHistoryNotice();
@@ -202,9 +146,8 @@ private:
     QMap<QString, QString> m_values;
     // "" for a focused element without an id; null before the page said anything.
     QString m_strFocusedId;
-    CUpdateChecker m_updateChecker;
-    std::thread m_updateThread;
-    QLocalServer* m_pInstanceServer = nullptr;
+    std::unique_ptr<CUpdateOffer> m_pUpdateOffer;
+    CInstanceServer* m_pInstanceServer = nullptr;
     // The watched trips of the page and their background runs.
     CWatchPanel* m_pWatches = nullptr;
     QPointer<CVerifyWindow> m_pVerifyWindow;
