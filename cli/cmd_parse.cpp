@@ -34,17 +34,14 @@ int RunParse(ArgReader& args)
 
     // The request the search plan builds for this site alone, with the
     // request fields exactly as given.
-    CFarewiseInfo search(depCity, arrCity, depCode, arrCode, date, site + "&");
+    const Route leg { depCity, arrCity, depCode, arrCode, date, "" };
+    CFarewiseInfo search(leg, site + "&");
     BuildSearchPlan(search);
     CSavedPageWorker worker;
     if (!search.m_listUrls.IsEmpty())
         worker.m_request = *search.m_listUrls.GetAt(0);
     worker.m_request.m_strSite = site;
-    worker.m_request.m_strDepCity = depCity;
-    worker.m_request.m_strArrCity = arrCity;
-    worker.m_request.m_strDepCode = depCode;
-    worker.m_request.m_strArrCode = arrCode;
-    worker.m_request.m_strDate = date;
+    worker.m_request.SetRoute(leg);
     if (url)
         worker.m_request.m_strUrl = ToGbk(*url);
     worker.m_pSearch = &search;

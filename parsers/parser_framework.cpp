@@ -61,14 +61,9 @@ void RunParser(CParserWorker& worker, const std::string& siteKey, const std::fun
 
 CTicketInfo NewStampedOffer(const CParserWorker& worker)
 {
-    const CUrlInfo& r = worker.m_request;
     CTicketInfo offer;
-    offer.m_strCompany = r.m_strSite;
-    offer.m_strDepCode = r.m_strDepCode;
-    offer.m_strArrCode = r.m_strArrCode;
-    offer.m_strDepPlace = r.m_strDepCity;
-    offer.m_strArrPlace = r.m_strArrCity;
-    offer.m_strDate = r.m_strDate;
+    offer.m_strCompany = worker.m_request.m_strSite;
+    offer.SetRoute(worker.m_request.GetRoute());
     return offer;
 }
 

@@ -17,6 +17,30 @@ const std::array<std::string, kSiteCount>& SiteTableOrder()
     return order;
 }
 
+CFarewiseInfo::CFarewiseInfo(const Route& leg, std::string sites)
+    : CFarewiseInfo(
+        leg.m_strDepCity, leg.m_strArrCity, leg.m_strDepCode, leg.m_strArrCode, leg.m_strDate, std::move(sites))
+{
+}
+
+void CTicketInfo::SetRoute(const Route& leg)
+{
+    m_strDepCode = leg.m_strDepCode;
+    m_strArrCode = leg.m_strArrCode;
+    m_strDepPlace = leg.m_strDepCity;
+    m_strArrPlace = leg.m_strArrCity;
+    m_strDate = leg.m_strDate;
+}
+
+void CUrlInfo::SetRoute(const Route& leg)
+{
+    m_strDepCity = leg.m_strDepCity;
+    m_strArrCity = leg.m_strArrCity;
+    m_strDepCode = leg.m_strDepCode;
+    m_strArrCode = leg.m_strArrCode;
+    m_strDate = leg.m_strDate;
+}
+
 CFarewiseInfo::CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
     std::string date, std::string sites)
     : m_strDepCity(std::move(depCity))

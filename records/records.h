@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/site_registry.h"
 #include "record_list.h"
+#include "route.h"
 #include "site_outcome.h"
 
 #include <array>
@@ -28,6 +29,10 @@ struct CTicketInfo {
     std::string m_strDate;
     std::string m_strAgent;
     std::string m_strRemark;
+
+    // Stamps the offer with the leg it was found for: its codes, its cities as
+    // the places, its date.
+    void SetRoute(const Route& leg);
 };
 
 // The thirteen text fields of an offer, for what applies to each of them.
@@ -62,6 +67,10 @@ struct CUrlInfo {
     int m_nRetries = 2;
     // The Pudong twin of a Hongqiao request, asked as a request of its own.
     bool m_bPudongRepeat = false;
+
+    // The leg the request asks for (no return date: a request is one way).
+    Route GetRoute() const { return { m_strDepCity, m_strArrCity, m_strDepCode, m_strArrCode, m_strDate, "" }; }
+    void SetRoute(const Route& leg);
 };
 
 // The site keys in the order of the per-search record's site table.
@@ -72,6 +81,8 @@ class CFarewiseInfo {
 public:
     CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode, std::string date,
         std::string sites);
+    // A search of one leg (a return date is searched as a record of its own).
+    CFarewiseInfo(const Route& leg, std::string sites);
     ~CFarewiseInfo();
     CFarewiseInfo(const CFarewiseInfo&) = default;
     CFarewiseInfo& operator=(const CFarewiseInfo&) = default;
@@ -92,6 +103,8 @@ public:
     // The outcome of a site key; null for a name that is not one.
     CSiteOutcome* SiteOutcome(const std::string& site);
     const CSiteOutcome* SiteOutcome(const std::string& site) const;
+    // The leg searched (no return date).
+    Route GetRoute() const { return { m_strDepCity, m_strArrCity, m_strDepCode, m_strArrCode, m_strDate, "" }; }
 
     std::string m_strDepCity;
     std::string m_strArrCity;

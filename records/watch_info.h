@@ -2,6 +2,8 @@
 // A watched trip: what the traveller asked to follow, and what its runs have
 // found so far. Text is GBK; times are seconds since 1970 (UTC).
 #pragma once
+#include "route.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,4 +37,18 @@ struct CWatchInfo {
     // Retired once its departure date has passed: kept, never run again.
     bool m_bExpired = false;
     std::optional<CWatchLowest> m_lowest;
+
+    Route GetRoute() const
+    {
+        return { m_strDepCity, m_strArrCity, m_strDepCode, m_strArrCode, m_strDate, m_strReturnDate };
+    }
+    void SetRoute(const Route& route)
+    {
+        m_strDepCity = route.m_strDepCity;
+        m_strArrCity = route.m_strArrCity;
+        m_strDepCode = route.m_strDepCode;
+        m_strArrCode = route.m_strArrCode;
+        m_strDate = route.m_strDate;
+        m_strReturnDate = route.m_strReturnDate;
+    }
 };

@@ -54,11 +54,7 @@ int BuildSearchPlan(CFarewiseInfo& search)
             continue;
         CUrlInfo request;
         request.m_strSite = site.m_szKey;
-        request.m_strDepCity = search.m_strDepCity;
-        request.m_strArrCity = search.m_strArrCity;
-        request.m_strDepCode = search.m_strDepCode;
-        request.m_strArrCode = search.m_strArrCode;
-        request.m_strDate = search.m_strDate;
+        request.SetRoute(search.GetRoute());
         request.m_nPages = site.m_nPages;
         kRequestBuilders[n](request, search, Setting(site.HostSettingKey()));
         search.m_listUrls.AddTail(request);

@@ -180,9 +180,8 @@ void SearchController::BuildRecords(const SearchForm& form, const std::string& s
 {
     const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
     m_nPerSiteCap = MonthPerSite();
-    auto add = [&](const std::string& depCity, const std::string& arrCity, const std::string& depCode,
-                   const std::string& arrCode, const std::string& date) {
-        auto record = std::make_unique<CFarewiseInfo>(depCity, arrCity, depCode, arrCode, date, sites);
+    auto add = [&](const Route& leg) {
+        auto record = std::make_unique<CFarewiseInfo>(leg, sites);
         BuildSearchPlan(*record);
         record->m_strFullPrice = fare;
         std::vector<CUrlInfo> plan;
@@ -191,17 +190,19 @@ void SearchController::BuildRecords(const SearchForm& form, const std::string& s
         PrepareHandOut(*record, std::move(plan), m_listSearches.empty());
         m_listSearches.push_back(std::move(record));
     };
-    add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, form.strDate);
+    const Route route = form.GetRoute();
+    const auto outwardOn = [&](int days) { return route.OneWayOn(ShiftDate(route.m_strDate, days)); };
+    add(route.OneWayOn(route.m_strDate));
     if (form.bReturn)
-        add(form.strArrCity, form.strDepCity, form.strArrCode, form.strDepCode, form.strReturnDate);
+        add(route.Return());
     if (form.bThreeDay)
         for (int i = 1; i <= 2; ++i)
-            add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
+            add(outwardOn(i));
     if (form.bFiveDay)
         for (int i = 1; i <= 4; ++i)
-            add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
+            add(outwardOn(i));
     for (int i = 1; i < form.nDays; ++i)
-        add(form.strDepCity, form.strArrCity, form.strDepCode, form.strArrCode, ShiftDate(form.strDate, i));
+        add(outwardOn(i));
 }
 
 void SearchController::TellHistorySearchStarted()
@@ -465,8 +466,7 @@ bool SearchController::RetrySite(const std::string& resultFile, const std::strin
 
 bool SearchController::AskSiteAgain(CFarewiseInfo& record, const std::string& site, SearchWorker* first)
 {
-    CFarewiseInfo plan(record.m_strDepCity, record.m_strArrCity, record.m_strDepCode, record.m_strArrCode,
-        record.m_strDate, site + "&");
+    CFarewiseInfo plan(record.GetRoute(), site + "&");
     BuildSearchPlan(plan);
     std::vector<CUrlInfo> requests;
     while (auto request = plan.m_listUrls.RemoveHead())
@@ -494,8 +494,7 @@ SearchWorker* SearchController::BeginVerification(const std::string& resultFile,
     const CSiteOutcome* outcome = record ? record->SiteOutcome(site) : nullptr;
     if (outcome == nullptr || outcome->m_nState != SiteState::Blocked)
         return nullptr;
-    CFarewiseInfo plan(record->m_strDepCity, record->m_strArrCity, record->m_strDepCode, record->m_strArrCode,
-        record->m_strDate, site + "&");
+    CFarewiseInfo plan(record->GetRoute(), site + "&");
     BuildSearchPlan(plan);
     auto request = plan.m_listUrls.RemoveHead();
     if (!request)

@@ -182,3 +182,19 @@ std::string FormatSearchForm(const SearchForm& form)
         + "," + flag(form.bReturn) + "," + flag(form.bThreeDay) + "," + flag(form.bFiveDay) + "," + form.strReturnDate
         + "," + form.strSites + "," + (form.nDays > 0 ? std::to_string(form.nDays) + "," : "");
 }
+
+Route SearchForm::GetRoute() const
+{
+    return { strDepCity, strArrCity, strDepCode, strArrCode, strDate, bReturn ? strReturnDate : "" };
+}
+
+void SearchForm::SetRoute(const Route& route)
+{
+    strDepCity = route.m_strDepCity;
+    strArrCity = route.m_strArrCity;
+    strDepCode = route.m_strDepCode;
+    strArrCode = route.m_strArrCode;
+    strDate = route.m_strDate;
+    bReturn = !route.m_strReturnDate.empty();
+    strReturnDate = route.m_strReturnDate;
+}

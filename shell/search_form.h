@@ -2,6 +2,8 @@
 // The search form as the window's page keeps it in "TicketInputInfo", and the
 // checks it must pass before a search starts.
 #pragma once
+#include "records/route.h"
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ struct SearchForm {
     std::string strSites;
     // Consecutive dates from strDate (0: the flags above decide).
     int nDays = 0;
+
+    // The trip; its return date only when the form asks for the way back.
+    Route GetRoute() const;
+    // Fills the trip's fields; a return date asks for the way back.
+    void SetRoute(const Route& route);
 };
 
 // Splits and checks the form text (GBK). On success fills `form` and returns "";

@@ -235,8 +235,7 @@ void SearchWorker::RunParserInBackground()
     // a copy of the request, and a record of its own to fill.
     auto detached = std::make_shared<CParserWorker>();
     const CFarewiseInfo& real = *m_pSearch;
-    auto scratch = std::make_shared<CFarewiseInfo>(
-        real.m_strDepCity, real.m_strArrCity, real.m_strDepCode, real.m_strArrCode, real.m_strDate, real.m_strSites);
+    auto scratch = std::make_shared<CFarewiseInfo>(real.GetRoute(), real.m_strSites);
     detached->m_request = m_request;
     detached->m_pSearch = scratch.get();
     if (const SiteInfo* site = FindSite(m_request.m_strSite); site != nullptr && m_fnCookies) {
@@ -264,8 +263,7 @@ bool SearchWorker::ShowsChallenge(const LoadedPage& page) const
 {
     if (page.load != PageLoad::kLoaded || m_pSearch == nullptr)
         return false;
-    CFarewiseInfo scratch(m_pSearch->m_strDepCity, m_pSearch->m_strArrCity, m_pSearch->m_strDepCode,
-        m_pSearch->m_strArrCode, m_pSearch->m_strDate, m_pSearch->m_strSites);
+    CFarewiseInfo scratch(m_pSearch->GetRoute(), m_pSearch->m_strSites);
     CSavedPageWorker probe;
     probe.m_request = m_request;
     probe.m_pSearch = &scratch;

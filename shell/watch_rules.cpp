@@ -50,11 +50,7 @@ CWatchVerdict JudgeWatchRun(
 
     CWatchAlert alert;
     alert.m_nId = watch.m_nId;
-    alert.m_strDepCity = watch.m_strDepCity;
-    alert.m_strArrCity = watch.m_strArrCity;
-    alert.m_strDepCode = watch.m_strDepCode;
-    alert.m_strArrCode = watch.m_strArrCode;
-    alert.m_strDate = watch.m_strDate;
+    alert.SetRoute(watch.GetRoute());
     alert.m_nPrice = price;
     if (before)
         alert.m_nPrevious = before->m_nPrice;

@@ -48,6 +48,16 @@ struct CWatchAlert {
     std::string m_strFlightNo;
     std::string m_strSite;
     WatchAlertReason m_reason = WatchAlertReason::NewLow;
+
+    // The trip told of, going out (an alert names no return date).
+    void SetRoute(const Route& route)
+    {
+        m_strDepCity = route.m_strDepCity;
+        m_strArrCity = route.m_strArrCity;
+        m_strDepCode = route.m_strDepCode;
+        m_strArrCode = route.m_strArrCode;
+        m_strDate = route.m_strDate;
+    }
 };
 
 struct CWatchVerdict {

@@ -41,13 +41,7 @@ std::string WatchRunLockPath(const std::string& historyPath)
 std::string WatchSearchForm(const CWatchInfo& watch)
 {
     SearchForm form;
-    form.strDepCity = watch.m_strDepCity;
-    form.strArrCity = watch.m_strArrCity;
-    form.strDepCode = watch.m_strDepCode;
-    form.strArrCode = watch.m_strArrCode;
-    form.strDate = watch.m_strDate;
-    form.bReturn = !watch.m_strReturnDate.empty();
-    form.strReturnDate = watch.m_strReturnDate;
+    form.SetRoute(watch.GetRoute());
     form.strSites = watch.m_strSites;
     return FormatSearchForm(form);
 }
@@ -134,12 +128,7 @@ std::optional<int64_t> CWatchRunner::NextRun(const CWatchInfo& watch) const
 CWatchInfo WatchFromForm(const SearchForm& checked, const std::optional<long>& below, int64_t now)
 {
     CWatchInfo watch;
-    watch.m_strDepCity = checked.strDepCity;
-    watch.m_strArrCity = checked.strArrCity;
-    watch.m_strDepCode = checked.strDepCode;
-    watch.m_strArrCode = checked.strArrCode;
-    watch.m_strDate = checked.strDate;
-    watch.m_strReturnDate = checked.bReturn ? checked.strReturnDate : "";
+    watch.SetRoute(checked.GetRoute());
     watch.m_strSites = checked.strSites;
     watch.m_nBelow = below;
     watch.m_tCreated = now;

@@ -7,7 +7,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-
 namespace {
 
 // The page behind a new window a result page asked for. It never shows: the

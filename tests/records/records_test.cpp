@@ -224,3 +224,27 @@ TEST(Records, ListIndexOutsideYieldsNothing)
     EXPECT_EQ(list.RemoveHead()->m_strFlightNo, "MU5101");
     EXPECT_TRUE(list.IsEmpty());
 }
+
+TEST(Records, RouteLegsAndTheRecordsThatCarryThem)
+{
+    const Route trip { "北京", "上海", "PEK", "SHA", "2026-12-20", "2026-12-25" };
+    EXPECT_EQ(trip.OneWayOn("2026-12-21"), (Route { "北京", "上海", "PEK", "SHA", "2026-12-21", "" }));
+    EXPECT_EQ(trip.Return(), (Route { "上海", "北京", "SHA", "PEK", "2026-12-25", "" }));
+
+    // A record and its requests are one leg: the return date stays behind.
+    const CFarewiseInfo record(trip, "ALL");
+    EXPECT_EQ(record.GetRoute(), trip.OneWayOn(trip.m_strDate));
+    EXPECT_EQ(record.m_strSites, "ALL");
+    CUrlInfo request;
+    request.SetRoute(record.GetRoute());
+    EXPECT_EQ(request.GetRoute(), record.GetRoute());
+
+    // An offer names its airports by the leg's cities.
+    CTicketInfo offer;
+    offer.SetRoute(trip.Return());
+    EXPECT_EQ(offer.m_strDepPlace, "上海");
+    EXPECT_EQ(offer.m_strArrPlace, "北京");
+    EXPECT_EQ(offer.m_strDepCode, "SHA");
+    EXPECT_EQ(offer.m_strArrCode, "PEK");
+    EXPECT_EQ(offer.m_strDate, "2026-12-25");
+}

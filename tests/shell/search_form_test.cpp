@@ -96,6 +96,25 @@ TEST(SearchForm, FieldsAndRoundTrip)
     EXPECT_EQ(again.nDays, 30);
 }
 
+TEST(SearchForm, RouteHasAReturnDateOnlyWhenTheWayBackIsAsked)
+{
+    SearchForm form;
+    ASSERT_EQ(CheckSearchForm("北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,2026-12-25,,", kToday, form), "");
+    EXPECT_EQ(form.GetRoute(), (Route { "北京", "上海", "PEK", "SHA", "2026-12-20", "" }));
+    form.bReturn = true;
+    const Route trip = form.GetRoute();
+    EXPECT_EQ(trip.m_strReturnDate, "2026-12-25");
+
+    SearchForm filled;
+    filled.SetRoute(trip);
+    EXPECT_TRUE(filled.bReturn);
+    EXPECT_EQ(filled.GetRoute(), trip);
+    filled.SetRoute(trip.OneWayOn("2026-12-21"));
+    EXPECT_FALSE(filled.bReturn);
+    EXPECT_EQ(filled.strReturnDate, "");
+    EXPECT_EQ(filled.strDate, "2026-12-21");
+}
+
 TEST(SearchForm, ShiftDate)
 {
     EXPECT_EQ(ShiftDate("2026-12-30", 2), "2027-01-01");

@@ -30,6 +30,7 @@ TEST(KeyPolicy, KeysABrowserWouldActOnNeverReachThePage)
     };
     for (const Case& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
-        EXPECT_EQ(JudgeWindowKey(event, c.focus), c.verdict) << c.key << " " << c.mods.toInt() << " " << c.focus.toStdString();
+        EXPECT_EQ(JudgeWindowKey(event, c.focus), c.verdict)
+            << c.key << " " << c.mods.toInt() << " " << c.focus.toStdString();
     }
 }
