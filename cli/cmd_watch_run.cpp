@@ -3,8 +3,8 @@
 #include "cmd_watch.h"
 #include "watch_context.h"
 
-#include "engine_noise_filter.h"
 #include "search_progress.h"
+#include "shell/qt/engine_noise_filter.h"
 
 #include "platform/settings.h"
 #include "shell/qt/headless_search.h"

@@ -30,7 +30,7 @@ bool HeaderValue(const std::string& block, const std::string& name, std::string*
         size_t end = block.find('\n', at);
         if (end == std::string::npos)
             end = block.size();
-        if (end - at >= name.size() && LowerAscii(block.substr(at, name.size())) == name) {
+        if (end - at >= name.size() && txt::LowerAscii(block.substr(at, name.size())) == name) {
             *value = txt::Trim(std::string_view(block).substr(at + name.size(), end - at - name.size()));
             return true;
         }
@@ -60,7 +60,7 @@ bool ParseCount(const std::string& text, int64_t* value)
 // when "*"); false when the value is not of that form.
 bool ParseContentRange(const std::string& value, int64_t* first, int64_t* total)
 {
-    std::string v = LowerAscii(value);
+    std::string v = txt::LowerAscii(value);
     if (v.compare(0, 6, "bytes ") != 0)
         return false;
     size_t dash = v.find('-', 6);
@@ -180,7 +180,7 @@ bool CHttpDownload::ParseHttpDate(const std::string& text, time_t* result)
 ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified)
 {
     *modified = std::time(nullptr);
-    std::string lower = LowerAscii(block);
+    std::string lower = txt::LowerAscii(block);
     size_t eol = lower.find('\n');
     if (eol == std::string::npos)
         return ResponseStart::kRefused;

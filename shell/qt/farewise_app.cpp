@@ -3,10 +3,10 @@
 
 #include "desktop.h"
 #include "farewise_window.h"
-#include "platform/key_store.h"
 #include "platform/settings.h"
 #include "program_identity.h"
 #include "shell/app_startup.h"
+#include "shell/key_store.h"
 #include "worker_browser.h"
 
 #include <QApplication>

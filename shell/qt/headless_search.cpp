@@ -2,6 +2,7 @@
 #include "headless_search.h"
 
 #include "dbus_notifier.h"
+#include "engine_noise_filter.h"
 #include "presentation/result_pages.h"
 #include "qt_text.h"
 #include "search_engine.h"
@@ -104,6 +105,8 @@ bool EngineAvailable(std::string& why)
 } // namespace
 
 struct CHeadlessEngineScope::Impl {
+    // Declared before the engine so that it also keeps the engine's last words out.
+    std::unique_ptr<CEngineNoiseFilter> quiet;
     std::unique_ptr<QApplication> app;
     std::string strWhy;
 };
@@ -123,6 +126,8 @@ CHeadlessEngineScope::CHeadlessEngineScope()
     static int argc = 1;
     static char name[] = "farewise-cli";
     static char* argv[] = { name, nullptr };
+    if (!CEngineNoiseFilter::Active())
+        m_p->quiet = std::make_unique<CEngineNoiseFilter>();
     m_p->app = std::make_unique<QApplication>(argc, argv);
 }
 

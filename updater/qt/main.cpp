@@ -3,8 +3,8 @@
 // over its own folder and starts the main program again.
 //   Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE
 #include "farewise_version.h"
+#include "platform/qt/program_icon.h"
 #include "platform/settings.h"
-#include "shell/qt/program_icon.h"
 #include "update_dlg.h"
 
 #include <QApplication>
