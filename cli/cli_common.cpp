@@ -228,9 +228,9 @@ std::string ReadFileOrThrow(const std::string& path)
 {
     // Bounded: a device such as /dev/zero never ends, and a folder opens as a
     // stream that reads nothing, which would pass for an empty file.
-    std::string bytes, error;
-    if (!ReadFileBounded(path, kMaxDocumentBytes, &bytes, &error))
-        throw UsageError(error);
+    std::string bytes;
+    if (const Status read = ReadFileBounded(path, kMaxDocumentBytes, &bytes); !read)
+        throw UsageError(read.Message());
     return bytes;
 }
 

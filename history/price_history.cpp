@@ -3,6 +3,7 @@
 
 #include "history_schema.h"
 #include "platform/gbk.h"
+#include "platform/status.h"
 #include "records/price_rule.h"
 
 #include <sqlite3.h>
@@ -35,24 +36,24 @@ std::string CompactStamp(int64_t seconds)
 }
 
 // Renames the file and the WAL and shared-memory files beside it, keeping
-// them a pair under the new name. Returns the new name of the database.
-std::string MoveAside(const std::string& path, int64_t now, std::string* error)
+// them a pair under the new name, the database's in `*aside`. A failure's
+// message is the system's reason alone: the notice names the file itself.
+Status MoveAside(const std::string& path, int64_t now, std::string* aside)
 {
     std::string target = path + ".damaged-" + CompactStamp(now);
     for (int n = 2; fs::exists(target) || fs::exists(target + "-wal"); ++n)
         target = path + ".damaged-" + CompactStamp(now) + "-" + std::to_string(n);
     std::error_code ec;
     fs::rename(path, target, ec);
-    if (ec && fs::exists(path)) {
-        *error = ec.message();
-        return "";
-    }
+    if (ec && fs::exists(path))
+        return { StatusCode::Failed, ec.message() };
     for (const char* suffix : { "-wal", "-shm" }) {
         std::error_code ignored;
         if (fs::exists(path + suffix))
             fs::rename(path + suffix, target + suffix, ignored);
     }
-    return target;
+    *aside = target;
+    return Status::Ok();
 }
 
 // The offers table's columns, in the field table's order: every field is a
@@ -170,12 +171,11 @@ bool CPriceHistory::Open(const std::string& path, int64_t now, std::string* noti
             *notice = HistoryFaultNotice(fault, path, e.what());
             return OpenForReading(path);
         }
-        std::string error;
-        const std::string aside = MoveAside(path, now, &error);
-        if (aside.empty()) {
+        std::string aside;
+        if (const Status moved = MoveAside(path, now, &aside); !moved) {
             m_openFault = HistoryFault::kDamaged;
             *notice = "价格历史文件已损坏且无法移开，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " ("
-                + GbkFromUtf8(error) + ")";
+                + GbkFromUtf8(moved.Message()) + ")";
             return false;
         }
         try {

@@ -155,8 +155,8 @@ void SearchController::OnSearch()
     // installed copy must not lose a search's pages.
     // A folder that cannot be made is said once, as a page that cannot be
     // written is, instead of every page failing silently.
-    if (const std::string why = PrepareResultDir(); !why.empty())
-        ReportPageWarning(GbkFromUtf8(why));
+    if (const Status prepared = PrepareResultDir(); !prepared)
+        ReportPageWarning(GbkFromUtf8(prepared.Message()));
     const std::string fare = FindFullPrice(m_listFares, form.strDepCode, form.strArrCode);
 
     m_nPerSiteCap = MonthPerSite();

@@ -66,12 +66,14 @@ int CFarewiseApp::Run()
             return 0;
         }
     }
-    std::string error;
-    if (!Settings::Instance().LoadFromEnvironment(&error))
-        return RefuseSettings(error);
-    for (size_t i = 0; i < m_args.size(); ++i)
-        if (m_args[i] == "--set" && i + 1 < m_args.size() && !Settings::Instance().SetAssignment(m_args[++i], &error))
-            return RefuseSettings(error);
+    if (const Status loaded = Settings::Instance().LoadFromEnvironment(); !loaded)
+        return RefuseSettings(loaded.Message());
+    for (size_t i = 0; i < m_args.size(); ++i) {
+        if (m_args[i] != "--set" || i + 1 >= m_args.size())
+            continue;
+        if (const Status set = Settings::Instance().SetAssignment(m_args[++i]); !set)
+            return RefuseSettings(set.Message());
+    }
 
     switch (ParseStartSwitches(m_args)) {
     case StartMode::Register: {

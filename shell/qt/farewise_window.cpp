@@ -799,8 +799,8 @@ void CFarewiseWindow::OnStatic()
     dialog.m_strDepCity = query.m_strDepCity;
     dialog.m_strArrCity = query.m_strArrCity;
     dialog.m_strMode = query.m_strMode;
-    if (const std::string why = PrepareResultDir(); !why.empty())
-        qCWarning(lcWindow) << why.c_str();
+    if (const Status prepared = PrepareResultDir(); !prepared)
+        qCWarning(lcWindow) << prepared.Message().c_str();
     RenderTimetablePage(m_pController->m_listTimetable, query, TimetablePagePath());
     dialog.m_strPagePath = TimetablePagePath();
     dialog.exec();

@@ -465,10 +465,10 @@ TEST(HistoryFile, PathFromSettingOrDataFolder)
     setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
     setenv("HOME", getenv("HOME") ? getenv("HOME") : "/root", 1);
     EXPECT_EQ(HistoryDatabasePath(), std::string(getenv("HOME")) + "/.local/share/farewise/history.sqlite");
-    Settings::Instance().Set("history.path", "/elsewhere/h.sqlite");
+    EXPECT_TRUE(Settings::Instance().Set("history.path", "/elsewhere/h.sqlite"));
     EXPECT_EQ(HistoryDatabasePath(), "/elsewhere/h.sqlite");
     EXPECT_TRUE(HistoryEnabled());
-    Settings::Instance().Set("history.enabled", "0");
+    EXPECT_TRUE(Settings::Instance().Set("history.enabled", "0"));
     EXPECT_FALSE(HistoryEnabled());
     Settings::Instance().ResetToDefaults();
     if (saved)

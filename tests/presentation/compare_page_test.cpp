@@ -154,7 +154,7 @@ TEST(ComparePage, WritesOneRowPerFlightBesideTheAirlinePage)
     fs::path dir = fs::path(::testing::TempDir()) / "compare_page";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    Settings::Instance().Set("home_site", "http://fw.test");
+    EXPECT_TRUE(Settings::Instance().Set("home_site", "http://fw.test"));
     CityList cities;
     BuildCityTable(cities);
 

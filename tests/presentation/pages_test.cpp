@@ -60,7 +60,7 @@ protected:
         fs::create_directories(m_dir);
         BuildCityTable(m_cities);
         LoadTimetableFrom(kTimetable, m_timetable);
-        Settings::Instance().Set("home_site", "http://fw.test");
+        EXPECT_TRUE(Settings::Instance().Set("home_site", "http://fw.test"));
         m_search.m_strFullPrice = "1130";
         m_search.m_strResultFile = (m_dir / "PEK_SHA_2009-06-27.html").string();
         m_search.m_strAgentFile = (m_dir / "PEK_SHA_2009-06-27_AGENTS.html").string();
