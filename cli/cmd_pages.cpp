@@ -43,8 +43,9 @@ int RunRender(ArgReader& args)
     const std::string stem = ResultFileStem(search.m_strDepCode, search.m_strArrCode, search.m_strDate);
     search.m_strResultFile = RawField(record, "resultFile", "", file);
     search.m_strAgentFile = RawField(record, "agentFile", "", file);
+    // A folder that cannot be made shows as the page that cannot be written.
     if (search.m_strResultFile.empty() || search.m_strAgentFile.empty())
-        PrepareResultDir();
+        static_cast<void>(PrepareResultDir());
     if (search.m_strResultFile.empty())
         search.m_strResultFile = stem + ".html";
     if (search.m_strAgentFile.empty())
@@ -97,7 +98,7 @@ int RunTimetable(ArgReader& args)
     LoadTimetable(timetable);
     int rows = 0;
     if (!out)
-        PrepareResultDir();
+        static_cast<void>(PrepareResultDir());
     if (!RenderTimetablePage(timetable, query, path, &rows)) {
         std::cerr << "farewise-cli: cannot write " << path << "\n";
         return 1;

@@ -6,8 +6,8 @@
 #include "result_table.h"
 #include "search_progress.h"
 
-#include "engine_noise_filter.h"
 #include "presentation/compare_page.h"
+#include "shell/qt/engine_noise_filter.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
 #include "shell/search_settings.h"

@@ -3,8 +3,8 @@
 #include "cmd_watch.h"
 #include "watch_context.h"
 
-#include "engine_noise_filter.h"
 #include "search_progress.h"
+#include "shell/qt/engine_noise_filter.h"
 
 #include "platform/settings.h"
 #include "shell/qt/headless_search.h"
@@ -26,12 +26,11 @@ int RunWatchRun(ArgReader& args)
 
     CRunLock lock;
     bool busy = false;
-    std::string error;
-    if (!lock.TryLock(WatchRunLockPath(context.HistoryPath()), &busy, &error)) {
+    if (const Status locked = lock.TryLock(WatchRunLockPath(context.HistoryPath()), &busy); !locked) {
         if (busy)
             std::cerr << "farewise-cli: another watch run is under way; this one ends without searching\n";
         else
-            std::cerr << "farewise-cli: cannot take the watch-run lock: " << error << "\n";
+            std::cerr << "farewise-cli: cannot take the watch-run lock: " << locked.Message() << "\n";
         return 1;
     }
 
@@ -50,8 +49,8 @@ int RunWatchRun(ArgReader& args)
     CEngineNoiseFilter quiet;
     // One browser engine for every search of this run.
     CHeadlessEngineScope engine;
-    if (!engine.Available(&error)) {
-        std::cerr << "farewise-cli: " << error << "\n";
+    if (const Status available = engine.Available(); !available) {
+        std::cerr << "farewise-cli: " << available.Message() << "\n";
         return 3;
     }
     std::unique_ptr<IWatchNotifier> desktop = CreateDesktopNotifier();

@@ -4,7 +4,7 @@
 #include "cmd_watch.h"
 
 #include "platform/program_paths.h"
-#include "shell/watch_timer.h"
+#include "watch_timer.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,11 +68,11 @@ int SystemctlUser(std::vector<std::string> args)
 int RunWatchInstallTimer(ArgReader& args)
 {
     args.Finish();
-    std::string error;
-    const std::vector<std::string> written
-        = InstallWatchTimer(UnitDir(), BuildWatchTimerUnits(ThisProgram(), AbsoluteSettingsFile()), &error);
-    if (written.empty()) {
-        std::cerr << "farewise-cli: " << error << "\n";
+    std::vector<std::string> written;
+    const Status installed
+        = InstallWatchTimer(UnitDir(), BuildWatchTimerUnits(ThisProgram(), AbsoluteSettingsFile()), &written);
+    if (!installed) {
+        std::cerr << "farewise-cli: " << installed.Message() << "\n";
         return 1;
     }
     // The units are in place and enabled either way; without a user manager
@@ -94,9 +94,8 @@ int RunWatchRemoveTimer(ArgReader& args)
     // Stopped first, so no run starts from a unit that is about to go.
     const bool stopped = SystemctlUser({ "stop", kWatchTimerUnit }) == 0;
     std::vector<std::string> removed;
-    std::string error;
-    if (!RemoveWatchTimer(UnitDir(), &removed, &error)) {
-        std::cerr << "farewise-cli: " << error << "\n";
+    if (const Status status = RemoveWatchTimer(UnitDir(), &removed); !status) {
+        std::cerr << "farewise-cli: " << status.Message() << "\n";
         return 1;
     }
     if (stopped)

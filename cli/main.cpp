@@ -45,7 +45,6 @@ int RunHelp(const std::vector<std::string>& words)
 int main(int argc, char** argv)
 {
     try {
-        std::string error;
         std::vector<std::string> assignments;
         // Global options may stand before or after the subcommand.
         std::vector<std::string> rest;
@@ -78,11 +77,11 @@ int main(int argc, char** argv)
             return RunHelp({});
         // Help and version need no settings, so a broken settings file never hides them.
         if (!help && !(!rest.empty() && rest.front() == "help")) {
-            if (!Settings::Instance().LoadFromEnvironment(&error))
-                throw UsageError(error);
+            if (const Status loaded = Settings::Instance().LoadFromEnvironment(); !loaded)
+                throw UsageError(loaded.Message());
             for (const std::string& assignment : assignments)
-                if (!Settings::Instance().SetAssignment(assignment, &error))
-                    throw UsageError(error);
+                if (const Status set = Settings::Instance().SetAssignment(assignment); !set)
+                    throw UsageError(set.Message());
         }
         if (rest.empty())
             throw UsageError("missing command (see farewise-cli --help)");

@@ -2,9 +2,9 @@
 #include "search_progress.h"
 
 #include "cli_common.h"
-#include "engine_noise_filter.h"
 #include "platform/text_ops.h"
 #include "result_table.h"
+#include "shell/qt/engine_noise_filter.h"
 
 #include <algorithm>
 #include <iostream>

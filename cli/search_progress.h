@@ -3,14 +3,13 @@
 // rewritten in place (answered/total, percent, lowest so far, a site still
 // asked). Into a pipe or a file: one line per answer, for logs.
 #pragma once
+#include "shell/qt/engine_noise_filter.h"
 #include "shell/qt/headless_search.h"
 
 #include <chrono>
 #include <string>
 
 namespace cli {
-
-class CEngineNoiseFilter;
 
 struct ProgressState {
     int nAnswered = 0;

@@ -21,10 +21,13 @@ std::unique_ptr<SockReader> ReaderOver(std::string_view bytes, int ringSize)
     int bufferSize = static_cast<int>(bytes.size()) + 4096;
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize);
     ::setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize);
-    if (SockSendAll(ends[0], bytes.data(), static_cast<int>(bytes.size()), 1000) != static_cast<int>(bytes.size()))
+    if (!SockSendAll(ends[0], bytes.data(), static_cast<int>(bytes.size()), 1000))
         FuzzFailure("the response did not fit the socket pair");
     ::close(ends[0]);
-    return ReaderCreate(ends[1], ringSize);
+    std::unique_ptr<SockReader> reader;
+    if (!ReaderCreate(ends[1], ringSize, &reader))
+        FuzzFailure("no reader over the socket pair");
+    return reader;
 }
 
 } // namespace
@@ -42,14 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char block[128];
     for (;;) {
         if (askFor == 0) {
-            int c = ReaderGetByte(reader.get(), 1000);
-            if (c == 256)
+            unsigned char c = 0;
+            if (!ReaderGetByte(reader.get(), 1000, &c))
                 break;
             received += static_cast<char>(c);
         } else {
-            int n = ReaderRead(reader.get(), block, askFor, 1000);
+            int n = 0;
+            const Status read = ReaderRead(reader.get(), block, askFor, 1000, &n);
             FUZZ_CHECK(n >= 0 && n <= askFor, "the reader gave more than it was asked for");
-            if (n == 0)
+            FUZZ_CHECK(read ? n > 0 : n == 0, "the reader's count and answer disagree");
+            if (!read)
                 break;
             received.append(block, static_cast<size_t>(n));
         }
@@ -60,10 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The head line by line, with a buffer short enough to cut long lines.
     reader = ReaderOver(response, ringSize);
     char line[32];
-    int state = 0;
-    while (ReaderReadLine(reader.get(), line, sizeof line, &state, 1000) == 0)
-        FUZZ_CHECK(state == 0 || state == 1, "an unknown line state");
-    FUZZ_CHECK(state == -1, "the end of the response without the end state");
+    bool cut = false;
+    std::string lines;
+    while (ReaderReadLine(reader.get(), line, sizeof line, &cut, 1000))
+        lines += line;
+    lines += line;
+    FUZZ_CHECK(lines.size() <= response.size(), "the lines hold more than the response");
     ReaderFree(std::move(reader), true);
 
     CHttpDownload download;

@@ -9,9 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteScratchFile("settings", data, size);
     Settings& settings = Settings::Instance();
     settings.ResetToDefaults();
-    std::string error;
-    if (!settings.LoadFile(path, &error))
-        FUZZ_CHECK(!error.empty(), "a refused settings file without a reason");
+    if (const Status loaded = settings.LoadFile(path); !loaded)
+        FUZZ_CHECK(!loaded.Message().empty(), "a refused settings file without a reason");
     for (const std::string& key : Settings::Keys())
         settings.Get(key);
     return 0;

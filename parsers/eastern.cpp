@@ -135,7 +135,7 @@ void ParseEastern(CParserWorker& worker)
         std::vector<CTicketInfo> members;
         // A failure while scanning keeps what both lists hold so far: they are
         // still merged and appended.
-        try {
+        RunParserPart(kSiteKey, [&] {
             std::vector<CellText> cells;
             for (HtmlElement cell : document->GetElementsByTagName("TD"))
                 if (cell)
@@ -143,8 +143,7 @@ void ParseEastern(CParserWorker& worker)
             HtmlElementCollection tables = document->GetElementsByTagName("TABLE");
             ScanBlocks(worker, tables, cells, false, ordinary);
             ScanBlocks(worker, tables, cells, true, members);
-        } catch (...) {
-        }
+        });
 
         for (const CTicketInfo& member : members) {
             for (auto it = ordinary.begin(); it != ordinary.end(); ++it) {

@@ -102,10 +102,7 @@ void ParseElong(CParserWorker& worker)
     RunParser(worker, kSiteKey, [&worker] {
         CFoundList found;
         // A failure part-way still publishes what was found before it.
-        try {
-            ReadFlightTables(worker, found);
-        } catch (...) {
-        }
+        RunParserPart(kSiteKey, [&] { ReadFlightTables(worker, found); });
         PublishFoundList(worker, found);
     });
 }

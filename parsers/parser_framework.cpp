@@ -42,7 +42,8 @@ void RunParser(CParserWorker& worker, const std::string& siteKey, const std::fun
     if (!worker.m_pSearch)
         return;
     const auto offersBefore = worker.m_pSearch->m_listTickets.GetCount();
-    try {
+    // A failing page ends the run; what was appended stays.
+    RunParserPart(siteKey, [&] {
         worker.m_pSearch->CountSiteOffers(siteKey, 0);
         body();
         // Every site shows a verification page alike: one recogniser for all.
@@ -51,8 +52,14 @@ void RunParser(CParserWorker& worker, const std::string& siteKey, const std::fun
             if (document && IsChallengePage(*document))
                 worker.m_pageSign = PageSign::Challenge;
         }
+    });
+}
+
+void RunParserPart(const std::string& siteKey, const std::function<void()>& part)
+{
+    try {
+        part();
     } catch (const std::exception& e) {
-        // A failing page ends the run; what was appended stays.
         LogParserFailure(siteKey, e.what());
     } catch (...) {
         LogParserFailure(siteKey, "an exception that is no std::exception");

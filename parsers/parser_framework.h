@@ -30,6 +30,9 @@ void ParseSiteResultWith(CParserWorker& worker, const std::vector<SiteParserRow>
 // parser ends with the offers it appended so far; the site and the exception's
 // message go to stderr. Does nothing when the worker has no search record.
 void RunParser(CParserWorker& worker, const std::string& siteKey, const std::function<void()>& body);
+// Runs one part of a parser's body: an exception ends only that part, logged
+// as RunParser logs one, so what the parser gathered before it is still used.
+void RunParserPart(const std::string& siteKey, const std::function<void()>& part);
 
 // A fresh offer stamped from the worker's request: company = the request's
 // site key; codes, date, and places = the request's cities. Parsers overwrite

@@ -87,9 +87,9 @@ void ParseSouthern(CParserWorker& worker)
         NoteReplySigns(worker, reply, { "<MESSAGE>对不起，没有找到符合条件的航班。</MESSAGE>" });
 
         // A reply that is no well-formed XML leaves the document empty, and so
-        // without flights.
+        // without flights; what the reply says instead was noted above.
         XmlDocument document;
-        document.Load(reply);
+        static_cast<void>(document.Load(reply));
         for (const XmlNode& flight : document.SelectNodes("//FLIGHT")) {
             CTicketInfo offer = NewStampedOffer(worker);
             offer.m_strCompany = kSiteKey;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 std::string SizeText(size_t bytes)
 {
@@ -17,37 +16,28 @@ std::string SizeText(size_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-bool ReadFileBounded(const std::string& path, size_t cap, std::string* bytes, std::string* error, bool requireRegular)
+Status ReadFileBounded(const std::string& path, size_t cap, std::string* bytes, bool requireRegular)
 {
     bytes->clear();
     // O_NONBLOCK: opening a FIFO with no writer must not hang; cleared below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Status::FromErrno(errno, "cannot read " + path);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
     struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        *error = path + " is a folder, not a file";
-        return false;
-    }
-    if (requireRegular && !S_ISREG(info.st_mode)) {
-        *error = path + " is not a regular file";
-        return false;
-    }
+    if (::fstat(fd, &info) != 0)
+        return Status::FromErrno(errno, "cannot read " + path);
+    if (S_ISDIR(info.st_mode))
+        return { StatusCode::Invalid, path + " is a folder, not a file" };
+    if (requireRegular && !S_ISREG(info.st_mode))
+        return { StatusCode::Invalid, path + " is not a regular file" };
     const bool regular = S_ISREG(info.st_mode);
-    if (regular && static_cast<unsigned long long>(info.st_size) > cap) {
-        *error = path + " is larger than " + SizeText(cap) + " (" + std::to_string(info.st_size) + " bytes): refused";
-        return false;
-    }
+    if (regular && static_cast<unsigned long long>(info.st_size) > cap)
+        return { StatusCode::Invalid,
+            path + " is larger than " + SizeText(cap) + " (" + std::to_string(info.st_size) + " bytes): refused" };
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (regular)
         bytes->reserve(static_cast<size_t>(info.st_size));
@@ -57,17 +47,16 @@ bool ReadFileBounded(const std::string& path, size_t cap, std::string* bytes, st
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *error = "cannot read " + path + ": " + std::strerror(errno);
+            const int error = errno;
             bytes->clear();
-            return false;
+            return Status::FromErrno(error, "cannot read " + path);
         }
         if (n == 0)
-            return true;
+            return Status::Ok();
         if (bytes->size() + static_cast<size_t>(n) > cap) {
-            *error = path + " holds more than " + SizeText(cap) + ": refused";
             bytes->clear();
             bytes->shrink_to_fit();
-            return false;
+            return { StatusCode::Invalid, path + " holds more than " + SizeText(cap) + ": refused" };
         }
         bytes->append(buffer, static_cast<size_t>(n));
     }

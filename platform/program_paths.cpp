@@ -67,18 +67,18 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome)
 // The links from the result pages' parent folder to the shipped page files:
 // a stale link (another copy of the program, a moved one) is pointed anew;
 // a real folder there is the user's and is left alone.
-std::string LinkPageFolder(const fs::path& link, const fs::path& target)
+Status LinkPageFolder(const fs::path& link, const fs::path& target)
 {
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(link, ec))) {
         if (fs::read_symlink(link, ec) == target)
-            return "";
+            return Status::Ok();
         fs::remove(link, ec);
     } else if (fs::exists(fs::symlink_status(link, ec))) {
-        return "";
+        return Status::Ok();
     }
     fs::create_directory_symlink(target, link, ec);
-    return ec ? "cannot link " + link.string() + ": " + ec.message() : "";
+    return ec ? Status::FromErrno(ec.value(), "cannot link " + link.string()) : Status::Ok();
 }
 } // namespace
 
@@ -132,21 +132,21 @@ std::string ConfigDir() { return UserConfigHome() + "/farewise"; }
 
 std::string UserDataDir() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/farewise"; }
 
-std::string PrepareResultDir()
+Status PrepareResultDir()
 {
     const fs::path results = ResultDir();
     std::error_code ec;
     fs::create_directories(results, ec);
     if (ec)
-        return "cannot create " + results.string() + ": " + ec.message();
+        return Status::FromErrno(ec.value(), "cannot create " + results.string());
     const fs::path pages = PageDir();
     const fs::path parent = results.parent_path();
     if (parent == pages)
-        return "";
+        return Status::Ok();
     for (const char* name : { "css", "js" })
-        if (std::string error = LinkPageFolder(parent / name, pages / name); !error.empty())
-            return error;
-    return "";
+        if (Status linked = LinkPageFolder(parent / name, pages / name); !linked)
+            return linked;
+    return Status::Ok();
 }
 
 std::string PathFromFileUrl(const std::string& url)

@@ -12,6 +12,8 @@
 //              cache folder.
 // The key store and the history are the user's in either layout.
 #pragma once
+#include "platform/status.h"
+
 #include <string>
 
 // The folder of the running executable, without a trailing "/". SetAppDir
@@ -41,9 +43,8 @@ std::string ConfigDir();
 std::string UserDataDir();
 
 // Makes ResultDir() and, when it is not below PageDir(), the links that let the
-// pages' "../css/" and "../js/" reach the shipped files. Empty on success, else
-// what failed.
-std::string PrepareResultDir();
+// pages' "../css/" and "../js/" reach the shipped files.
+Status PrepareResultDir();
 
 // "file://" and the path with every byte but unreserved characters and "/"
 // percent-encoded: plain ASCII, whatever the folder's name.

@@ -212,44 +212,32 @@ std::string Settings::Get(const std::string& key) const
     return it == m_values.end() ? std::string() : it->second;
 }
 
-bool Settings::Set(const std::string& key, const std::string& value, std::string* error)
+Status Settings::Set(const std::string& key, const std::string& value)
 {
-    if (!IsKnownKey(key)) {
-        if (error)
-            *error = "unknown setting " + QuoteForMessage(key);
-        return false;
-    }
-    if (std::string why = CheckSettingValue(key, value); !why.empty()) {
-        if (error)
-            *error = why;
-        return false;
-    }
+    if (!IsKnownKey(key))
+        return { StatusCode::Invalid, "unknown setting " + QuoteForMessage(key) };
+    if (Status fits = CheckSettingValue(key, value); !fits)
+        return fits;
     std::lock_guard<std::mutex> guard(Lock());
     m_values[key] = value;
-    return true;
+    return Status::Ok();
 }
 
-bool Settings::SetAssignment(const std::string& assignment, std::string* error)
+Status Settings::SetAssignment(const std::string& assignment)
 {
     size_t eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-        if (error)
-            *error = "expected KEY=VALUE, got " + QuoteForMessage(assignment);
-        return false;
-    }
-    return Set(Trimmed(assignment.substr(0, eq)), Trimmed(assignment.substr(eq + 1)), error);
+    if (eq == std::string::npos || eq == 0)
+        return { StatusCode::Invalid, "expected KEY=VALUE, got " + QuoteForMessage(assignment) };
+    return Set(Trimmed(assignment.substr(0, eq)), Trimmed(assignment.substr(eq + 1)));
 }
 
-bool Settings::LoadFile(const std::string& path, std::string* error)
+Status Settings::LoadFile(const std::string& path)
 {
     // A folder or a device named as the settings file would read as nothing
     // (every site then fails to connect) or for ever: refused before anything starts.
-    std::string text, why;
-    if (!ReadFileBounded(path, kMaxFileBytes, &text, &why, true)) {
-        if (error)
-            *error = "the settings file " + why;
-        return false;
-    }
+    std::string text;
+    if (Status read = ReadFileBounded(path, kMaxFileBytes, &text, true); !read)
+        return { read.Code(), "the settings file " + read.Message() };
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -258,22 +246,18 @@ bool Settings::LoadFile(const std::string& path, std::string* error)
         std::string content = Trimmed(line);
         if (content.empty() || content[0] == '#')
             continue;
-        std::string why;
-        if (!SetAssignment(content, &why)) {
-            if (error)
-                *error = path + ":" + std::to_string(number) + ": " + why;
-            return false;
-        }
+        if (Status set = SetAssignment(content); !set)
+            return { set.Code(), path + ":" + std::to_string(number) + ": " + set.Message() };
     }
-    return true;
+    return Status::Ok();
 }
 
-bool Settings::LoadFromEnvironment(std::string* error)
+Status Settings::LoadFromEnvironment()
 {
     const char* path = std::getenv("FAREWISE_SETTINGS");
     if (path == nullptr || *path == '\0')
-        return true;
-    return LoadFile(path, error);
+        return Status::Ok();
+    return LoadFile(path);
 }
 
 void Settings::ResetToDefaults()
@@ -300,12 +284,12 @@ std::map<std::string, std::string> HostSettingsFor(
     return values;
 }
 
-std::string CheckSettingValue(const std::string& key, const std::string& value)
+Status CheckSettingValue(const std::string& key, const std::string& value)
 {
     std::string problem, rule;
     switch (RuleOf(key)) {
     case ValueRule::kAny:
-        return "";
+        return Status::Ok();
     case ValueRule::kHostPort:
         problem = HostPortProblem(value, true);
         rule = "HOST[:PORT] (a host name or IP address, a port from 1 to 65535)";
@@ -320,8 +304,9 @@ std::string CheckSettingValue(const std::string& key, const std::string& value)
         break;
     }
     if (problem.empty())
-        return "";
-    return "setting " + key + " must be " + rule + "; " + QuoteForMessage(value) + " has " + problem;
+        return Status::Ok();
+    return { StatusCode::Invalid,
+        "setting " + key + " must be " + rule + "; " + QuoteForMessage(value) + " has " + problem };
 }
 
 std::string QuoteForMessage(const std::string& text, size_t limit)

@@ -4,6 +4,8 @@
 // standard ports; a file named in FAREWISE_SETTINGS and `--set KEY=VALUE`
 // override them. Nothing else is configurable.
 #pragma once
+#include "platform/status.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -21,20 +23,20 @@ public:
 
     // The value of a known key; "" for a key that is not a setting.
     std::string Get(const std::string& key) const;
-    // False (with a message) for a key that is not a setting, or a value its
+    // Invalid (with a message) for a key that is not a setting, or a value its
     // rule refuses (CheckSettingValue); the setting then keeps its value.
-    bool Set(const std::string& key, const std::string& value, std::string* error = nullptr);
+    Status Set(const std::string& key, const std::string& value);
     // Reads KEY=VALUE lines; blank lines and lines starting with '#' are skipped.
     // A malformed line, an unknown key or a refused value is an error naming
     // the file and line. Only a regular file of at most kMaxFileBytes is read.
-    bool LoadFile(const std::string& path, std::string* error);
+    Status LoadFile(const std::string& path);
     // A settings file is a few dozen short lines; anything near this is no
     // settings file, and is refused before it is read into memory.
     static constexpr size_t kMaxFileBytes = size_t { 1 } << 20;
     // Reads the file named in FAREWISE_SETTINGS, if any.
-    bool LoadFromEnvironment(std::string* error);
+    Status LoadFromEnvironment();
     // "KEY=VALUE" of --set.
-    bool SetAssignment(const std::string& assignment, std::string* error);
+    Status SetAssignment(const std::string& assignment);
     void ResetToDefaults();
 
     static bool IsKnownKey(const std::string& key);
@@ -54,14 +56,14 @@ private:
 std::map<std::string, std::string> HostSettingsFor(
     const std::string& host, int homePort, const std::function<int(size_t site)>& sitePort);
 
-// "" when `value` suits the setting `key`; otherwise the rule it breaks,
+// Ok when `value` suits the setting `key`; otherwise Invalid with the rule it breaks,
 // naming the key and quoting the value (see QuoteForMessage). Host settings
 // (`*_host`, `home_site_name`) are HOST[:PORT]; `home_site_domain` a HOST;
 // `home_site`, `companion_site`, `neutral_site` and `neutral_site_retry`
 // http:// (or https://) addresses on such a host. A HOST is a name of
 // letters, digits and '-' in labels of 1 to 63 characters, or an IPv4 or a
 // bracketed IPv6 address; a PORT is 1 to 65535. Other settings take any value.
-std::string CheckSettingValue(const std::string& key, const std::string& value);
+Status CheckSettingValue(const std::string& key, const std::string& value);
 
 // `text` quoted for an error message: at most `limit` bytes of it, control
 // bytes and bytes that are not UTF-8 escaped as \xNN, "..." when cut.

@@ -19,9 +19,11 @@ Status Status::FromErrno(int error, std::string_view what)
     case EINVAL:
         code = StatusCode::Invalid;
         break;
+    case ETIMEDOUT:
+        code = StatusCode::TimedOut;
+        break;
     case ECONNREFUSED:
     case ECONNRESET:
-    case ETIMEDOUT:
     case EHOSTUNREACH:
     case ENETUNREACH:
     case EPIPE:

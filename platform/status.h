@@ -13,6 +13,7 @@ enum class StatusCode {
     Invalid, // input that breaks the rules of its format
     NoSpace, // the disk or the quota is full
     Network, // a connection, a name lookup or a transfer failed
+    TimedOut, // a wait ran out; unlike the others, trying again may help
     Cancelled, // stopped on purpose before it finished
 };
 

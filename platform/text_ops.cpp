@@ -131,4 +131,12 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(b, e - b));
 }
 
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace txt

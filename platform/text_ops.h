@@ -29,5 +29,9 @@ long Atol(std::string_view text);
 double Atof(std::string_view text);
 // Blanks (space, tab, CR, LF, VT, FF) removed from both ends.
 std::string Trim(std::string_view text);
+// ASCII letters in lower case, whatever the locale; other bytes stay as they
+// are. For ASCII names (schemes, hosts, header names): a GBK trail byte that
+// happens to be a capital letter is lowered too.
+std::string LowerAscii(std::string text);
 
 } // namespace txt

@@ -3,14 +3,6 @@
 
 #include "text_ops.h"
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool HasUrlScheme(const std::string& text)
 {
     size_t colon = text.find("://");
@@ -29,7 +21,7 @@ bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object
 {
     std::string text = txt::Trim(url);
     size_t scheme = text.find("://");
-    if (scheme == std::string::npos || LowerAscii(text.substr(0, scheme + 3)) != "http://")
+    if (scheme == std::string::npos || txt::LowerAscii(text.substr(0, scheme + 3)) != "http://")
         return false;
     std::string rest = text.substr(scheme + 3);
     size_t slash = rest.find('/');
@@ -56,8 +48,8 @@ bool HostInDomain(const std::string& address, const std::string& domain)
         return false;
     if (!ParseHttpUrl(address, &host, &object, &port) && !ParseHttpUrl("http://" + address, &host, &object, &port))
         return false;
-    host = LowerAscii(host);
-    std::string d = LowerAscii(domain);
+    host = txt::LowerAscii(host);
+    std::string d = txt::LowerAscii(domain);
     return host == d
         || (host.size() > d.size() && host.compare(host.size() - d.size(), d.size(), d) == 0
             && host[host.size() - d.size() - 1] == '.');

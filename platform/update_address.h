@@ -5,9 +5,6 @@
 #pragma once
 #include <string>
 
-// ASCII letters in lower case; other bytes (GBK among them) stay as they are.
-// Scheme, host and header names are compared this way.
-std::string LowerAscii(std::string text);
 // True when the text starts with a URL scheme and "://" ("http://", "HTTPS://",
 // "file://"): an address, where anything else is a local path.
 bool HasUrlScheme(const std::string& text);

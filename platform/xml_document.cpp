@@ -121,18 +121,23 @@ XmlDocument::XmlDocument()
 {
 }
 
-bool XmlDocument::Load(std::string_view gbkText)
+Status XmlDocument::Load(std::string_view gbkText)
 {
     // A fresh document: nodes handed out earlier keep the old one alive.
     m_pDocument = std::make_shared<pugi::xml_document>();
     std::string utf8 = Utf8FromGbk(gbkText);
     pugi::xml_parse_result result = m_pDocument->load_buffer(utf8.data(), utf8.size(),
         pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
-    if (!result || !IsWholeDocument(*m_pDocument)) {
+    if (!result) {
         m_pDocument->reset();
-        return false;
+        return { StatusCode::Invalid,
+            std::string("not well-formed XML: ") + result.description() + " at byte " + std::to_string(result.offset) };
     }
-    return true;
+    if (!IsWholeDocument(*m_pDocument)) {
+        m_pDocument->reset();
+        return { StatusCode::Invalid, "not well-formed XML: not one root element" };
+    }
+    return Status::Ok();
 }
 
 XmlNode XmlDocument::Root() const { return XmlNode(m_pDocument, m_pDocument->internal_object()); }

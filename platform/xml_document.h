@@ -2,6 +2,8 @@
 // XML with XPath for the airline that answers in XML (pugixml underneath).
 // Text in and out is GBK. Nodes are handles that keep their document alive.
 #pragma once
+#include "platform/status.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,8 +55,8 @@ public:
     // Loads a GBK text (the reply text of a direct download), replacing what
     // was loaded before. Any encoding the text declares is ignored, as when a
     // string is loaded. A text that is not well-formed leaves the document
-    // empty and gives false.
-    bool Load(std::string_view gbkText);
+    // empty and gives Invalid with what is wrong and where.
+    Status Load(std::string_view gbkText);
     // The document node; selections on it see the whole document.
     XmlNode Root() const;
     XmlNode DocumentElement() const;

@@ -57,7 +57,7 @@ bool RegisterServer(CKeyStore& store, const std::string& exePath)
     store.SetValue(cls + "\\LocalServer32", "", exePath);
     store.SetValue(cls + "\\TypeLib", "", kTypeLibraryId);
     store.SetValue(c + "TypeLib\\" + kTypeLibraryId + "\\1.0", "", "FarewiseLib");
-    return store.Save();
+    return store.Save().IsOk();
 }
 
 bool UnregisterServer(CKeyStore& store)
@@ -69,12 +69,12 @@ bool UnregisterServer(CKeyStore& store)
     store.DeleteKeyTree(c + "Farewise.AtlUrlFilter");
     store.DeleteKeyTree(c + "CLSID\\" + kFilterClassId);
     store.DeleteKeyTree(c + "TypeLib\\" + kTypeLibraryId);
-    return store.Save();
+    return store.Save().IsOk();
 }
 
 bool WriteScriptDebuggerValues(CKeyStore& store)
 {
     store.SetValue(kDebuggerKey, "Disable Script Debugger", "yes");
     store.SetValue(kDebuggerKey, "DisableScriptDebuggerIE", "yes");
-    return store.Save();
+    return store.Save().IsOk();
 }

@@ -2,7 +2,7 @@
 // The start-up decisions of the main program that need no window: the
 // registration switches and the keys they write, the script-debugger values.
 #pragma once
-#include "platform/key_store.h"
+#include "shell/key_store.h"
 
 #include <string>
 #include <vector>

@@ -6,32 +6,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 CRunLock::~CRunLock() { Unlock(); }
 
-bool CRunLock::TryLock(const std::string& path, bool* busy, std::string* error)
+Status CRunLock::TryLock(const std::string& path, bool* busy)
 {
     *busy = false;
     if (m_nFd >= 0)
-        return true;
+        return Status::Ok();
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Status::FromErrno(errno, path);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
         close(fd);
-        if (why == EWOULDBLOCK) {
-            *busy = true;
-            return false;
-        }
-        *error = path + ": " + std::strerror(why);
-        return false;
+        *busy = why == EWOULDBLOCK;
+        return Status::FromErrno(why, path);
     }
     m_nFd = fd;
-    return true;
+    return Status::Ok();
 }
 
 void CRunLock::Unlock()

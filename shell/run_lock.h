@@ -4,6 +4,8 @@
 // It is an flock on a file beside the data it guards: the system drops it when
 // the holder ends, however it ends, so a crash never leaves a stale lock.
 #pragma once
+#include "platform/status.h"
+
 #include <string>
 
 class CRunLock {
@@ -13,9 +15,9 @@ public:
     CRunLock(const CRunLock&) = delete;
     CRunLock& operator=(const CRunLock&) = delete;
 
-    // Takes the lock without waiting. False when another holder has it
-    // (`*busy` set) or the file cannot be opened (`*error` says why).
-    bool TryLock(const std::string& path, bool* busy, std::string* error);
+    // Takes the lock without waiting. A failure when another holder has it
+    // (`*busy` set: no fault, only not now) or the file cannot be opened.
+    Status TryLock(const std::string& path, bool* busy);
     void Unlock();
 
 private:

@@ -172,8 +172,8 @@ void SearchController::PrepareResultFolder()
     // installed copy must not lose a search's pages.
     // A folder that cannot be made is said once, as a page that cannot be
     // written is, instead of every page failing silently.
-    if (const std::string why = PrepareResultDir(); !why.empty())
-        ReportPageWarning(GbkFromUtf8(why));
+    if (const Status prepared = PrepareResultDir(); !prepared)
+        ReportPageWarning(GbkFromUtf8(prepared.Message()));
 }
 
 void SearchController::BuildRecords(const SearchForm& form, const std::string& sites)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http_download.h"
 
+#include "platform/file_io.h"
 #include "platform/text_ops.h"
 #include "platform/update_address.h"
 
@@ -30,7 +31,7 @@ bool HeaderValue(const std::string& block, const std::string& name, std::string*
         size_t end = block.find('\n', at);
         if (end == std::string::npos)
             end = block.size();
-        if (end - at >= name.size() && LowerAscii(block.substr(at, name.size())) == name) {
+        if (end - at >= name.size() && txt::LowerAscii(block.substr(at, name.size())) == name) {
             *value = txt::Trim(std::string_view(block).substr(at + name.size(), end - at - name.size()));
             return true;
         }
@@ -60,7 +61,7 @@ bool ParseCount(const std::string& text, int64_t* value)
 // when "*"); false when the value is not of that form.
 bool ParseContentRange(const std::string& value, int64_t* first, int64_t* total)
 {
-    std::string v = LowerAscii(value);
+    std::string v = txt::LowerAscii(value);
     if (v.compare(0, 6, "bytes ") != 0)
         return false;
     size_t dash = v.find('-', 6);
@@ -75,20 +76,6 @@ bool ParseContentRange(const std::string& value, int64_t* first, int64_t* total)
         return true;
     }
     return ParseCount(t, total);
-}
-
-bool WriteAll(int fd, const char* data, int length)
-{
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, static_cast<size_t>(length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<int>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -180,7 +167,7 @@ bool CHttpDownload::ParseHttpDate(const std::string& text, time_t* result)
 ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified)
 {
     *modified = std::time(nullptr);
-    std::string lower = LowerAscii(block);
+    std::string lower = txt::LowerAscii(block);
     size_t eol = lower.find('\n');
     if (eol == std::string::npos)
         return ResponseStart::kRefused;
@@ -240,23 +227,22 @@ ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* le
     return ResponseStart::kBodyFollows;
 }
 
-bool CHttpDownload::Connect()
+Status CHttpDownload::Connect()
 {
     Disconnect();
-    SockHandle sock = SockCreate(AF_INET, SOCK_STREAM, 0);
-    if (sock == kInvalidSock)
-        return false;
+    SockHandle sock = kInvalidSock;
+    if (Status created = SockCreate(AF_INET, SOCK_STREAM, 0, &sock); !created)
+        return created;
     {
         // A Stop either sees this socket or is seen here, never neither.
         std::lock_guard<std::mutex> guard(m_stopLock);
         if (m_bStopped) {
             SockClose(sock, true);
-            return false;
+            return { StatusCode::Cancelled, "the download was stopped" };
         }
         m_socket = sock;
     }
-    m_pReader = ReaderCreate(m_socket, kReaderSize);
-    return m_pReader != nullptr;
+    return ReaderCreate(m_socket, kReaderSize, &m_pReader);
 }
 
 void CHttpDownload::Disconnect()
@@ -351,9 +337,9 @@ bool CHttpDownload::ReadHeaderBlock(std::string* block)
     std::string line;
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        int c = left > 0 ? ReaderGetByte(m_pReader.get(), static_cast<int>(std::min<int64_t>(m_nRecvTimeout, left)))
-                         : 256;
-        if (c > 255) {
+        unsigned char c = 0;
+        if (left <= 0
+            || !ReaderGetByte(m_pReader.get(), static_cast<int>(std::min<int64_t>(m_nRecvTimeout, left)), &c)) {
             if (Clock::now() >= until)
                 m_nRequestError = PastDeadline() ? DownloadError::kDeadline : DownloadError::kBadHeaders;
             return false;
@@ -394,7 +380,7 @@ ResponseStart CHttpDownload::SendRequest(bool head)
         if (!Connect())
             return ResponseStart::kRefused;
         // A name lookup is not woken by Stop: it is looked at once the connect returns.
-        if (SockConnect(m_socket, m_strHost.c_str(), m_nPort, Bounded(m_nConnectTimeout), true) != 0 || m_bStopped) {
+        if (!SockConnect(m_socket, m_strHost.c_str(), m_nPort, Bounded(m_nConnectTimeout), true) || m_bStopped) {
             if (PastDeadline())
                 m_nRequestError = DownloadError::kDeadline;
             return ResponseStart::kNetworkFailure;
@@ -427,9 +413,9 @@ ResponseStart CHttpDownload::SendRequest(bool head)
         const bool ranged = !sentValidator.empty();
         request += "\r\n";
 
-        int length = static_cast<int>(request.size());
-        if (SockSendAll(m_socket, request.data(), length, Bounded(m_nSendTimeout)) != length) {
-            if (SockLastError() == ETIMEDOUT && !PastDeadline())
+        const int length = static_cast<int>(request.size());
+        if (const Status sent = SockSendAll(m_socket, request.data(), length, Bounded(m_nSendTimeout)); !sent) {
+            if (sent.Code() == StatusCode::TimedOut && !PastDeadline())
                 continue;
             if (PastDeadline())
                 m_nRequestError = DownloadError::kDeadline;
@@ -499,29 +485,27 @@ ResponseStart CHttpDownload::SendRequest(bool head)
     }
 }
 
-bool CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t* modified)
+DownloadResult CHttpDownload::QueryInfo(const std::string& address, int64_t* size, time_t* modified)
 {
     m_nFailure = DownloadError::kNone;
     if (!SetUrl(address)) {
         m_nFailure = DownloadError::kRefusedAnswer;
-        return false;
+        return m_nFailure;
     }
     m_strTempFile = "|";
     ResponseStart result = SendRequest(true);
-    if (result != ResponseStart::kBodyFollows) {
-        Fail(RequestFailure(result));
-        return false;
-    }
+    if (result != ResponseStart::kBodyFollows)
+        return Fail(RequestFailure(result));
     Disconnect();
     if (m_nMaxSize > 0 && m_nLength > m_nMaxSize) {
         m_nFailure = DownloadError::kTooLarge;
-        return false;
+        return m_nFailure;
     }
     if (size)
         *size = m_nLength;
     if (modified)
         *modified = m_tModified;
-    return true;
+    return DownloadOutcome::kAnswered;
 }
 
 DownloadResult CHttpDownload::Download(const std::string& address, const std::string& file)
@@ -602,9 +586,10 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         for (;;) {
             int64_t left = m_nLength - m_nReceived;
             int want = left < kBlockSize ? static_cast<int>(left) : kBlockSize;
-            int n = ReaderRead(m_pReader.get(), buffer, want, Bounded(m_nRecvTimeout));
-            if (n > 0) {
-                if (!WriteAll(fd, buffer, n)) {
+            int n = 0;
+            const Status read = ReaderRead(m_pReader.get(), buffer, want, Bounded(m_nRecvTimeout), &n);
+            if (read) {
+                if (!WriteAll(fd, std::string_view(buffer, static_cast<size_t>(n)), m_strTempFile)) {
                     writeFailed = true;
                     break;
                 }
@@ -621,7 +606,7 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
                 ending = DownloadError::kDeadline;
             else if (rate.TooSlow(Clock::now(), arrived))
                 ending = DownloadError::kTooSlow;
-            if (ending != DownloadError::kNone || n <= 0)
+            if (ending != DownloadError::kNone || !read)
                 break;
         }
         // A full disk does not empty itself between attempts.

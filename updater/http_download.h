@@ -52,10 +52,12 @@ enum class DownloadError {
 enum class DownloadOutcome {
     kDownloaded,
     kAlreadyCurrent, // the local copy has the server's size and date: nothing fetched
+    kAnswered, // a query got the file's size and date; nothing fetched
     kFailed,
 };
 
-// What Download gives back: true when the file is there, else Error() says why.
+// What Download and QueryInfo give back: true when the file is there (or the
+// query was answered), else Error() says why.
 class DownloadResult {
 public:
     DownloadResult(DownloadOutcome outcome)
@@ -139,7 +141,7 @@ public:
     // Progress goes to sink when enable is set and a sink is given; otherwise off.
     void SetNotify(ProgressSink sink, bool enable);
     // A HEAD request: the file's size and Last-Modified time.
-    bool QueryInfo(const std::string& address, int64_t* size, time_t* modified);
+    DownloadResult QueryInfo(const std::string& address, int64_t* size, time_t* modified);
     DownloadResult Download(const std::string& address, const std::string& file);
     // From any thread: ends the transfer under way (and every later one) at
     // once, leaving the partial file for the next attempt to resume.
@@ -207,7 +209,7 @@ private:
     DownloadError RequestFailure(ResponseStart sendResult) const;
     // Disconnects and records the failure (kStopped once stopped).
     DownloadResult Fail(DownloadError failure);
-    bool Connect();
+    Status Connect();
     void Disconnect();
     // The response head, line by line, within kMaxHeaderBytes, the header time
     // and the deadline; false with m_nRequestError set when it is not read whole.

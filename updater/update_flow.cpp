@@ -159,7 +159,6 @@ CUpdateFlow::Next CUpdateFlow::Start(const std::string& argument)
         return kRefused;
     }
     m_strSource = argument;
-    SockStartup();
     m_ui.SetProgress(0);
     if (!HasUrlScheme(txt::Trim(argument)))
         return kExtractLocal;

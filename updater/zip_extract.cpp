@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zip_extract.h"
 
+#include "platform/file_io.h"
+
 #include <minizip/unzip.h>
 
 #include <cerrno>
@@ -78,7 +80,7 @@ void ApplyTimestamp(const unsigned char* extra, int length, ZipEntry* e)
     }
 }
 
-bool MakeFolders(const std::string& path)
+Status MakeFolders(const std::string& path)
 {
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/')
@@ -87,13 +89,13 @@ bool MakeFolders(const std::string& path)
         struct stat st { };
         if (::stat(level.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
-                return false;
+                return Status::FromErrno(ENOTDIR, level);
             continue;
         }
         if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
+            return Status::FromErrno(errno, level);
     }
-    return true;
+    return Status::Ok();
 }
 
 } // namespace
@@ -329,20 +331,10 @@ ZipResult ZipExtractItem(ZipArchive* zip, int index, const std::string& name)
             result = ZipResult::kTooLarge;
             break;
         }
-        const char* p = zip->buffer.data();
-        while (n > 0) {
-            ssize_t w = ::write(fd, p, static_cast<size_t>(n));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                result = ZipResult::kWriteError;
-                break;
-            }
-            p += w;
-            n -= static_cast<int>(w);
-        }
-        if (result != ZipResult::kOk)
+        if (!WriteAll(fd, std::string_view(zip->buffer.data(), static_cast<size_t>(n)), temp)) {
+            result = ZipResult::kWriteError;
             break;
+        }
     }
     if (unzCloseCurrentFile(zip->file) == UNZ_CRCERROR && result == ZipResult::kOk)
         result = ZipResult::kCorrupt;

@@ -59,9 +59,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_search_driver APP-DIR WIDTH HEIGHT DATE [SCREENSHOT.png]\n");
         return 2;
     }
-    std::string error;
-    if (!Settings::Instance().LoadFromEnvironment(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (const Status loaded = Settings::Instance().LoadFromEnvironment(); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.Message().c_str());
         return 2;
     }
     SetAppDir(argv[1]);

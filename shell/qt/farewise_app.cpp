@@ -3,10 +3,10 @@
 
 #include "desktop.h"
 #include "farewise_window.h"
-#include "platform/key_store.h"
 #include "platform/settings.h"
 #include "program_identity.h"
 #include "shell/app_startup.h"
+#include "shell/key_store.h"
 #include "worker_browser.h"
 
 #include <QApplication>
@@ -66,12 +66,14 @@ int CFarewiseApp::Run()
             return 0;
         }
     }
-    std::string error;
-    if (!Settings::Instance().LoadFromEnvironment(&error))
-        return RefuseSettings(error);
-    for (size_t i = 0; i < m_args.size(); ++i)
-        if (m_args[i] == "--set" && i + 1 < m_args.size() && !Settings::Instance().SetAssignment(m_args[++i], &error))
-            return RefuseSettings(error);
+    if (const Status loaded = Settings::Instance().LoadFromEnvironment(); !loaded)
+        return RefuseSettings(loaded.Message());
+    for (size_t i = 0; i < m_args.size(); ++i) {
+        if (m_args[i] != "--set" || i + 1 >= m_args.size())
+            continue;
+        if (const Status set = Settings::Instance().SetAssignment(m_args[++i]); !set)
+            return RefuseSettings(set.Message());
+    }
 
     switch (ParseStartSwitches(m_args)) {
     case StartMode::Register: {

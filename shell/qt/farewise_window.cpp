@@ -7,10 +7,10 @@
 #include "key_policy.h"
 #include "offers_export_dialog.h"
 #include "platform/program_paths.h"
+#include "platform/qt/program_icon.h"
 #include "platform/settings.h"
 #include "presentation/result_pages.h"
 #include "presentation/timetable_page.h"
-#include "program_icon.h"
 #include "program_identity.h"
 #include "qt_text.h"
 #include "shell/app_startup.h"
@@ -548,8 +548,8 @@ void CFarewiseWindow::OnStatic()
     dialog.m_strDepCity = query.m_strDepCity;
     dialog.m_strArrCity = query.m_strArrCity;
     dialog.m_strMode = query.m_strMode;
-    if (const std::string why = PrepareResultDir(); !why.empty())
-        qCWarning(lcWindow) << why.c_str();
+    if (const Status prepared = PrepareResultDir(); !prepared)
+        qCWarning(lcWindow) << prepared.Message().c_str();
     RenderTimetablePage(m_pController->m_listTimetable, query, TimetablePagePath());
     dialog.m_strPagePath = TimetablePagePath();
     dialog.exec();

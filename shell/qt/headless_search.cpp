@@ -2,6 +2,7 @@
 #include "headless_search.h"
 
 #include "dbus_notifier.h"
+#include "engine_noise_filter.h"
 #include "presentation/result_pages.h"
 #include "qt_text.h"
 #include "search_engine.h"
@@ -90,22 +91,23 @@ private:
     QEventLoop* m_pLoop;
 };
 
-bool EngineAvailable(std::string& why)
+Status EngineAvailable()
 {
     QString process = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
     if (process.isEmpty())
         process = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
     if (QFileInfo(process).isExecutable())
-        return true;
-    why = "cannot start the browser engine: " + process.toStdString() + " is missing";
-    return false;
+        return Status::Ok();
+    return { StatusCode::NotFound, "cannot start the browser engine: " + process.toStdString() + " is missing" };
 }
 
 } // namespace
 
 struct CHeadlessEngineScope::Impl {
+    // Declared before the engine so that it also keeps the engine's last words out.
+    std::unique_ptr<CEngineNoiseFilter> quiet;
     std::unique_ptr<QApplication> app;
-    std::string strWhy;
+    Status available;
 };
 
 CHeadlessEngineScope::CHeadlessEngineScope()
@@ -116,25 +118,22 @@ CHeadlessEngineScope::CHeadlessEngineScope()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareWebEngineEnvironment();
-    if (!EngineAvailable(m_p->strWhy))
+    m_p->available = EngineAvailable();
+    if (!m_p->available)
         return;
     RegisterWorkerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "farewise-cli";
     static char* argv[] = { name, nullptr };
+    if (!CEngineNoiseFilter::Active())
+        m_p->quiet = std::make_unique<CEngineNoiseFilter>();
     m_p->app = std::make_unique<QApplication>(argc, argv);
 }
 
 CHeadlessEngineScope::~CHeadlessEngineScope() = default;
 
-bool CHeadlessEngineScope::Available(std::string* why) const
-{
-    if (m_p->strWhy.empty())
-        return true;
-    *why = m_p->strWhy;
-    return false;
-}
+Status CHeadlessEngineScope::Available() const { return m_p->available; }
 
 std::unique_ptr<IWatchNotifier> CreateDesktopNotifier() { return std::make_unique<CDBusWatchNotifier>(); }
 
@@ -156,9 +155,12 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
     std::unique_ptr<CHeadlessEngineScope> ownEngine;
     if (!QCoreApplication::instance())
         ownEngine = std::make_unique<CHeadlessEngineScope>();
-    if (ownEngine && !ownEngine->Available(&result.strMessage)) {
-        result.outcome = HeadlessSearchResult::Outcome::EngineUnavailable;
-        return result;
+    if (ownEngine) {
+        if (const Status available = ownEngine->Available(); !available) {
+            result.strMessage = available.Message();
+            result.outcome = HeadlessSearchResult::Outcome::EngineUnavailable;
+            return result;
+        }
     }
 
     QEventLoop loop;

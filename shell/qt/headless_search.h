@@ -3,6 +3,7 @@
 // Qt's offscreen platform. No Qt types here, so the command line (compiled for
 // GBK text) can call it.
 #pragma once
+#include "platform/status.h"
 #include "records/records.h"
 #include "shell/watch_notifier.h"
 
@@ -52,8 +53,8 @@ public:
     ~CHeadlessEngineScope();
     CHeadlessEngineScope(const CHeadlessEngineScope&) = delete;
     CHeadlessEngineScope& operator=(const CHeadlessEngineScope&) = delete;
-    // False (with why) when the engine cannot start on this machine.
-    bool Available(std::string* why) const;
+    // A failure saying why when the engine cannot start on this machine.
+    Status Available() const;
 
 private:
     struct Impl;

@@ -4,7 +4,7 @@
 // Farewise otherwise, as the desktop entry and the metainfo say), and the
 // single-instance channel that a second start or a notification talks to.
 #pragma once
-#include "program_icon.h"
+#include "platform/qt/program_icon.h"
 #include "qt_text.h"
 #include "shell/app_startup.h"
 

@@ -224,10 +224,9 @@ bool CWatchPanel::StartRun(std::deque<int64_t> ids)
     if (m_pRun || !OpenStore(true))
         return false;
     bool busy = false;
-    std::string error;
     // The timer's run from the command line may hold the same watches now.
-    if (!m_lock.TryLock(WatchRunLockPath(HistoryDatabasePath()), &busy, &error)) {
-        qCInfo(lcWatch) << "no background run:" << (busy ? "another run holds the lock" : error.c_str());
+    if (const Status locked = m_lock.TryLock(WatchRunLockPath(HistoryDatabasePath()), &busy); !locked) {
+        qCInfo(lcWatch) << "no background run:" << (busy ? "another run holds the lock" : locked.Message().c_str());
         return false;
     }
     m_pRun = std::make_unique<CRun>();

@@ -2,18 +2,13 @@
 // What a person reads: the tables of `--format table`, the outcome words, and
 // the progress line rewritten in place on a terminal. Record fields are GBK
 // (this file is compiled for GBK); what is printed is UTF-8 (u8 literals).
-#include "cli/engine_noise_filter.h"
 #include "cli/result_table.h"
 #include "cli/search_progress.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace cli;
 
@@ -111,37 +106,4 @@ TEST(SearchProgress, StatusLineSaysProgressLowestAndWhoIsAwaitedWithinTheWidth)
         EXPECT_EQ(line.rfind(cut, 0), 0u) << cut;
     }
     EXPECT_EQ(StatusLineText(ProgressState(), 200), u8"已答 0/0  0%  最低 —  0 秒");
-}
-
-TEST(EngineNoiseFilter, LinesPassAboveTheStatusAndNoiseStaysOut)
-{
-    // stderr into a file for the filter's lifetime, as a terminal would get it.
-    char path[] = "/tmp/noise_filter_XXXXXX";
-    const int file = mkstemp(path);
-    ASSERT_GE(file, 0);
-    std::cerr.flush();
-    const int saved = dup(STDERR_FILENO);
-    ASSERT_EQ(dup2(file, STDERR_FILENO), STDERR_FILENO);
-    {
-        CEngineNoiseFilter filter;
-        filter.ShowStatus("one");
-        std::cerr << "Sandboxing disabled by user." << std::endl;
-        std::cerr << "warning from a parser" << std::endl;
-    }
-    {
-        CEngineNoiseFilter filter;
-        filter.ShowStatus("two");
-        filter.EndStatus();
-    }
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream got;
-    got << in.rdbuf();
-    close(file);
-    unlink(path);
-    const std::string text = got.str();
-    EXPECT_EQ(text.find("Sandboxing"), std::string::npos) << text;
-    // The status is cleared for the line and drawn again below it; the last one stays, ended.
-    EXPECT_EQ(text, "\r\x1b[Kone\r\x1b[Kwarning from a parser\none\r\x1b[Ktwo\n") << text;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // watch install-timer / remove-timer against a temporary XDG_CONFIG_HOME and
 // a stand-in systemctl on PATH: the real user's units are never touched.
-#include "shell/watch_timer.h"
+#include "cli/watch_timer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

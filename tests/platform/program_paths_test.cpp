@@ -95,7 +95,7 @@ TEST_F(ProgramPathsTest, InstalledCopyUsesTheUserFolders)
 TEST_F(ProgramPathsTest, ResultFolderOfAnInstalledCopyReachesThePageFiles)
 {
     SetAppDir(MakeInstalled("usr"));
-    ASSERT_EQ(PrepareResultDir(), "");
+    ASSERT_TRUE(PrepareResultDir());
     const fs::path cache = m_root + "/cache/farewise";
     EXPECT_TRUE(fs::is_directory(cache / "ticketinfo"));
     EXPECT_EQ(fs::read_symlink(cache / "css"), fs::path(m_root + "/usr/share/farewise/css"));
@@ -106,13 +106,13 @@ TEST_F(ProgramPathsTest, ResultFolderOfAnInstalledCopyReachesThePageFiles)
     fs::remove(cache / "js");
     fs::create_directory(cache / "js");
     SetAppDir(MakeInstalled("opt"));
-    ASSERT_EQ(PrepareResultDir(), "");
+    ASSERT_TRUE(PrepareResultDir());
     EXPECT_EQ(fs::read_symlink(cache / "css"), fs::path(m_root + "/opt/share/farewise/css"));
     EXPECT_FALSE(fs::is_symlink(cache / "js"));
 
     // A portable folder needs no links: its pages sit beside data/css.
     SetAppDir(m_root + "/app");
-    ASSERT_EQ(PrepareResultDir(), "");
+    ASSERT_TRUE(PrepareResultDir());
     EXPECT_TRUE(fs::is_directory(m_root + "/app/data/ticketinfo"));
     EXPECT_FALSE(fs::exists(m_root + "/app/css"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_root + "/app/data/css")));
@@ -122,7 +122,9 @@ TEST_F(ProgramPathsTest, ResultFolderThatCannotBeMadeIsReported)
 {
     std::ofstream(m_root + "/file") << "x";
     SetAppDir(m_root + "/file");
-    EXPECT_NE(PrepareResultDir().find("cannot create"), std::string::npos);
+    const Status prepared = PrepareResultDir();
+    EXPECT_FALSE(prepared);
+    EXPECT_NE(prepared.Message().find("cannot create"), std::string::npos) << prepared.Message();
 }
 
 TEST(FileUrl, EscapesEveryByteButPathCharactersAndComesBack)

@@ -37,29 +37,29 @@ TEST_F(SettingsTest, DefaultsCoverEveryHost)
 TEST_F(SettingsTest, FileThenAssignment)
 {
     std::string path = WriteTemp("# comment\n\nspring.search_host = 127.0.0.1:9001\r\nhome_site=http://h\n");
-    std::string error;
-    ASSERT_TRUE(Settings::Instance().LoadFile(path, &error)) << error;
+    Status status;
+    ASSERT_TRUE((status = Settings::Instance().LoadFile(path))) << status.Message();
     EXPECT_EQ(Setting("spring.search_host"), "127.0.0.1:9001");
-    ASSERT_TRUE(Settings::Instance().SetAssignment("home_site=http://x/?a=b", &error));
+    ASSERT_TRUE((status = Settings::Instance().SetAssignment("home_site=http://x/?a=b")));
     EXPECT_EQ(Setting("home_site"), "http://x/?a=b");
     std::remove(path.c_str());
 }
 
 TEST_F(SettingsTest, MalformedLinesNameFileAndLine)
 {
-    std::string error;
+    Status status;
     std::string path = WriteTemp("home_site=http://a\nno equals sign\n");
-    EXPECT_FALSE(Settings::Instance().LoadFile(path, &error));
-    EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
+    EXPECT_FALSE((status = Settings::Instance().LoadFile(path)));
+    EXPECT_NE(status.Message().find(path + ":2:"), std::string::npos) << status.Message();
     std::remove(path.c_str());
 
     path = WriteTemp("colour=blue\n");
-    EXPECT_FALSE(Settings::Instance().LoadFile(path, &error));
-    EXPECT_NE(error.find(":1:"), std::string::npos) << error;
+    EXPECT_FALSE((status = Settings::Instance().LoadFile(path)));
+    EXPECT_NE(status.Message().find(":1:"), std::string::npos) << status.Message();
     std::remove(path.c_str());
 
-    EXPECT_FALSE(Settings::Instance().LoadFile("/nonexistent/farewise", &error));
-    EXPECT_FALSE(Settings::Instance().SetAssignment("=x", &error));
+    EXPECT_FALSE((status = Settings::Instance().LoadFile("/nonexistent/farewise")));
+    EXPECT_FALSE((status = Settings::Instance().SetAssignment("=x")));
 }
 
 TEST_F(SettingsTest, ValuesAreCheckedByTheirKeysRule)
@@ -109,13 +109,13 @@ TEST_F(SettingsTest, ValuesAreCheckedByTheirKeysRule)
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         Settings::Instance().ResetToDefaults();
         const std::string before = Setting(c.key);
-        std::string error;
-        EXPECT_EQ(Settings::Instance().Set(c.key, c.value, &error), c.accepted) << error;
+        Status status;
+        EXPECT_EQ(static_cast<bool>(status = Settings::Instance().Set(c.key, c.value)), c.accepted) << status.Message();
         if (c.accepted)
             continue;
         // The message names the key and the rule; the setting is unchanged.
-        EXPECT_NE(error.find(c.key), std::string::npos) << error;
-        EXPECT_NE(error.find("must be"), std::string::npos) << error;
+        EXPECT_NE(status.Message().find(c.key), std::string::npos) << status.Message();
+        EXPECT_NE(status.Message().find("must be"), std::string::npos) << status.Message();
         EXPECT_EQ(Setting(c.key), before);
     }
 }
@@ -136,13 +136,13 @@ TEST_F(SettingsTest, FileErrorsQuoteAShortEscapedPart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteTemp("home_site=http://a\n" + c.line + "\n");
-        std::string error;
-        EXPECT_FALSE(Settings::Instance().LoadFile(path, &error));
-        EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        EXPECT_LT(error.size(), path.size() + 300) << error;
-        for (char ch : error)
-            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << error;
+        Status status;
+        EXPECT_FALSE((status = Settings::Instance().LoadFile(path)));
+        EXPECT_NE(status.Message().find(path + ":2:"), std::string::npos) << status.Message();
+        EXPECT_NE(status.Message().find(c.expected), std::string::npos) << status.Message();
+        EXPECT_LT(status.Message().size(), path.size() + 300) << status.Message();
+        for (char ch : status.Message())
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << status.Message();
         std::remove(path.c_str());
     }
     // A cut never splits a character.
@@ -151,13 +151,13 @@ TEST_F(SettingsTest, FileErrorsQuoteAShortEscapedPart)
 
 TEST_F(SettingsTest, OnlyARegularFileOfBoundedSizeIsRead)
 {
-    std::string error;
-    EXPECT_FALSE(Settings::Instance().LoadFile("/tmp", &error));
-    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
-    EXPECT_FALSE(Settings::Instance().LoadFile("/dev/zero", &error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    Status status;
+    EXPECT_FALSE((status = Settings::Instance().LoadFile("/tmp")));
+    EXPECT_NE(status.Message().find("is a folder"), std::string::npos) << status.Message();
+    EXPECT_FALSE((status = Settings::Instance().LoadFile("/dev/zero")));
+    EXPECT_NE(status.Message().find("not a regular file"), std::string::npos) << status.Message();
     const std::string path = WriteTemp(std::string(Settings::kMaxFileBytes + 1, '#'));
-    EXPECT_FALSE(Settings::Instance().LoadFile(path, &error));
-    EXPECT_NE(error.find("larger than 1 MB"), std::string::npos) << error;
+    EXPECT_FALSE((status = Settings::Instance().LoadFile(path)));
+    EXPECT_NE(status.Message().find("larger than 1 MB"), std::string::npos) << status.Message();
     std::remove(path.c_str());
 }

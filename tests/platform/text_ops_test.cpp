@@ -77,6 +77,14 @@ TEST(TextOps, ReplaceAndInsert)
     EXPECT_EQ(s, "7:");
 }
 
+TEST(TextOps, LowerAsciiTouchesOnlyAsciiCapitals)
+{
+    EXPECT_EQ(LowerAscii("HTTP://Home.Example.COM:80/Path"), "http://home.example.com:80/path");
+    EXPECT_EQ(LowerAscii("Content-Length: 12"), "content-length: 12");
+    EXPECT_EQ(LowerAscii("北京@[Z]"), "北京@[z]"); // lead bytes and the neighbours of A-Z stay
+    EXPECT_EQ(LowerAscii(std::string("A\0B", 3)), std::string("a\0b", 3));
+}
+
 TEST(TextOps, NumberValues)
 {
     EXPECT_EQ(Atol("  -42abc"), -42);

@@ -69,7 +69,9 @@ TEST(XmlDocument, TextsThatAreNotWellFormedGiveAnEmptyDocument)
     };
     for (const char* text : broken) {
         XmlDocument doc;
-        EXPECT_FALSE(doc.Load(text)) << text;
+        const Status loaded = doc.Load(text);
+        EXPECT_EQ(loaded.Code(), StatusCode::Invalid) << text;
+        EXPECT_EQ(loaded.Message().rfind("not well-formed XML: ", 0), 0u) << loaded.Message();
         EXPECT_TRUE(doc.SelectNodes("//FLIGHT").empty()) << text;
         EXPECT_FALSE(doc.DocumentElement()) << text;
     }

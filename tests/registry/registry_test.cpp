@@ -115,7 +115,7 @@ TEST(SiteRegistry, EachSimulatedSiteServesItsPlannedAddress)
     std::string error;
     ASSERT_TRUE(simulator.Start(&error)) << error;
     for (const auto& [key, value] : simulator.HostSettings())
-        Settings::Instance().Set(key, value);
+        EXPECT_TRUE(Settings::Instance().Set(key, value));
     for (const SiteInfo& site : SiteRegistry()) {
         CFarewiseInfo search("北京", "上海", "PEK", "SHA", "2026-12-21", std::string(site.m_szKey) + "&");
         ASSERT_EQ(BuildSearchPlan(search), 1);

@@ -102,7 +102,7 @@ TEST(SearchPlan, PerSiteAdjustments)
 
 TEST(SearchPlan, RequestTexts)
 {
-    Settings::Instance().Set("tianjin.search_host", "127.0.0.1:8912");
+    EXPECT_TRUE(Settings::Instance().Set("tianjin.search_host", "127.0.0.1:8912"));
     auto plan = Plan("北京", "上海", "PEK", "SHA", "ALL");
     Settings::Instance().ResetToDefaults();
 

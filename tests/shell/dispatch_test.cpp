@@ -98,7 +98,7 @@ protected:
         // Nothing listens here: a direct download that slips through fails at once.
         for (const char* key :
             { "southern.search_host", "tianjin.search_host", "deer.search_host", "west.search_host" })
-            Settings::Instance().Set(key, "127.0.0.1:9");
+            EXPECT_TRUE(Settings::Instance().Set(key, "127.0.0.1:9"));
         for (int i = 0; i < kMaxWorkers; ++i)
             workers[i] = std::make_unique<SearchWorker>(&browsers[i], &clock);
         controller.m_listTimetable.AddTail(
@@ -539,7 +539,7 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
 {
     char folderTemplate[] = "/tmp/farewise-dispatch-XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
-    Settings::Instance().Set("history.path", folder + "/history.sqlite");
+    EXPECT_TRUE(Settings::Instance().Set("history.path", folder + "/history.sqlite"));
     CSearchHistory history(&clock);
     controller.SetHistory(&history);
     std::vector<bool> ended;
@@ -731,7 +731,7 @@ TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
 {
     char folderTemplate[] = "/tmp/farewise-dispatch-XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
-    Settings::Instance().Set("history.path", folder + "/history.sqlite");
+    EXPECT_TRUE(Settings::Instance().Set("history.path", folder + "/history.sqlite"));
     CSearchHistory history(&clock);
     controller.SetHistory(&history);
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&携程&,";
@@ -813,7 +813,7 @@ TEST_F(Dispatch, ThirtyDaysAskTheMonthSitesWithinThePerSiteCap)
 {
     // 携程 never answers until 艺龙 is done: its queue, at the cap, must not
     // hold up 艺龙's, and no site ever has more than month.per_site under way.
-    Settings::Instance().Set("month.per_site", "3");
+    EXPECT_TRUE(Settings::Instance().Set("month.per_site", "3"));
     UseWorkers(16);
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,30,";
     controller.OnSearch();
@@ -871,7 +871,7 @@ TEST_F(Dispatch, ThirtyDaysOfNamedSitesAndTheCapSetting)
 {
     // Named sites win over the setting; a cap of one keeps each site to one
     // request while the pool has room for more.
-    Settings::Instance().Set("month.per_site", "1");
+    EXPECT_TRUE(Settings::Instance().Set("month.per_site", "1"));
     page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&携程&,30,";
     controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "春秋航空&携程&");
@@ -881,7 +881,7 @@ TEST_F(Dispatch, ThirtyDaysOfNamedSitesAndTheCapSetting)
     EXPECT_EQ(controller.StartedSearches().size(), 30u);
 
     // Five dates or fewer: the route's own sites, as +4 天 asks them.
-    Settings::Instance().Set("month.per_site", "3");
+    EXPECT_TRUE(Settings::Instance().Set("month.per_site", "3"));
     page.calls.clear();
     page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,5,";
     controller.OnSearch();

@@ -42,7 +42,7 @@ protected:
     {
         char pattern[] = "/tmp/farewise-search-history-XXXXXX";
         m_folder = mkdtemp(pattern);
-        Settings::Instance().Set("history.path", m_folder + "/history.sqlite");
+        EXPECT_TRUE(Settings::Instance().Set("history.path", m_folder + "/history.sqlite"));
     }
     ~SearchHistoryTest() override
     {
@@ -87,7 +87,7 @@ TEST_F(SearchHistoryTest, InterleavedAnswersKeepTheirOwnOffers)
 
 TEST_F(SearchHistoryTest, SwitchedOffStoresNothing)
 {
-    Settings::Instance().Set("history.enabled", "0");
+    EXPECT_TRUE(Settings::Instance().Set("history.enabled", "0"));
     CSearchHistory history(&m_clock);
     CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
     history.OnSearchStarted({ &record });
@@ -157,7 +157,7 @@ TEST_F(SearchHistoryTest, AFullDiskKeepsTheHistoryReadableAndALaterSearchStoresA
     if (!disk.Mounted())
         GTEST_SKIP() << disk.Why();
     const std::string path = disk.Path() + "/history.sqlite";
-    Settings::Instance().Set("history.path", path);
+    EXPECT_TRUE(Settings::Instance().Set("history.path", path));
     // Each search in a history of its own, as each command-line search is.
     auto search = [this](const std::string& site) {
         CSearchHistory history(&m_clock);

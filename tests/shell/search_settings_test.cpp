@@ -16,7 +16,7 @@ TEST(SearchSettings, WorkerCountFromOneToSixteen)
         = { { "1", true, 1 }, { "7", true, 7 }, { "16", true, 16 }, { "0", false, 7 }, { "17", false, 7 },
               { "", false, 7 }, { "-1", false, 7 }, { "7x", false, 7 }, { " 7", false, 7 }, { "99999", false, 7 } };
     for (const Case& c : cases) {
-        Settings::Instance().Set("search.workers", c.value);
+        EXPECT_TRUE(Settings::Instance().Set("search.workers", c.value));
         const auto problem = CheckSearchSettings();
         EXPECT_EQ(!problem, c.usable) << c.value;
         EXPECT_EQ(SearchWorkerCount(), c.workers) << c.value;
@@ -37,16 +37,16 @@ TEST(SearchSettings, MonthSitesAndCap)
     EXPECT_EQ(MonthSites(), "携程&艺龙&");
     EXPECT_EQ(MonthPerSite(), 3);
     // Settings files are UTF-8: the sites are read as such.
-    Settings::Instance().Set("month.sites", u8"艺龙&春秋航空");
+    EXPECT_TRUE(Settings::Instance().Set("month.sites", u8"艺龙&春秋航空"));
     EXPECT_EQ(MonthSites(), "艺龙&春秋航空&");
     for (const char* bad : { u8"携程&国航", "", "&&" }) {
-        Settings::Instance().Set("month.sites", bad);
+        EXPECT_TRUE(Settings::Instance().Set("month.sites", bad));
         ASSERT_TRUE(CheckSearchSettings()) << bad;
         EXPECT_EQ(CheckSearchSettings()->strKey, "month.sites");
         EXPECT_EQ(MonthSites(), "携程&艺龙&");
     }
     Settings::Instance().ResetToDefaults();
-    Settings::Instance().Set("month.per_site", "0");
+    EXPECT_TRUE(Settings::Instance().Set("month.per_site", "0"));
     ASSERT_TRUE(CheckSearchSettings());
     EXPECT_EQ(CheckSearchSettings()->strKey, "month.per_site");
     EXPECT_EQ(MonthPerSite(), 3);

@@ -77,18 +77,6 @@ TEST(Startup, RegistrationKeysRoundTrip)
         "yes");
 }
 
-TEST(Startup, KeyStoreKeepsAnyText)
-{
-    fs::path file = TempDir("keystore-text") / "keys";
-    {
-        CKeyStore store(file.string());
-        store.SetValue("HKEY_X\\[odd]=key", "na=me", "line\nbreak \\ [x]");
-        ASSERT_TRUE(store.Save());
-    }
-    CKeyStore reread(file.string());
-    EXPECT_EQ(reread.GetValue("HKEY_X\\[odd]=key", "na=me"), "line\nbreak \\ [x]");
-}
-
 TEST(UpdateCheck, ReplyLines)
 {
     struct Case {

@@ -175,32 +175,32 @@ TEST(RunLock, OneHolderAtATimeAndFreedWhenTheHolderEnds)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/watch.lock";
     bool busy = false;
-    std::string error;
     {
         CRunLock first;
-        ASSERT_TRUE(first.TryLock(path, &busy, &error)) << error;
+        ASSERT_TRUE(first.TryLock(path, &busy));
         CRunLock second;
-        EXPECT_FALSE(second.TryLock(path, &busy, &error));
+        EXPECT_FALSE(second.TryLock(path, &busy));
         EXPECT_TRUE(busy);
         // Another process is refused the same way.
         const pid_t child = fork();
         if (child == 0) {
             CRunLock other;
             bool otherBusy = false;
-            _exit(!other.TryLock(path, &otherBusy, &error) && otherBusy ? 0 : 1);
+            _exit(!other.TryLock(path, &otherBusy) && otherBusy ? 0 : 1);
         }
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     CRunLock again;
-    EXPECT_TRUE(again.TryLock(path, &busy, &error)) << "released with its holder";
+    EXPECT_TRUE(again.TryLock(path, &busy)) << "released with its holder";
     again.Unlock();
 
     CRunLock nowhere;
-    EXPECT_FALSE(nowhere.TryLock(std::string(dir) + "/no/such/dir/lock", &busy, &error));
+    const Status refused = nowhere.TryLock(std::string(dir) + "/no/such/dir/lock", &busy);
+    EXPECT_EQ(refused.Code(), StatusCode::NotFound);
     EXPECT_FALSE(busy);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(refused.Message().find("/no/such/dir/lock: "), std::string::npos) << refused.Message();
     unlink(path.c_str());
     rmdir(dir);
 }

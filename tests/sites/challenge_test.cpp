@@ -31,7 +31,7 @@ protected:
         std::string error;
         ASSERT_TRUE(s_pSimulator->Start(&error)) << error;
         for (const auto& [key, value] : s_pSimulator->HostSettings())
-            ASSERT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
+            ASSERT_TRUE(Settings::Instance().Set(key, value)) << key;
     }
     static void TearDownTestSuite()
     {

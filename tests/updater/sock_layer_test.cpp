@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 using namespace testing_support;
 
@@ -54,10 +55,19 @@ private:
 
 SockHandle ConnectTo(int port)
 {
-    SockHandle s = SockCreate(AF_INET, SOCK_STREAM, 0);
+    SockHandle s = kInvalidSock;
+    EXPECT_TRUE(SockCreate(AF_INET, SOCK_STREAM, 0, &s));
     EXPECT_NE(s, kInvalidSock);
-    EXPECT_EQ(SockConnect(s, "127.0.0.1", port, 5000, true), 0) << SockLastError();
+    const Status connected = SockConnect(s, "127.0.0.1", port, 5000, true);
+    EXPECT_TRUE(connected) << connected.Message();
     return s;
+}
+
+std::unique_ptr<SockReader> ReaderOn(SockHandle s, int size)
+{
+    std::unique_ptr<SockReader> r;
+    EXPECT_TRUE(ReaderCreate(s, size, &r));
+    return r;
 }
 
 } // namespace
@@ -66,30 +76,28 @@ TEST(SockReader, LineRules)
 {
     std::string longLine(1500, 'x');
     OneShotPeer peer("a\r\nb\nc\rd\n" + longLine + "\r\ntail-without-end");
-    std::unique_ptr<SockReader> r = ReaderCreate(ConnectTo(peer.Port()), 10240);
+    std::unique_ptr<SockReader> r = ReaderOn(ConnectTo(peer.Port()), 10240);
     ASSERT_NE(r, nullptr);
     char line[1024];
-    int state = 9;
     struct Expect {
         std::string text;
-        int state;
-        int result;
+        bool cut;
+        bool ok;
     };
     const Expect expected[] = {
-        { "a", 0, 0 },
-        { "b", 0, 0 },
-        { "c\rd", 0, 0 },
-        { std::string(1023, 'x'), 1, 0 },
-        { std::string(477, 'x'), 0, 0 },
-        { "tail-without-end", -1, -1 },
+        { "a", false, true },
+        { "b", false, true },
+        { "c\rd", false, true },
+        { std::string(1023, 'x'), true, true },
+        { std::string(477, 'x'), false, true },
+        { "tail-without-end", false, false },
     };
     for (const auto& e : expected) {
-        int result = ReaderReadLine(r.get(), line, sizeof line, &state, 5000);
-        EXPECT_EQ(result, e.result);
-        EXPECT_EQ(state, e.state);
-        if (e.state != -1) {
-            EXPECT_EQ(std::string(line), e.text);
-        }
+        bool cut = !e.cut;
+        const Status read = ReaderReadLine(r.get(), line, sizeof line, &cut, 5000);
+        EXPECT_EQ(static_cast<bool>(read), e.ok) << read.Message();
+        EXPECT_EQ(cut, e.cut);
+        EXPECT_EQ(std::string(line), e.text);
     }
     ReaderFree(std::move(r), true);
 }
@@ -98,18 +106,21 @@ TEST(SockReader, BytesAndBlocksAcrossRefills)
 {
     std::string payload = PatternBytes(50000);
     OneShotPeer peer(payload);
-    std::unique_ptr<SockReader> r = ReaderCreate(ConnectTo(peer.Port()), 4096);
+    std::unique_ptr<SockReader> r = ReaderOn(ConnectTo(peer.Port()), 4096);
     ASSERT_NE(r, nullptr);
     std::string got;
-    got += static_cast<char>(ReaderGetByte(r.get(), 5000));
+    unsigned char first = 0;
+    ASSERT_TRUE(ReaderGetByte(r.get(), 5000, &first));
+    got += static_cast<char>(first);
     // Small blocks come through the ring; one at least as big as the ring,
     // asked for when it is empty, is received directly.
     char block[5000];
     int sizes[] = { 3000, 5000 };
-    for (int n, i = 0; (n = ReaderRead(r.get(), block, sizes[i++ % 2], 5000)) > 0;)
+    for (int n = 0, i = 0; ReaderRead(r.get(), block, sizes[i++ % 2], 5000, &n);)
         got.append(block, static_cast<size_t>(n));
     EXPECT_EQ(got, payload);
-    EXPECT_EQ(ReaderGetByte(r.get(), 1000), 256);
+    unsigned char past = 0;
+    EXPECT_FALSE(ReaderGetByte(r.get(), 1000, &past));
     ReaderFree(std::move(r), true);
 }
 
@@ -118,25 +129,31 @@ TEST(SockLayer, PeerClosingWithoutDataIsEndOfData)
     OneShotPeer peer("");
     SockHandle s = ConnectTo(peer.Port());
     char b[16];
-    EXPECT_EQ(SockRecv(s, b, sizeof b, 5000), -1);
-    std::unique_ptr<SockReader> r = ReaderCreate(s, 64);
-    EXPECT_EQ(ReaderGetByte(r.get(), 1000), 256);
-    EXPECT_EQ(ReaderRead(r.get(), b, sizeof b, 1000), 0);
+    int n = -1;
+    EXPECT_FALSE(SockRecv(s, b, sizeof b, 5000, &n));
+    EXPECT_EQ(n, 0);
+    std::unique_ptr<SockReader> r = ReaderOn(s, 64);
+    unsigned char c = 0;
+    EXPECT_FALSE(ReaderGetByte(r.get(), 1000, &c));
+    n = -1;
+    EXPECT_FALSE(ReaderRead(r.get(), b, sizeof b, 1000, &n));
+    EXPECT_EQ(n, 0);
     ReaderFree(std::move(r), true);
 }
 
-TEST(SockLayer, ReceiveTimesOutWithTheTimeOutAsLastError)
+TEST(SockLayer, ReceiveTimesOutAsATimeOut)
 {
     OneShotPeer peer("", /*hold=*/true);
     SockHandle s = ConnectTo(peer.Port());
     char b[16];
-    SockSetLastError(0);
-    EXPECT_EQ(SockRecv(s, b, sizeof b, 200), -1);
-    EXPECT_EQ(SockLastError(), ETIMEDOUT);
+    int n = -1;
+    const Status received = SockRecv(s, b, sizeof b, 200, &n);
+    EXPECT_EQ(received.Code(), StatusCode::TimedOut) << received.Message();
+    EXPECT_EQ(n, 0);
     SockClose(s, true);
 }
 
-TEST(SockLayer, RefusedConnectReportsTheReasonPerThread)
+TEST(SockLayer, RefusedConnectSaysWhy)
 {
     // A port that was just free and has nobody listening.
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -148,21 +165,40 @@ TEST(SockLayer, RefusedConnectReportsTheReasonPerThread)
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(probe);
 
-    SockHandle s = SockCreate(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(SockConnect(s, "127.0.0.1", ntohs(a.sin_port), 5000, true), -1);
-    EXPECT_EQ(SockLastError(), ECONNREFUSED);
-    int other = -1;
-    std::thread([&] { other = SockLastError(); }).join();
-    EXPECT_EQ(other, 0);
+    SockHandle s = kInvalidSock;
+    ASSERT_TRUE(SockCreate(AF_INET, SOCK_STREAM, 0, &s));
+    const Status connected = SockConnect(s, "127.0.0.1", ntohs(a.sin_port), 5000, true);
+    EXPECT_EQ(connected.Code(), StatusCode::Network);
+    EXPECT_EQ(connected.Message(),
+        "connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ": " + std::strerror(ECONNREFUSED));
     SockClose(s, true);
 }
 
 TEST(SockLayer, Resolve)
 {
-    EXPECT_EQ(SockResolve("127.0.0.1", true), htonl(INADDR_LOOPBACK));
-    EXPECT_EQ(SockResolve("10.1.2.3", false), inet_addr("10.1.2.3"));
-    EXPECT_EQ(SockResolve("localhost", true), htonl(INADDR_LOOPBACK));
-    EXPECT_EQ(SockResolve("", true), kSockNoAddress);
+    struct Case {
+        const char* name;
+        bool useThread;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", true, htonl(INADDR_LOOPBACK) },
+        { "10.1.2.3", false, inet_addr("10.1.2.3") },
+        { "localhost", true, htonl(INADDR_LOOPBACK) },
+        { "localhost", false, htonl(INADDR_LOOPBACK) },
+    };
+    for (const Case& c : cases) {
+        uint32_t address = 0;
+        const Status resolved = SockResolve(c.name, c.useThread, &address);
+        EXPECT_TRUE(resolved) << c.name << ": " << resolved.Message();
+        EXPECT_EQ(address, c.expected) << c.name;
+    }
+    uint32_t address = 0;
+    EXPECT_EQ(SockResolve("", true, &address).Code(), StatusCode::Invalid);
+    // ".invalid" never resolves (RFC 6761), with or without a resolver.
+    const Status unknown = SockResolve("no-such-host.invalid", true, &address);
+    EXPECT_FALSE(unknown);
+    EXPECT_NE(unknown.Message().find("no-such-host.invalid"), std::string::npos) << unknown.Message();
 }
 
 TEST(SockLayer, SendAllDeliversALargeBuffer)
@@ -185,8 +221,8 @@ TEST(SockLayer, SendAllDeliversALargeBuffer)
         ::close(c);
     });
     SockHandle s = ConnectTo(ntohs(a.sin_port));
-    EXPECT_EQ(
-        SockSendAll(s, payload.data(), static_cast<int>(payload.size()), 10000), static_cast<int>(payload.size()));
+    const Status sent = SockSendAll(s, payload.data(), static_cast<int>(payload.size()), 10000);
+    EXPECT_TRUE(sent) << sent.Message();
     SockClose(s, false);
     reader.join();
     ::close(listen);

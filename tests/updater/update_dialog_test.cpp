@@ -42,7 +42,7 @@ TEST(UpdateDialog, ClosedMidDownloadStopsTheDownloadThread)
     const std::string body = PatternBytes(400000);
     RawHttpServer server([&](const std::string& request, int) { return StallingReply(request, body, 50000); });
     server.HoldOpen();
-    Settings::Instance().Set("home_site_domain", "127.0.0.1");
+    EXPECT_TRUE(Settings::Instance().Set("home_site_domain", "127.0.0.1"));
     const std::string partial = folder / "update.zip.down";
     auto dialog = std::make_unique<CUpdateDlg>(server.Base() + "/update.zip", folder.Path(), false);
     dialog->show();

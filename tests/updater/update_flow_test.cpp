@@ -90,9 +90,9 @@ protected:
     void SetUp() override
     {
         Settings::Instance().ResetToDefaults();
-        Settings::Instance().Set("home_site", Home());
+        EXPECT_TRUE(Settings::Instance().Set("home_site", Home()));
         MakeSigningKeyPair(&m_strPublic, &m_strSecret);
-        Settings::Instance().Set("update.public_key", m_strPublic);
+        EXPECT_TRUE(Settings::Instance().Set("update.public_key", m_strPublic));
         // The archive the home site serves: big enough to be cut midway.
         ASSERT_TRUE(ZipWrite(
             m_site / "farewise.zip", { { "data/new.txt", "new data" }, { "payload.bin", PatternBytes(300000) } }));
@@ -290,7 +290,7 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
     };
     auto Trickled = [&](bool headToo) -> Setup {
         return [&, headToo](Context& c) {
-            Settings::Instance().Set("update.deadline_minutes", "0.05");
+            EXPECT_TRUE(Settings::Instance().Set("update.deadline_minutes", "0.05"));
             c.raw = std::make_unique<RawHttpServer>(
                 [&, context = &c](const std::string& r, int) { return Signed(*context, r); });
             c.raw->Trickle(1, 50, headToo);
@@ -428,7 +428,7 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
         o.m_strArchive = context.archive;
         o.m_strSecretKeyHex = m_strSecret;
         RearmUpdateSite();
-        Settings::Instance().Set("update.deadline_minutes", "30");
+        EXPECT_TRUE(Settings::Instance().Set("update.deadline_minutes", "30"));
         c.setup(context);
         auto expected = Snapshot(app.Path());
         if (c.failure == F::kNone) {
@@ -609,7 +609,7 @@ TEST(UpdateFlowStop, StoppedMidDownloadTheThreadEndsQuietly)
     const std::string body = PatternBytes(400000);
     RawHttpServer server([&](const std::string& request, int) { return StallingReply(request, body, 50000); });
     server.HoldOpen();
-    Settings::Instance().Set("home_site_domain", "127.0.0.1");
+    EXPECT_TRUE(Settings::Instance().Set("home_site_domain", "127.0.0.1"));
     ThreadedUi ui;
     auto flow = std::make_unique<CUpdateFlow>(ui, app.Path());
     ASSERT_EQ(flow->Start(server.Base() + "/update.zip"), CUpdateFlow::kDownload);

@@ -26,7 +26,8 @@ class MonthWindowTest : public ::testing::Test {
 protected:
     MonthWindowTest()
     {
-        Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString());
+        EXPECT_TRUE(
+            Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString()));
     }
     ~MonthWindowTest() override { Settings::Instance().ResetToDefaults(); }
 
@@ -88,8 +89,8 @@ TEST_F(MonthWindowTest, ScanFillsTheGridStopsAndOpensADay)
     // Each answer takes a while, so the grid is seen filling.
     Simulator sites({ QStringLiteral("--latency"), QStringLiteral("all=700") });
     ASSERT_TRUE(sites.Ready()); // (which resets the settings)
-    Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString());
-    Settings::Instance().Set("search.workers", "0");
+    EXPECT_TRUE(Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString()));
+    EXPECT_TRUE(Settings::Instance().Set("search.workers", "0"));
     StartWindow();
     ASSERT_EQ(m_desktop.boxes.size(), 1u);
     EXPECT_TRUE(m_desktop.boxes[0].text.contains(QStringLiteral("search.workers=0")));

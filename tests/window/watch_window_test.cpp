@@ -17,7 +17,8 @@ class WatchWindowTest : public ::testing::Test {
 protected:
     WatchWindowTest()
     {
-        Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString());
+        EXPECT_TRUE(
+            Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString()));
     }
     ~WatchWindowTest() override { Settings::Instance().ResetToDefaults(); }
 

@@ -180,9 +180,12 @@ public:
         const QJsonObject settings
             = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("settings")).toObject();
         Settings::Instance().ResetToDefaults();
+        // A host the settings refuse would leave that site on its default: not ready.
+        bool accepted = true;
         for (auto it = settings.begin(); it != settings.end(); ++it)
-            Settings::Instance().Set(GbkFromQString(it.key()), GbkFromQString(it.value().toString()));
-        m_bReady = !settings.isEmpty();
+            accepted = Settings::Instance().Set(GbkFromQString(it.key()), GbkFromQString(it.value().toString())).IsOk()
+                && accepted;
+        m_bReady = accepted && !settings.isEmpty();
     }
     ~Simulator()
     {

@@ -72,7 +72,7 @@ protected:
     {
         // Nothing real is asked for updates unless a test starts a simulator.
         Settings::Instance().ResetToDefaults();
-        Settings::Instance().Set("home_site", "http://127.0.0.1:9");
+        EXPECT_TRUE(Settings::Instance().Set("home_site", "http://127.0.0.1:9"));
     }
     ~WindowTest() override { Settings::Instance().ResetToDefaults(); }
     // `desktop`: the real one where a test watches what reaches the system.
@@ -565,7 +565,8 @@ TEST_F(WindowTest, PriceCalendarGraphAndExport)
     Simulator sites;
     ASSERT_TRUE(sites.Ready());
     QTemporaryDir data;
-    Settings::Instance().Set("history.path", data.filePath(QStringLiteral("history.sqlite")).toStdString());
+    EXPECT_TRUE(
+        Settings::Instance().Set("history.path", data.filePath(QStringLiteral("history.sqlite")).toStdString()));
     const QDate day = QDate::currentDate().addDays(7);
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     {
@@ -686,7 +687,7 @@ TEST_F(WindowTest, DamagedHistorySaysSoOnceAndTheSearchGoesOn)
     ASSERT_TRUE(sites.Ready());
     QTemporaryDir data;
     const QString path = data.filePath(QStringLiteral("history.sqlite"));
-    Settings::Instance().Set("history.path", path.toStdString());
+    EXPECT_TRUE(Settings::Instance().Set("history.path", path.toStdString()));
     QFile damaged(path);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(8192, 'x'));
@@ -759,7 +760,7 @@ TEST_F(UpdateTest, OnDemandCheckAgainstTheHomeSite)
     }
     // Unreachable: the simulator has gone, its port is closed.
     m_desktop.boxes.clear();
-    Settings::Instance().Set("home_site", "http://127.0.0.1:9");
+    EXPECT_TRUE(Settings::Instance().Set("home_site", "http://127.0.0.1:9"));
     m_window->OnUpdate();
     ASSERT_EQ(m_desktop.boxes.size(), 1u);
     EXPECT_EQ(m_desktop.boxes[0].text, QStringLiteral("该版本已是最新版本!"));

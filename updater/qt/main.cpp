@@ -3,8 +3,8 @@
 // over its own folder and starts the main program again.
 //   Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE
 #include "farewise_version.h"
+#include "platform/qt/program_icon.h"
 #include "platform/settings.h"
-#include "shell/qt/program_icon.h"
 #include "update_dlg.h"
 
 #include <QApplication>
@@ -67,14 +67,13 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    std::string error;
-    if (!Settings::Instance().LoadFromEnvironment(&error)) {
-        std::fprintf(stderr, "Update: %s\n", error.c_str());
+    if (const Status loaded = Settings::Instance().LoadFromEnvironment(); !loaded) {
+        std::fprintf(stderr, "Update: %s\n", loaded.Message().c_str());
         return 2;
     }
     for (const auto& assignment : assignments)
-        if (!Settings::Instance().SetAssignment(assignment, &error))
-            return UsageError(error);
+        if (const Status set = Settings::Instance().SetAssignment(assignment); !set)
+            return UsageError(set.Message());
 
     // The updater runs only from a portable program folder: its page files
     // are in data/ beside it.

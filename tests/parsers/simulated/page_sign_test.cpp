@@ -43,9 +43,8 @@ protected:
     // The site asked as a worker asks it, on one of the simulators.
     static Parsed Parse(const SiteInfo& site, Simulated which, const char* arrCity, const char* arrCode)
     {
-        std::string error;
         for (const auto& [key, value] : s_simulators[which]->HostSettings())
-            EXPECT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
+            EXPECT_TRUE(Settings::Instance().Set(key, value)) << key;
         CFarewiseInfo search("北京", arrCity, "PEK", arrCode, "2009-06-27", std::string(site.m_szKey) + "&");
         if (BuildSearchPlan(search) < 1)
             return {};

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "key_store.h"
 
-#include "program_paths.h"
+#include "platform/file_io.h"
+#include "platform/program_paths.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -114,7 +112,7 @@ void CKeyStore::DeleteKeyTree(const std::string& key)
     }
 }
 
-bool CKeyStore::Save() const
+Status CKeyStore::Save() const
 {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_strPath).parent_path(), ignored);
@@ -124,13 +122,6 @@ bool CKeyStore::Save() const
         for (const auto& [name, value] : values)
             text << Escape(name) << "=" << Escape(value) << "\n";
     }
-    // A temporary file renamed into place: a crash never leaves half a store.
-    const std::string temp = m_strPath + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << text.str();
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(temp.c_str(), m_strPath.c_str()) == 0;
+    // A crash or a full disk never leaves half a store.
+    return WriteFileAtomically(m_strPath, text.str());
 }

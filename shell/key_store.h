@@ -4,6 +4,8 @@
 // values ("" is the default value). It lives in $XDG_CONFIG_HOME/farewise/keys
 // (or ~/.config/farewise/keys) and is rewritten whole on every change.
 #pragma once
+#include "platform/status.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -20,8 +22,8 @@ public:
     void SetValue(const std::string& key, const std::string& name, const std::string& value);
     // Removes the key, its values and every key below it.
     void DeleteKeyTree(const std::string& key);
-    // Writes the store; false when the file cannot be written.
-    bool Save() const;
+    // Writes the store whole or not at all; the failure names the file and why.
+    Status Save() const;
     const std::string& Path() const { return m_strPath; }
 
 private:

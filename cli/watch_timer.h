@@ -3,6 +3,8 @@
 // built from the templates shipped in resources/systemd and written to (or
 // removed from) the user's unit folder.
 #pragma once
+#include "platform/status.h"
+
 #include <string>
 #include <vector>
 
@@ -26,9 +28,8 @@ std::string SystemdQuoted(const std::string& word, bool inCommandLine);
 // Writes both units into `unitDir` (created when missing) and enables the
 // timer the way `systemctl enable` does, with a link in timers.target.wants,
 // so it also starts at the next login when no user manager runs now.
-// Returns the paths written; empty with `*error` on failure.
-std::vector<std::string> InstallWatchTimer(
-    const std::string& unitDir, const CWatchTimerUnits& units, std::string* error);
+// Fills `written` with the paths written; the failure names the path.
+Status InstallWatchTimer(const std::string& unitDir, const CWatchTimerUnits& units, std::vector<std::string>* written);
 // Removes what InstallWatchTimer wrote; paths that were not there are fine.
-// Returns the paths removed; false with `*error` for one that could not be.
-bool RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed, std::string* error);
+// Adds the paths removed to `removed`; the failure names the one that could not be.
+Status RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed);

@@ -31,11 +31,9 @@ void ReplaceLine(std::string& text, const std::string& marker, const std::string
         text.replace(at, marker.size(), value);
 }
 
-bool WriteAtomically(const fs::path& path, const std::string& text, std::string* error)
+Status FromErrorCode(const std::error_code& ec, const fs::path& path)
 {
-    const Status written = WriteFileAtomically(path.string(), text);
-    *error = written.Message();
-    return written.IsOk();
+    return Status::FromErrno(ec.value(), path.string());
 }
 
 } // namespace
@@ -80,42 +78,39 @@ CWatchTimerUnits BuildWatchTimerUnits(const std::string& cliPath, const std::str
     return units;
 }
 
-std::vector<std::string> InstallWatchTimer(
-    const std::string& unitDir, const CWatchTimerUnits& units, std::string* error)
+Status InstallWatchTimer(const std::string& unitDir, const CWatchTimerUnits& units, std::vector<std::string>* written)
 {
     const fs::path dir(unitDir);
     std::error_code ec;
     fs::create_directories(dir / kWantsDir, ec);
-    if (ec) {
-        *error = (dir / kWantsDir).string() + ": " + ec.message();
-        return {};
-    }
+    if (ec)
+        return FromErrorCode(ec, dir / kWantsDir);
     const fs::path service = dir / kWatchServiceUnit;
     const fs::path timer = dir / kWatchTimerUnit;
     const fs::path wants = dir / kWantsDir / kWatchTimerUnit;
-    if (!WriteAtomically(service, units.m_strService, error) || !WriteAtomically(timer, units.m_strTimer, error))
-        return {};
+    Status status = WriteFileAtomically(service.string(), units.m_strService);
+    if (status)
+        status = WriteFileAtomically(timer.string(), units.m_strTimer);
+    if (!status)
+        return status;
     // The same relative link `systemctl enable` makes.
     fs::remove(wants, ec);
     fs::create_symlink(fs::path("..") / kWatchTimerUnit, wants, ec);
-    if (ec) {
-        *error = wants.string() + ": " + ec.message();
-        return {};
-    }
-    return { service.string(), timer.string(), wants.string() };
+    if (ec)
+        return FromErrorCode(ec, wants);
+    *written = { service.string(), timer.string(), wants.string() };
+    return Status::Ok();
 }
 
-bool RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed, std::string* error)
+Status RemoveWatchTimer(const std::string& unitDir, std::vector<std::string>* removed)
 {
     const fs::path dir(unitDir);
     for (const fs::path& path : { dir / kWantsDir / kWatchTimerUnit, dir / kWatchTimerUnit, dir / kWatchServiceUnit }) {
         std::error_code ec;
-        if (fs::remove(path, ec)) {
+        if (fs::remove(path, ec))
             removed->push_back(path.string());
-        } else if (ec) {
-            *error = path.string() + ": " + ec.message();
-            return false;
-        }
+        else if (ec)
+            return FromErrorCode(ec, path);
     }
-    return true;
+    return Status::Ok();
 }

@@ -7,8 +7,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace cli {
-
 bool IsEngineNoise(std::string_view line)
 {
     static constexpr std::string_view kMarks[] = {
@@ -26,8 +24,16 @@ bool IsEngineNoise(std::string_view line)
     return false;
 }
 
+std::atomic<CEngineNoiseFilter*> CEngineNoiseFilter::s_pActive { nullptr };
+
+CEngineNoiseFilter* CEngineNoiseFilter::Active() { return s_pActive; }
+
 CEngineNoiseFilter::CEngineNoiseFilter()
 {
+    CEngineNoiseFilter* none = nullptr;
+    // A second filter would read the first one's pipe and write to it again.
+    if (!s_pActive.compare_exchange_strong(none, this))
+        return;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return;
@@ -50,6 +56,8 @@ CEngineNoiseFilter::CEngineNoiseFilter()
 
 CEngineNoiseFilter::~CEngineNoiseFilter()
 {
+    CEngineNoiseFilter* self = this;
+    s_pActive.compare_exchange_strong(self, nullptr);
     if (m_nSavedStderr < 0)
         return;
     std::cerr.flush();
@@ -144,5 +152,3 @@ void CEngineNoiseFilter::Pump()
     if (!pending.empty())
         Pass(pending);
 }
-
-} // namespace cli
