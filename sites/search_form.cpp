@@ -47,7 +47,8 @@ void InstallSearchForm(
         server.Get(form.m_szPath, std::move(handler));
 }
 
-SearchPageBuilder FlightsPage(std::string (*page)(const COfferQuery& query, const std::vector<CGeneratedFlight>& flights))
+SearchPageBuilder FlightsPage(
+    std::string (*page)(const COfferQuery& query, const std::vector<CGeneratedFlight>& flights))
 {
     return [page](const SiteContext& site, const httplib::Request&, const COfferQuery& query) {
         return page(query, site.Offers().FindFlights(query));

@@ -61,4 +61,5 @@ void InstallSearchForm(
     httplib::Server& server, const SiteContext& context, const CSearchForm& form, SearchPageBuilder page);
 
 // The builder of a page that lists the route's flights as the site sells them.
-SearchPageBuilder FlightsPage(std::string (*page)(const COfferQuery& query, const std::vector<CGeneratedFlight>& flights));
+SearchPageBuilder FlightsPage(
+    std::string (*page)(const COfferQuery& query, const std::vector<CGeneratedFlight>& flights));
