@@ -48,16 +48,11 @@ class DepthCapKeepsOffers : public ::testing::TestWithParam<DepthCase> {
 protected:
     static void SetUpTestSuite()
     {
-        for (int n = 0; n < kServedCount; ++n) {
-            CSimulatorOptions options;
-            for (const SiteInfo& site : SiteRegistry()) {
-                options.m_mapFaults[site.m_szKey].m_bLayout = n == kLayout;
-                options.m_mapFaults[site.m_szKey].m_bHuge = n == kHuge;
-            }
-            s_simulators[n] = std::make_unique<CSiteSimulator>(options);
-            std::string error;
-            ASSERT_TRUE(s_simulators[n]->Start(&error)) << error;
-        }
+        for (int n = 0; n < kServedCount; ++n)
+            s_simulators[n] = StartSimulatorWith([n](CSiteFaults& faults) {
+                faults.m_bLayout = n == kLayout;
+                faults.m_bHuge = n == kHuge;
+            });
     }
     static void TearDownTestSuite()
     {
