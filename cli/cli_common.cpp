@@ -191,21 +191,10 @@ bool RefuseUnusableSearchSettings()
 
 nlohmann::json OfferJson(const CTicketInfo& o)
 {
-    return nlohmann::json {
-        { "flightNo", ToUtf8(o.m_strFlightNo) },
-        { "planeType", ToUtf8(o.m_strPlaneType) },
-        { "company", ToUtf8(o.m_strCompany) },
-        { "depTime", ToUtf8(o.m_strDepTime) },
-        { "arrTime", ToUtf8(o.m_strArrTime) },
-        { "price", ToUtf8(o.m_strPrice) },
-        { "depCode", ToUtf8(o.m_strDepCode) },
-        { "arrCode", ToUtf8(o.m_strArrCode) },
-        { "depPlace", ToUtf8(o.m_strDepPlace) },
-        { "arrPlace", ToUtf8(o.m_strArrPlace) },
-        { "date", ToUtf8(o.m_strDate) },
-        { "agent", ToUtf8(o.m_strAgent) },
-        { "remark", ToUtf8(o.m_strRemark) },
-    };
+    nlohmann::json offer = nlohmann::json::object();
+    for (const COfferField& field : kOfferFields)
+        offer[field.m_szName] = ToUtf8(o.*field.m_pMember);
+    return offer;
 }
 
 std::string RawField(const nlohmann::json& object, const char* key, const char* fallback, const std::string& where)
@@ -227,21 +216,11 @@ CTicketInfo OfferFromJson(const nlohmann::json& j, const std::string& where)
 {
     if (!j.is_object())
         throw UsageError(where + " is " + j.type_name() + ", not an offer object");
-    auto field = [&](const char* key, const char* fallback = "") { return TextField(j, key, fallback, where); };
+    // A field left out keeps an offer's default: empty, and "0" (no price) for the price.
+    const CTicketInfo defaults;
     CTicketInfo o;
-    o.m_strFlightNo = field("flightNo");
-    o.m_strPlaneType = field("planeType");
-    o.m_strCompany = field("company");
-    o.m_strDepTime = field("depTime");
-    o.m_strArrTime = field("arrTime");
-    o.m_strPrice = field("price", "0");
-    o.m_strDepCode = field("depCode");
-    o.m_strArrCode = field("arrCode");
-    o.m_strDepPlace = field("depPlace");
-    o.m_strArrPlace = field("arrPlace");
-    o.m_strDate = field("date");
-    o.m_strAgent = field("agent");
-    o.m_strRemark = field("remark");
+    for (const COfferField& field : kOfferFields)
+        o.*field.m_pMember = TextField(j, field.m_szName, (defaults.*field.m_pMember).c_str(), where);
     return o;
 }
 

@@ -3,6 +3,7 @@
 
 #include "history_schema.h"
 #include "platform/gbk.h"
+#include "records/price_rule.h"
 
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -53,6 +55,26 @@ std::string MoveAside(const std::string& path, int64_t now, std::string* error)
     return target;
 }
 
+// The offers table's columns, in the field table's order: every field is a
+// column of its own name, and the price is stored as a number.
+bool IsPrice(const COfferField& field) { return field.m_pMember == &CTicketInfo::m_strPrice; }
+
+std::string OfferColumns(const char* prefix)
+{
+    std::string columns;
+    for (const COfferField& field : kOfferFields)
+        columns += std::string(columns.empty() ? "" : ", ") + prefix + field.m_szColumn;
+    return columns;
+}
+
+std::string OfferInsertSql()
+{
+    std::string values = "?";
+    for (size_t i = 0; i < std::size(kOfferFields); ++i)
+        values += ", ?";
+    return "INSERT INTO offers (answer_id, " + OfferColumns("") + ") VALUES (" + values + ")";
+}
+
 void QuickCheck(CSqliteDb& db)
 {
     CStatement check(db, "PRAGMA quick_check");
@@ -93,17 +115,7 @@ std::string SiteOfOffer(const CTicketInfo& offer)
     return offer.m_strAgent.empty() ? offer.m_strCompany : offer.m_strAgent;
 }
 
-std::optional<int64_t> PriceOfOffer(const CTicketInfo& offer)
-{
-    const std::string& text = offer.m_strPrice;
-    if (text.empty() || text.size() > 12
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int64_t price = std::stoll(text);
-    if (price <= 0)
-        return std::nullopt;
-    return price;
-}
+std::optional<int64_t> PriceOfOffer(const CTicketInfo& offer) { return PriceValue(offer.m_strPrice); }
 
 HistoryFault ClassifyHistoryError(const CSqliteError& error)
 {
@@ -282,26 +294,19 @@ void CPriceHistory::AddAnswer(int64_t searchId, const std::string& site, const C
         .Bind(9, U(outcome.m_strDetail))
         .Run();
     const int64_t answerId = m_db.LastInsertId();
-    CStatement offerRow(m_db,
-        "INSERT INTO offers (answer_id, flight_no, plane_type, company, dep_time, arr_time, "
-        "dep_code, arr_code, dep_place, arr_place, date, agent, remark, price) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static const std::string insertSql = OfferInsertSql();
+    CStatement offerRow(m_db, insertSql.c_str());
     for (const CTicketInfo& o : offers) {
-        offerRow.Bind(1, answerId)
-            .Bind(2, U(o.m_strFlightNo))
-            .Bind(3, U(o.m_strPlaneType))
-            .Bind(4, U(o.m_strCompany))
-            .Bind(5, U(o.m_strDepTime))
-            .Bind(6, U(o.m_strArrTime))
-            .Bind(7, U(o.m_strDepCode))
-            .Bind(8, U(o.m_strArrCode))
-            .Bind(9, U(o.m_strDepPlace))
-            .Bind(10, U(o.m_strArrPlace))
-            .Bind(11, U(o.m_strDate))
-            .Bind(12, U(o.m_strAgent))
-            .Bind(13, U(o.m_strRemark))
-            .Bind(14, PriceOfOffer(o).value_or(0))
-            .Run();
+        offerRow.Bind(1, answerId);
+        int index = 2;
+        for (const COfferField& field : kOfferFields) {
+            // A price the rule does not read is stored as no price.
+            if (IsPrice(field))
+                offerRow.Bind(index++, PriceOfOffer(o).value_or(0));
+            else
+                offerRow.Bind(index++, U(o.*field.m_pMember));
+        }
+        offerRow.Run();
     }
     transaction.Commit();
 }
@@ -396,30 +401,19 @@ std::vector<CHistorySearch> CPriceHistory::Searches(const CHistoryFilter& filter
 
 std::vector<CHistoryOffer> CPriceHistory::OffersOf(int64_t searchId)
 {
-    CStatement q(m_db,
-        "SELECT a.site, o.flight_no, o.plane_type, o.company, o.dep_time, o.arr_time, o.dep_code, "
-        "o.arr_code, o.dep_place, o.arr_place, o.date, o.agent, o.remark, o.price "
-        "FROM answers a JOIN offers o ON o.answer_id = a.id WHERE a.search_id = ? "
-        "ORDER BY a.id, o.rowid");
+    static const std::string selectSql = "SELECT a.site, " + OfferColumns("o.")
+        + " FROM answers a JOIN offers o ON o.answer_id = a.id WHERE a.search_id = ? ORDER BY a.id, o.rowid";
+    CStatement q(m_db, selectSql.c_str());
     q.Bind(1, searchId);
     std::vector<CHistoryOffer> offers;
     while (q.Step()) {
         CHistoryOffer h;
         h.strSite = G(q.Text(0));
-        CTicketInfo& o = h.offer;
-        o.m_strFlightNo = G(q.Text(1));
-        o.m_strPlaneType = G(q.Text(2));
-        o.m_strCompany = G(q.Text(3));
-        o.m_strDepTime = G(q.Text(4));
-        o.m_strArrTime = G(q.Text(5));
-        o.m_strDepCode = G(q.Text(6));
-        o.m_strArrCode = G(q.Text(7));
-        o.m_strDepPlace = G(q.Text(8));
-        o.m_strArrPlace = G(q.Text(9));
-        o.m_strDate = G(q.Text(10));
-        o.m_strAgent = G(q.Text(11));
-        o.m_strRemark = G(q.Text(12));
-        o.m_strPrice = std::to_string(q.Int(13));
+        int index = 1;
+        for (const COfferField& field : kOfferFields) {
+            h.offer.*field.m_pMember = IsPrice(field) ? std::to_string(q.Int(index)) : G(q.Text(index));
+            ++index;
+        }
         offers.push_back(std::move(h));
     }
     return offers;

@@ -136,7 +136,8 @@ private:
 
 // The site key that found an offer: the agent for an agent offer, the airline otherwise.
 std::string SiteOfOffer(const CTicketInfo& offer);
-// The whole-yuan price of an offer; none for "0", empty or unreadable text.
+// The whole-yuan price of an offer through the one price rule (price_rule.h):
+// none for "0" and for any text that is no sound price.
 std::optional<int64_t> PriceOfOffer(const CTicketInfo& offer);
 
 // Whether the newest search's lowest price is the lowest seen, and how it

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "compare_page.h"
 
+#include "offer_cells.h"
 #include "page_templates.h"
-#include "result_pages.h"
+#include "page_writer.h"
 
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
+#include "records/price_rule.h"
 #include "records/timetable.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -21,7 +24,12 @@ bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >=
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-double PriceOf(const CTicketInfo& t) { return txt::Atof(t.m_strPrice); }
+// Only sound prices are compared: a record read from a file may hold anything
+// in its price fields. An offer without one is shown, never the cheapest.
+std::optional<long> PriceOf(const CTicketInfo& t) { return PriceValue(t.m_strPrice); }
+
+// Whether `a` sells cheaper than `b`; any sound price beats none.
+bool Cheaper(const std::optional<long>& a, const std::optional<long>& b) { return a && (!b || *a < *b); }
 
 // The agent columns: the two agents the program asks always have theirs, so
 // the page keeps its shape while they answer; any other agent follows.
@@ -85,24 +93,15 @@ void CompleteRow(CFlightRow& row)
             row.m_strArrPlace = std::move(arr);
     }
 
-    double lowest = 0;
+    std::optional<long> lowest;
     for (const CTicketInfo* t : row.m_sources)
-        if (t && (lowest == 0 || PriceOf(*t) < lowest)) {
+        if (t && Cheaper(PriceOf(*t), lowest)) {
             lowest = PriceOf(*t);
             row.m_strMinPrice = t->m_strPrice;
         }
     row.m_cheapest.assign(row.m_sources.size(), false);
     for (size_t i = 0; i < row.m_sources.size(); ++i)
-        row.m_cheapest[i] = row.m_sources[i] && PriceOf(*row.m_sources[i]) == lowest;
-}
-
-void AppendPlaceCell(std::string& body, const CityList& cities, const std::string& time, const std::string& place)
-{
-    body += "<td><span class=\"tdcfsj\">";
-    body += EscapeHtml(time);
-    body += "</span><br><span class=\"tdcfjc\">";
-    body += EscapeHtml(AirportText(cities, place));
-    body += "</span></td>";
+        row.m_cheapest[i] = lowest && row.m_sources[i] && PriceOf(*row.m_sources[i]) == lowest;
 }
 
 void AppendRow(std::string& body, const CityList& cities, const CComparison& comparison, const CFlightRow& row,
@@ -113,19 +112,11 @@ void AppendRow(std::string& body, const CityList& cities, const CComparison& com
     body += airline;
     body += "\" data-offers=\"";
     body += std::to_string(row.m_nOffers);
-    body += "\"><td>";
-    if (IsAirlineName(row.m_strAirline)) {
-        body += "<img src=\"../css/images/";
-        body += airline;
-        body += ".gif\" alt=\"\"/>";
-    }
-    body += "<span class=\"tdhbh\">";
-    body += EscapeHtml(row.m_strFlightNo);
-    body += "</span><br><span class=\"tdhkgs\">";
-    body += airline;
-    body += "</span></td>";
-    AppendPlaceCell(body, cities, row.m_strDepTime, row.m_strDepPlace);
-    AppendPlaceCell(body, cities, row.m_strArrTime, row.m_strArrPlace);
+    body += "\">";
+    const SiteInfo* site = FindSite(row.m_strAirline);
+    AppendFlightCell(body, site && !site->IsAgent() ? site->m_szBadge : "", row.m_strFlightNo, airline);
+    AppendTimeCell(body, row.m_strDepTime, AirportText(cities, row.m_strDepPlace));
+    AppendTimeCell(body, row.m_strArrTime, AirportText(cities, row.m_strArrPlace));
 
     std::string cheapestNames;
     for (size_t i = 0; i < row.m_sources.size(); ++i) {
@@ -226,15 +217,16 @@ CComparison CompareFlights(const CFarewiseInfo& search)
         const size_t column = static_cast<size_t>(
             std::find(out.m_sources.begin(), out.m_sources.end(), t.m_strAgent) - out.m_sources.begin());
         const CTicketInfo*& held = row.m_sources[column];
-        if (!held || PriceOf(t) < PriceOf(*held))
+        if (!held || Cheaper(PriceOf(t), PriceOf(*held)))
             held = &t;
     }
     for (CFlightRow& row : out.m_rows)
         CompleteRow(row);
     std::stable_sort(out.m_rows.begin(), out.m_rows.end(), [](const CFlightRow& a, const CFlightRow& b) {
-        const double pa = txt::Atof(a.m_strMinPrice), pb = txt::Atof(b.m_strMinPrice);
+        // A row without a sound price has no lowest price and goes last.
+        const std::optional<long> pa = PriceValue(a.m_strMinPrice), pb = PriceValue(b.m_strMinPrice);
         if (pa != pb)
-            return pa < pb;
+            return Cheaper(pa, pb);
         return a.m_strDepTime < b.m_strDepTime;
     });
     return out;
@@ -271,16 +263,12 @@ bool RenderComparePage(const CityList* cities, const CFarewiseInfo& search)
             + "\">还没有报价</td></tr></TBODY>";
     } else {
         body.reserve(comparison.m_rows.size() * 900);
-        body = "<TBODY id=\"tickets\" value=\"" + std::to_string(search.m_listTickets.GetCount()) + "\">";
+        body = TicketsBodyStart(search.m_listTickets.GetCount());
         for (const CFlightRow& row : comparison.m_rows)
             AppendRow(body, *cities, comparison, row, search.m_strFullPrice);
         body += "</TBODY>";
     }
-    try {
-        return WriteResultPage(
-            ComparePagePath(search.m_strResultFile), { pages::kCompareHead, head, body, pages::kCompareTail });
-    } catch (const CFileError&) {
-        // The airline page reports write errors; the same disk fails this one.
-        return false;
-    }
+    return WriteResultPage(
+        ComparePagePath(search.m_strResultFile), { pages::kCompareHead, head, body, pages::kCompareTail })
+        .IsOk();
 }

@@ -4,22 +4,51 @@
 #include "platform/gbk.h"
 #include "records/timetable.h"
 
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+constexpr char kSiteColumn[] = "site";
+constexpr char kDiscountColumn[] = "discount";
+
+// The columns in the order of the command line's contract: the offer's own
+// fields by their names in the field table, and two of the CSV's own.
+constexpr const char* kColumns[] = { "date", "depCode", "arrCode", kSiteColumn, "agent", "flightNo", "company",
+    "depTime", "arrTime", "depPlace", "arrPlace", "planeType", "price", kDiscountColumn };
+
+// Per column, its offer field; null for the site and the discount.
+const std::vector<const COfferField*>& ColumnFields()
+{
+    static const std::vector<const COfferField*> fields = [] {
+        std::vector<const COfferField*> list;
+        for (const char* column : kColumns)
+            list.push_back(FindOfferField(column));
+        return list;
+    }();
+    return fields;
+}
+
+} // namespace
+
 const std::vector<std::string>& OfferCsvColumns()
 {
-    static const std::vector<std::string> columns = { "date", "depCode", "arrCode", "site", "agent", "flightNo",
-        "company", "depTime", "arrTime", "depPlace", "arrPlace", "planeType", "price", "discount" };
+    static const std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
     return columns;
 }
 
 std::vector<std::string> OfferCsvCells(const CTicketInfo& o, const std::string& site, const std::string& fullPrice)
 {
     std::vector<std::string> cells;
-    for (const std::string* gbk :
-        { &o.m_strDate, &o.m_strDepCode, &o.m_strArrCode, &site, &o.m_strAgent, &o.m_strFlightNo, &o.m_strCompany,
-            &o.m_strDepTime, &o.m_strArrTime, &o.m_strDepPlace, &o.m_strArrPlace, &o.m_strPlaneType, &o.m_strPrice })
-        cells.push_back(Utf8FromGbk(*gbk));
-    // Without a price there is nothing to compare with the full fare.
-    cells.push_back(o.m_strPrice == kNoPrice ? "-" : Utf8FromGbk(FormatDiscount(o.m_strPrice, fullPrice)));
+    cells.reserve(std::size(kColumns));
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+        if (const COfferField* field = ColumnFields()[i])
+            cells.push_back(Utf8FromGbk(o.*field->m_pMember));
+        else if (kColumns[i] == std::string_view(kSiteColumn))
+            cells.push_back(Utf8FromGbk(site));
+        else // Without a price there is nothing to compare with the full fare.
+            cells.push_back(o.m_strPrice == kNoPrice ? "-" : Utf8FromGbk(FormatDiscount(o.m_strPrice, fullPrice)));
+    }
     return cells;
 }
 

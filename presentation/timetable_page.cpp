@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timetable_page.h"
 
+#include "offer_cells.h"
 #include "page_templates.h"
-#include "result_pages.h"
+#include "page_writer.h"
 
 #include "platform/program_paths.h"
 #include "platform/text_ops.h"
@@ -88,10 +89,6 @@ bool RenderTimetablePage(
         *rowsShown = rows;
 
     const std::string head = pages::TimetablePageHead();
-    try {
-        return WriteResultPage(path, { head, pages::kTimetableHeader, body, pages::kDataTableStart, pages::kPageTail });
-    } catch (const CFileError& e) {
-        ReportPageWarning(e.what());
-        return false;
-    }
+    return WriteResultPage(path, { head, pages::kTimetableHeader, body, pages::kDataTableStart, pages::kPageTail })
+        .IsOk();
 }

@@ -41,6 +41,17 @@ std::string SoundPrice(std::string_view text)
     return digits;
 }
 
+std::optional<long> PriceValue(std::string_view text)
+{
+    const std::string digits = SoundPrice(text);
+    if (digits.empty())
+        return std::nullopt;
+    long value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
 std::string WithoutControlCharacters(std::string_view text)
 {
     std::string out;

@@ -5,6 +5,7 @@
 // long for any integer); only a sound price may reach the pages and the
 // lowest prices.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ constexpr long kHighestSoundPrice = 99999;
 // text is not a sound price. Separators must group three digits each; blanks,
 // signs and fractions are not read.
 std::string SoundPrice(std::string_view text);
+// The same price as a number of yuan, or none when the text is no sound price
+// ("0", an offer's "no price", included). Whatever compares, stores or picks
+// the lowest of prices reads them through this.
+std::optional<long> PriceValue(std::string_view text);
 
 // The text without control characters (bytes below 0x20 and DEL; GBK's
 // second bytes never fall in that range). A line break or tab between two

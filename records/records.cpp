@@ -17,6 +17,14 @@ const std::array<std::string, kSiteCount>& SiteTableOrder()
     return order;
 }
 
+const COfferField* FindOfferField(std::string_view name)
+{
+    for (const COfferField& field : kOfferFields)
+        if (name == field.m_szName)
+            return &field;
+    return nullptr;
+}
+
 CFarewiseInfo::CFarewiseInfo(std::string depCity, std::string arrCity, std::string depCode, std::string arrCode,
     std::string date, std::string sites)
     : m_strDepCity(std::move(depCity))
@@ -101,8 +109,8 @@ const CSiteOutcome* CFarewiseInfo::SiteOutcome(const std::string& site) const
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
 {
     CTicketInfo clean;
-    for (auto field : kTicketTextFields)
-        clean.*field = WithoutControlCharacters(offer.*field);
+    for (const COfferField& field : kOfferFields)
+        clean.*field.m_pMember = WithoutControlCharacters(offer.*field.m_pMember);
     const std::string& site = clean.m_strAgent.empty() ? clean.m_strCompany : clean.m_strAgent;
     // A price still at "0" means the parser found no fare for the flight: the
     // offer is kept and counted, and no page shows it or takes it as lowest.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 // The price of an offer that has none.
 inline constexpr char kNoPrice[] = "0";
@@ -30,22 +31,36 @@ struct CTicketInfo {
     std::string m_strRemark;
 };
 
-// The thirteen text fields of an offer, for what applies to each of them.
-inline constexpr std::string CTicketInfo::*kTicketTextFields[] = {
-    &CTicketInfo::m_strFlightNo,
-    &CTicketInfo::m_strPlaneType,
-    &CTicketInfo::m_strCompany,
-    &CTicketInfo::m_strDepTime,
-    &CTicketInfo::m_strArrTime,
-    &CTicketInfo::m_strPrice,
-    &CTicketInfo::m_strDepCode,
-    &CTicketInfo::m_strArrCode,
-    &CTicketInfo::m_strDepPlace,
-    &CTicketInfo::m_strArrPlace,
-    &CTicketInfo::m_strDate,
-    &CTicketInfo::m_strAgent,
-    &CTicketInfo::m_strRemark,
+// One text field of an offer and the names it goes by outside the program:
+// in JSON records (`search`, `parse`, `render`), CSV headers and the price
+// history's offers table. Every writer and reader of whole offers walks this
+// table, so a field cannot be forgotten by one of them.
+struct COfferField {
+    std::string CTicketInfo::*m_pMember;
+    const char* m_szName; // JSON and CSV: "flightNo"
+    const char* m_szColumn; // the history's offers table: "flight_no"
 };
+
+// The thirteen fields, in the order JSON offers are read (which decides the
+// field a refused offer names first).
+inline constexpr COfferField kOfferFields[] = {
+    { &CTicketInfo::m_strFlightNo, "flightNo", "flight_no" },
+    { &CTicketInfo::m_strPlaneType, "planeType", "plane_type" },
+    { &CTicketInfo::m_strCompany, "company", "company" },
+    { &CTicketInfo::m_strDepTime, "depTime", "dep_time" },
+    { &CTicketInfo::m_strArrTime, "arrTime", "arr_time" },
+    { &CTicketInfo::m_strPrice, "price", "price" },
+    { &CTicketInfo::m_strDepCode, "depCode", "dep_code" },
+    { &CTicketInfo::m_strArrCode, "arrCode", "arr_code" },
+    { &CTicketInfo::m_strDepPlace, "depPlace", "dep_place" },
+    { &CTicketInfo::m_strArrPlace, "arrPlace", "arr_place" },
+    { &CTicketInfo::m_strDate, "date", "date" },
+    { &CTicketInfo::m_strAgent, "agent", "agent" },
+    { &CTicketInfo::m_strRemark, "remark", "remark" },
+};
+
+// The field of a JSON or CSV name, or null.
+const COfferField* FindOfferField(std::string_view name);
 
 // One site request of a search plan.
 struct CUrlInfo {

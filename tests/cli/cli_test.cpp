@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,29 @@ TEST(Cli, RenderRecord)
     EXPECT_EQ(Cli("render").status, 2);
     EXPECT_EQ(Cli("render --record '" + dir + "/missing.json'").status, 2);
     EXPECT_EQ(Cli("render --record '" + dir + "'").status, 2) << "a folder";
+}
+
+// Any of the three pages that cannot be written fails the command the same
+// way: the reason, then which file, and exit status 1.
+TEST(Cli, RenderFailsForAnyPageThatCannotBeWritten)
+{
+    const std::string dir = std::string(::testing::TempDir()) + "cli_render_full";
+    const std::string airline = dir + "/a.html", agent = dir + "/b.html", compare = dir + "/a_COMPARE.html";
+    for (const std::string& failing : { airline, agent, compare }) {
+        SCOPED_TRACE(failing);
+        ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+        // The page's own name links to a device that is always full.
+        ASSERT_EQ(std::system(("ln -s /dev/full " + failing).c_str()), 0);
+        const nlohmann::json record = { { "resultFile", airline }, { "agentFile", agent },
+            { "offers", { { { "flightNo", "MU5101" }, { "company", u8"东方航空" }, { "price", "900" } } } } };
+        std::ofstream(dir + "/record.json") << record.dump();
+        const CliRun run = Cli("render --record " + dir + "/record.json");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err,
+            u8"Warning: 写入文件 " + failing + u8" 时出错: No space left on device\nfarewise-cli: cannot write "
+                + failing + "\n");
+    }
 }
 
 TEST(Cli, RenderTakesTheLowestOverSoundPricesOnly)

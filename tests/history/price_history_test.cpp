@@ -140,6 +140,56 @@ TEST_F(History, StoresSearchesAnswersAndOffers)
     EXPECT_EQ(mode.Text(0), "wal");
 }
 
+// Every field of an offer is its own column and comes back as it went in;
+// the price is stored as the price rule reads it, and as no price (0, never a
+// lowest) where the rule reads none.
+TEST_F(History, OfferFieldsRoundTripAndPricesFollowThePriceRule)
+{
+    CStatement info(db.Db(), "SELECT name FROM pragma_table_info('offers') WHERE name != 'answer_id' ORDER BY name");
+    std::vector<std::string> columns, fields;
+    while (info.Step())
+        columns.push_back(info.Text(0));
+    for (const COfferField& field : kOfferFields)
+        fields.push_back(field.m_szColumn);
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(columns, fields);
+
+    CTicketInfo all;
+    for (const COfferField& field : kOfferFields)
+        all.*field.m_pMember = std::string("值 ") + field.m_szName;
+    all.m_strPrice = "1,130";
+    const struct {
+        const char* price;
+        int64_t stored; // 0: no price
+    } prices[] = {
+        { "680", 680 },
+        { "0650", 650 },
+        { "1,130", 1130 }, // read by the rule the pages use
+        { "99999", 99999 },
+        { "100000", 0 }, // above any fare the rule accepts
+        { "999999999999", 0 },
+        { "0", 0 },
+        { "", 0 },
+        { "10:05", 0 },
+    };
+    std::vector<CTicketInfo> offers = { all };
+    for (const auto& p : prices)
+        offers.push_back(Offer("MU1", p.price));
+    const int64_t id = Search("2026-12-20", kT0, { { Site("东方航空", "offers"), offers } });
+
+    const auto stored = db.OffersOf(id);
+    ASSERT_EQ(stored.size(), offers.size());
+    for (const COfferField& field : kOfferFields) {
+        if (field.m_pMember != &CTicketInfo::m_strPrice) {
+            EXPECT_EQ(stored[0].offer.*field.m_pMember, all.*field.m_pMember) << field.m_szName;
+        }
+    }
+    EXPECT_EQ(stored[0].offer.m_strPrice, "1130");
+    for (size_t i = 0; i < std::size(prices); ++i)
+        EXPECT_EQ(stored[i + 1].offer.m_strPrice, std::to_string(prices[i].stored)) << prices[i].price;
+    EXPECT_EQ(db.Searches({}).at(0).nMinPrice, 650);
+}
+
 TEST_F(History, SearchesFilterAndRepeatedSiteKeepsItsOffers)
 {
     // A site asked twice (the other airport of the city): offers once found stay found.
@@ -376,8 +426,8 @@ TEST(HistoryFile, FirstSchemaMigrates)
         // Rows as the first version wrote them.
         db.Exec("INSERT INTO searches VALUES (1, 1797000000, '北京', '上海', 'PEK', 'SHA', '2026-12-20', 'ALL');"
                 "INSERT INTO answers VALUES (1, 1, '东方航空', 1797000005, 'offers', 1, 680, NULL);"
-                "INSERT INTO offers VALUES (1, 'MU5101', '333', '东方航空', '07:00', '09:10', 'PEK', 'SHA', "
-                "'北京', '上海', '2026-12-20', '', '', 680);");
+                u8"INSERT INTO offers VALUES (1, 'MU5101', '333', '东方航空', '07:00', '09:10', 'PEK', 'SHA', "
+                u8"'北京', '上海', '2026-12-20', '', '经济舱', 680);");
     }
     CPriceHistory h;
     std::string notice;
@@ -389,7 +439,14 @@ TEST(HistoryFile, FirstSchemaMigrates)
     EXPECT_EQ(searches[0].nMinPrice, 680);
     // Searches stored before the program could tell were shown as finished.
     EXPECT_TRUE(searches[0].bComplete);
-    EXPECT_EQ(h.OffersOf(1).at(0).offer.m_strFlightNo, "MU5101");
+    // Every column of a row the first version wrote reads into its field.
+    const CTicketInfo read = h.OffersOf(1).at(0).offer;
+    const std::vector<std::string> want = { "MU5101", "333", "东方航空", "07:00", "09:10", "PEK", "SHA", "北京", "上海",
+        "2026-12-20", "", "经济舱", "680" };
+    EXPECT_EQ((std::vector<std::string> { read.m_strFlightNo, read.m_strPlaneType, read.m_strCompany, read.m_strDepTime,
+                  read.m_strArrTime, read.m_strDepCode, read.m_strArrCode, read.m_strDepPlace, read.m_strArrPlace,
+                  read.m_strDate, read.m_strAgent, read.m_strRemark, read.m_strPrice }),
+        want);
     // The new columns exist and the old rows have their defaults.
     CStatement q(h.Db(), "SELECT seconds, detail FROM answers");
     ASSERT_TRUE(q.Step());

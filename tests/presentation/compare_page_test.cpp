@@ -109,6 +109,15 @@ TEST(CompareFlights, FoldsOffersAndMarksTheCheapest)
             SearchOf({ { "MU5103", "东方航空", "700", "", "2009-06-27", "12:00" },
                 { "MU5105", "东方航空", "700", "", "2009-06-27", "07:30" } }),
             "MU5105 27 东方航空 700/-/- *.. 1;MU5103 27 东方航空 700/-/- *.. 1;" },
+        // A record given to `render` may hold any text as a price: prices are
+        // read as the airline and agent pages read them.
+        { "separators are read, not cut at the comma",
+            SearchOf({ { "CA1123", "中国国航", "1,130", "" }, { "CA1123", "国航", "980", "携程" } }),
+            "CA1123 27 中国国航 1,130/980/- .*. 2;" },
+        { "a price that is no price is shown, never the cheapest, and its row goes last",
+            SearchOf({ { "CA1501", "中国国航", "1-2", "" }, { "MU5101", "东方航空", "abc", "" },
+                { "MU5101", "东航", "900", "携程" } }),
+            "MU5101 27 东方航空 abc/900/- .*. 2;CA1501 27 中国国航 1-2/-/- ... 1;" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8FromGbk(Summary(CompareFlights(c.search))), Utf8FromGbk(c.expected)) << c.name;

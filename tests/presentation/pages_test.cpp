@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -294,17 +295,24 @@ TEST_F(Pages, SiteTextIsEscaped)
 
 TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
 {
+    std::vector<std::string> warnings;
+    SetPageWarningHandler([&](const std::string& text) { warnings.push_back(text); });
     std::string path = (m_dir / "page.html").string();
     ASSERT_TRUE(WriteResultPage(path, { std::string(5000, 'x') }));
     ASSERT_TRUE(WriteResultPage(path, { "<p>", "航班", "</p>" }));
     EXPECT_EQ(ReadFile(path), u8"<p>航班</p>");
 
-    EXPECT_FALSE(WriteResultPage((m_dir / "missing" / "page.html").string(), { "x" }));
-    EXPECT_THROW(WriteResultPage("/dev/full", { "x" }), CFileError);
+    // A folder that cannot take the page is said by whoever prepared it.
+    EXPECT_EQ(WriteResultPage((m_dir / "missing" / "page.html").string(), { "x" }).Code(), StatusCode::NotFound);
+    EXPECT_TRUE(warnings.empty());
+    const Status full = WriteResultPage("/dev/full", { "x" });
+    EXPECT_EQ(full.Code(), StatusCode::NoSpace);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], full.Message());
+    EXPECT_EQ(warnings[0].rfind("写入文件 /dev/full 时出错: ", 0), 0u) << warnings[0];
 
-    // A failed airline page is reported and stops the agent page.
-    std::vector<std::string> warnings;
-    SetPageWarningHandler([&](const std::string& text) { warnings.push_back(text); });
+    // A failed airline page stops the other two.
+    warnings.clear();
     Add(Offer("东方航空", "MU1", "680"));
     Add(Offer("国航", "CA1", "700", "携程"));
     m_search.m_strResultFile = "/dev/full";
@@ -319,6 +327,47 @@ TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
     EXPECT_TRUE(fs::exists(m_dir / "ok_COMPARE.html"));
     EXPECT_FALSE(RenderAirlinePage(nullptr, &m_timetable, m_search));
     EXPECT_FALSE(RenderAgentPage(&m_cities, nullptr, m_search));
+}
+
+// The three pages report a failed write the same way: one warning naming the
+// page, and false from its render.
+TEST_F(Pages, EveryPageReportsAFailedWrite)
+{
+    Add(Offer("东方航空", "MU1", "680"));
+    Add(Offer("国航", "CA1", "700", "携程"));
+    const std::string airline = m_search.m_strResultFile, agent = m_search.m_strAgentFile,
+                      compare = ComparePagePath(airline);
+    struct Case {
+        const char* page;
+        std::string file;
+        std::function<bool()> render;
+    };
+    const Case cases[] = {
+        { "airline", airline, [&] { return RenderAirlinePage(&m_cities, &m_timetable, m_search); } },
+        { "agent", agent, [&] { return RenderAgentPage(&m_cities, &m_timetable, m_search); } },
+        { "compare", compare, [&] { return RenderComparePage(&m_cities, m_search); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        for (const std::string& file : { airline, agent, compare })
+            fs::remove(file);
+        // The page's own name links to a device that is always full.
+        fs::create_symlink("/dev/full", c.file);
+        std::vector<std::string> warnings;
+        SetPageWarningHandler([&](const std::string& text) { warnings.push_back(text); });
+        EXPECT_FALSE(c.render());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "写入文件 " + c.file + " 时出错: No space left on device");
+
+        // Together: the same one warning; only the airline page stops the others.
+        RenderResultPages(&m_cities, &m_timetable, m_search);
+        EXPECT_EQ(warnings.size(), 2u);
+        for (const std::string& file : { airline, agent, compare }) {
+            if (file != c.file) {
+                EXPECT_EQ(fs::is_regular_file(file), c.file != airline) << file;
+            }
+        }
+    }
 }
 
 TEST_F(Pages, AFullDiskKeepsTheLastGoodPages)

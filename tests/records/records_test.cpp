@@ -114,8 +114,11 @@ TEST(Records, SoundPrices)
         { "99999999999999999999", "" },
         { "9223372036854775808", "" },
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(SoundPrice(c.text), c.price) << c.text;
+        const std::optional<long> value = *c.price ? std::optional<long>(std::stol(c.price)) : std::nullopt;
+        EXPECT_EQ(PriceValue(c.text), value) << c.text;
+    }
 }
 
 TEST(Records, AppendOfferKeepsSoundPricesAndNoPrice)
