@@ -807,11 +807,11 @@ HtmlDocument::HtmlDocument(std::unique_ptr<Private> p)
 
 HtmlDocument::~HtmlDocument() = default;
 
-std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view utf8Html)
+std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view utf8Html, size_t maxDepth)
 {
     auto p = std::make_unique<Private>();
     // Deep nesting costs the parser time in its square: capped first, as browsers cap it.
-    if (std::optional<std::string> capped = CapElementDepth(utf8Html))
+    if (std::optional<std::string> capped = CapElementDepth(utf8Html, maxDepth))
         p->m_strSource = std::move(*capped);
     else
         p->m_strSource.assign(utf8Html.data(), utf8Html.size());

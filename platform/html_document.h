@@ -5,6 +5,7 @@
 // document. Every text read from the model is GBK; attribute values come as
 // variants holding UTF-8, which VariantToText converts.
 #pragma once
+#include "platform/html_depth_cap.h"
 #include "platform/variant.h"
 
 #include <cstddef>
@@ -93,7 +94,9 @@ class HtmlDocument : public std::enable_shared_from_this<HtmlDocument> {
 public:
     // Parses a page as a browser holds it after loading (UTF-8). Never fails:
     // any input gives a document with at least HTML, HEAD and BODY elements.
-    static std::shared_ptr<HtmlDocument> Parse(std::string_view utf8Html);
+    // Elements nest no deeper than `maxDepth` below BODY (html_depth_cap.h);
+    // a test that compares with an uncapped tree passes SIZE_MAX.
+    static std::shared_ptr<HtmlDocument> Parse(std::string_view utf8Html, size_t maxDepth = kMaxElementDepth);
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;

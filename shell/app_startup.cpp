@@ -38,7 +38,7 @@ StartMode ParseStartSwitches(const std::vector<std::string>& args)
     return mode;
 }
 
-bool RegisterServer(CKeyStore& store, const std::string& exePath)
+Status RegisterServer(CKeyStore& store, const std::string& exePath)
 {
     const std::string c = kClasses;
     store.SetValue(c + "AppID\\" + kApplicationId, "", "Farewise");
@@ -57,10 +57,10 @@ bool RegisterServer(CKeyStore& store, const std::string& exePath)
     store.SetValue(cls + "\\LocalServer32", "", exePath);
     store.SetValue(cls + "\\TypeLib", "", kTypeLibraryId);
     store.SetValue(c + "TypeLib\\" + kTypeLibraryId + "\\1.0", "", "FarewiseLib");
-    return store.Save().IsOk();
+    return store.Save();
 }
 
-bool UnregisterServer(CKeyStore& store)
+Status UnregisterServer(CKeyStore& store)
 {
     const std::string c = kClasses;
     store.DeleteKeyTree(c + "AppID\\" + kApplicationId);
@@ -69,12 +69,12 @@ bool UnregisterServer(CKeyStore& store)
     store.DeleteKeyTree(c + "Farewise.AtlUrlFilter");
     store.DeleteKeyTree(c + "CLSID\\" + kFilterClassId);
     store.DeleteKeyTree(c + "TypeLib\\" + kTypeLibraryId);
-    return store.Save().IsOk();
+    return store.Save();
 }
 
-bool WriteScriptDebuggerValues(CKeyStore& store)
+Status WriteScriptDebuggerValues(CKeyStore& store)
 {
     store.SetValue(kDebuggerKey, "Disable Script Debugger", "yes");
     store.SetValue(kDebuggerKey, "DisableScriptDebuggerIE", "yes");
-    return store.Save().IsOk();
+    return store.Save();
 }

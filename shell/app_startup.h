@@ -20,12 +20,12 @@ extern const char kApplicationId[];
 extern const char kTypeLibraryId[];
 
 // Writes the application keys, then the class keys (the executable's path as
-// its local server). Returns false when the store cannot be written.
-bool RegisterServer(CKeyStore& store, const std::string& exePath);
+// its local server). A failure when the store cannot be written.
+Status RegisterServer(CKeyStore& store, const std::string& exePath);
 // Removes the application keys, then the class keys.
-bool UnregisterServer(CKeyStore& store);
+Status UnregisterServer(CKeyStore& store);
 // "Disable Script Debugger" and "DisableScriptDebuggerIE" = "yes" for the user.
-bool WriteScriptDebuggerValues(CKeyStore& store);
+Status WriteScriptDebuggerValues(CKeyStore& store);
 
 // The main window's title: a running copy is found by it.
 extern const char kMainWindowTitle[];

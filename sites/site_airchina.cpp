@@ -2,7 +2,7 @@
 // 中国国航: FlightSearch_n.do lists the flights as a flat run of DIVs in the
 // "priceDIVs1" block: per flight its number, the two times (hours without a
 // leading zero, "8:30"), the aircraft and the lowest fare "￥1130".
-#include "airline_pages.h"
+#include "search_form.h"
 
 namespace {
 
@@ -61,15 +61,7 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallAirChinaSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (!ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "中国国航", &query)) {
-            c->SendUtf8Page(res, ErrorPage());
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "中国国航", "orgCity", "dstCity", "takeoffDate" };
+    form.m_badQuery = { ErrorPage() };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

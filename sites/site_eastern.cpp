@@ -4,7 +4,7 @@
 // "date|cabin|flight|from|to|departure|arrival|aircraft"; economy blocks show
 // the fare after "原价：", the 如意行 blocks of the flights that have a member
 // fare show it after "会员价：". The aircraft is in the detail table below.
-#include "airline_pages.h"
+#include "search_form.h"
 
 #include <algorithm>
 
@@ -74,18 +74,9 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallEasternSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (SiteContext::Param(req, "tripType") != "0"
-            || !ReadRouteQuery(req, "orgCity1", "dstCity1", "takeoffDate1", "东方航空", &query)) {
-            c->SendUtf8Page(res,
-                SitePage({ "东方航空 - 系统提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
-                    "<p class=\"error\">查询条件有误，请返回重新查询。</p>"));
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "东方航空", "orgCity1", "dstCity1", "takeoffDate1" };
+    form.m_listFixed = { { "tripType", "0" } };
+    form.m_badQuery = { SitePage({ "东方航空 - 系统提示", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+        "<p class=\"error\">查询条件有误，请返回重新查询。</p>") };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

@@ -4,7 +4,7 @@
 // with its "系统错误提示" page. On the result page each flight number stands
 // in a "zi6" cell, and the flight's details, fare row and special fare are
 // elements whose ids end in the flight number. Fares are written "980.0".
-#include "airline_pages.h"
+#include "search_form.h"
 
 #include <algorithm>
 
@@ -89,26 +89,12 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallHainanSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (SiteContext::Param(req, "queryModel") != "mixquery"
-            || !ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "海南航空", &query)) {
-            c->SendUtf8Page(res, ErrorPage());
-            return;
-        }
-        c->SendUtf8Page(res, WaitingPage(query));
-    });
-    server.Get(kResultPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (!ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "海南航空", &query)) {
-            c->SendUtf8Page(res, ErrorPage());
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm search { kSearchPath, "海南航空", "orgCity", "dstCity", "takeoffDate" };
+    search.m_listFixed = { { "queryModel", "mixquery" } };
+    search.m_badQuery = { ErrorPage() };
+    InstallSearchForm(server, context, search,
+        [](const SiteContext&, const httplib::Request&, const COfferQuery& query) { return WaitingPage(query); });
+    CSearchForm result { kResultPath, "海南航空", "orgCity", "dstCity", "takeoffDate" };
+    result.m_badQuery = search.m_badQuery;
+    InstallSearchForm(server, context, result, FlightsPage(ResultPage));
 }

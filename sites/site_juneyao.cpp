@@ -3,7 +3,7 @@
 // "form1" opens with three rows (route, column heads, a rule); then each
 // flight has its row, whose sixth cell holds one radio button per cabin with
 // the cabin's comma-separated fare record, and a row of booking rules.
-#include "airline_pages.h"
+#include "search_form.h"
 
 namespace {
 
@@ -70,18 +70,9 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallJuneyaoSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (SiteContext::Param(req, "travelType") != "0"
-            || !ReadRouteQuery(req, "departure", "arrival", "takeoffDate", "吉祥航空", &query)) {
-            c->SendUtf8Page(res,
-                SitePage({ "系统繁忙", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
-                    "<p class=\"error\">系统繁忙，请稍后再试。</p>"));
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "吉祥航空", "departure", "arrival", "takeoffDate" };
+    form.m_listFixed = { { "travelType", "0" } };
+    form.m_badQuery = { SitePage(
+        { "系统繁忙", kStyle.m_szAssetRoot, kStyle.m_szSiteName }, "<p class=\"error\">系统繁忙，请稍后再试。</p>") };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

@@ -2,7 +2,7 @@
 // 山东航空: queryAv.do takes the search as a form POST and lists every fare of
 // every flight as a radio button named "select0"; the button's value is the
 // whole fare record, fields separated by "|", the fare written "980.0".
-#include "airline_pages.h"
+#include "search_form.h"
 
 namespace {
 
@@ -60,20 +60,10 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallShandongSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Post(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        // Without the form's content type the site reads no fields at all.
-        if (!IsFormPost(req)) {
-            c->SendUtf8Page(res, ErrorPage("请求格式错误，请从首页重新查询。"), 400);
-            return;
-        }
-        COfferQuery query;
-        if (!ReadRouteQuery(req, "cityCodeOrg", "cityCodeDes", "takeoffDate", "山东航空", &query)) {
-            c->SendUtf8Page(res, ErrorPage("您输入的查询条件有误，请重新输入。"));
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "山东航空", "cityCodeOrg", "cityCodeDes", "takeoffDate" };
+    // Without the form's content type the site reads no fields at all.
+    form.m_bPost = true;
+    form.m_badForm = { ErrorPage("请求格式错误，请从首页重新查询。"), 400 };
+    form.m_badQuery = { ErrorPage("您输入的查询条件有误，请重新输入。") };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

@@ -3,7 +3,7 @@
 // whose data grid "dtgQuery" has a header row (the route's full fare in cell
 // 10) and one twelve-cell row per flight; the price cell shows the discount
 // over the price, or the price over "全价".
-#include "airline_pages.h"
+#include "search_form.h"
 
 namespace {
 
@@ -57,19 +57,10 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallShanghaiSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (SiteContext::Param(req, "FlightCompany") != "FM"
-            || !ReadRouteQuery(req, "DepCode", "DesCode", "DepDate", "上海航空", &query)) {
-            c->SendUtf8Page(res,
-                SitePage({ "运行时错误", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
-                    "<h1>“/”应用程序中的服务器错误。</h1><h2><i>运行时错误</i></h2>"),
-                500);
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "上海航空", "DepCode", "DesCode", "DepDate" };
+    form.m_listFixed = { { "FlightCompany", "FM" } };
+    form.m_badQuery = { SitePage({ "运行时错误", kStyle.m_szAssetRoot, kStyle.m_szSiteName },
+                            "<h1>“/”应用程序中的服务器错误。</h1><h2><i>运行时错误</i></h2>"),
+        500 };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

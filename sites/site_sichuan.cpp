@@ -4,7 +4,7 @@
 // a repeater id (…rptFlightList_ctl01_tdMin, ctl02, …) whose first child is a
 // radio button carrying the flight ("~" and blanks between the fields) and
 // whose text is the price.
-#include "airline_pages.h"
+#include "search_form.h"
 
 #include <cstdio>
 
@@ -73,21 +73,15 @@ std::string ResultPage(const httplib::Request& req, const COfferQuery& q, const 
 void InstallSichuanSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Post(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        // The page is only run as the post-back of its own search form: the
-        // form's content type and its page state must come with it.
-        if (!IsFormPost(req) || !req.has_param("__VIEWSTATE")) {
-            c->SendUtf8Page(res, ErrorPage("页面已过期，请从首页重新查询。"), 400);
-            return;
-        }
-        COfferQuery query;
-        if (!ReadRouteQuery(req, "orgCity1", "desCity1", "goDate1", "四川航空", &query)) {
-            c->SendUtf8Page(res, ErrorPage("您输入的查询条件有误，请重新输入。"));
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(req, query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "四川航空", "orgCity1", "desCity1", "goDate1" };
+    // The page is only run as the post-back of its own search form: the
+    // form's content type and its page state must come with it.
+    form.m_bPost = true;
+    form.m_listPresent = { "__VIEWSTATE" };
+    form.m_badForm = { ErrorPage("页面已过期，请从首页重新查询。"), 400 };
+    form.m_badQuery = { ErrorPage("您输入的查询条件有误，请重新输入。") };
+    InstallSearchForm(
+        server, context, form, [](const SiteContext& site, const httplib::Request& req, const COfferQuery& query) {
+            return ResultPage(req, query, site.Offers().FindFlights(query));
+        });
 }

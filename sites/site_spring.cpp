@@ -2,7 +2,7 @@
 // 春秋航空: the flight list of index.asp. Every fare option is a radio button
 // named "FLIGHTID1A" that carries the flight in custom attributes; the
 // options of one flight are spread over its row and a "more cabins" row.
-#include "airline_pages.h"
+#include "search_form.h"
 
 namespace {
 
@@ -70,20 +70,11 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallSpringSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Get(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        COfferQuery query;
-        if (SiteContext::Param(req, "IF_RETURN") != "N"
-            || !ReadRouteQuery(req, "FLY_CITY", "ARRIVE_CITY", "FLY_TIME", "春秋航空", &query)) {
-            c->SendUtf8Page(res,
-                SitePage(kStyle,
-                    "<h2>服务器错误</h2><p>Microsoft VBScript 运行时错误 "
-                    "'800a000d' 类型不匹配</p><p>/airlinenew/tickets/airline/index.asp，行 212</p>"),
-                500);
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "春秋航空", "FLY_CITY", "ARRIVE_CITY", "FLY_TIME" };
+    form.m_listFixed = { { "IF_RETURN", "N" } };
+    form.m_badQuery = { SitePage(kStyle,
+                            "<h2>服务器错误</h2><p>Microsoft VBScript 运行时错误 "
+                            "'800a000d' 类型不匹配</p><p>/airlinenew/tickets/airline/index.asp，行 212</p>"),
+        500 };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

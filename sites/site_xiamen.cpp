@@ -4,7 +4,7 @@
 // in the "tr11" block, or the fare-table layout, one small table per fare
 // with the labels "优惠票价", "原票价" and "最低折扣". A route without flights
 // is answered in the row layout with the site's apology "非常抱歉…".
-#include "airline_pages.h"
+#include "search_form.h"
 
 namespace {
 
@@ -96,19 +96,9 @@ std::string ResultPage(const COfferQuery& q, const std::vector<CGeneratedFlight>
 void InstallXiamenSite(httplib::Server& server, const SiteContext& context)
 {
     InstallSiteAssets(server, context, kStyle.m_szAssetRoot);
-    const SiteContext* c = &context;
-    server.Post(kSearchPath, [c](const httplib::Request& req, httplib::Response& res) {
-        if (c->Challenged(req, res))
-            return;
-        if (!IsFormPost(req)) {
-            c->SendUtf8Page(res, ErrorPage("请求格式错误，请从首页重新查询。"), 400);
-            return;
-        }
-        COfferQuery query;
-        if (!ReadRouteQuery(req, "orgCity", "dstCity", "takeoffDate", "厦门航空", &query)) {
-            c->SendUtf8Page(res, ErrorPage("您输入的查询条件有误，请重新输入。"));
-            return;
-        }
-        c->SendUtf8Page(res, ResultPage(query, c->Offers().FindFlights(query)));
-    });
+    CSearchForm form { kSearchPath, "厦门航空", "orgCity", "dstCity", "takeoffDate" };
+    form.m_bPost = true;
+    form.m_badForm = { ErrorPage("请求格式错误，请从首页重新查询。"), 400 };
+    form.m_badQuery = { ErrorPage("您输入的查询条件有误，请重新输入。") };
+    InstallSearchForm(server, context, form, FlightsPage(ResultPage));
 }

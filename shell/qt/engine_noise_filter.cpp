@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine_noise_filter.h"
 
+#include "platform/file_io.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
@@ -101,13 +103,8 @@ void CEngineNoiseFilter::Pass(std::string_view line)
 void CEngineNoiseFilter::Write(std::string_view bytes)
 {
     const int fd = m_nSavedStderr >= 0 ? m_nSavedStderr : STDERR_FILENO;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
+    // A terminal that cannot be written to leaves nobody to tell.
+    static_cast<void>(WriteAll(fd, bytes, "stderr"));
 }
 
 void CEngineNoiseFilter::ShowStatus(const std::string& text)

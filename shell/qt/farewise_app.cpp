@@ -81,12 +81,13 @@ int CFarewiseApp::Run()
         CKeyStore store;
         char exe[4096] = {};
         ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        RegisterServer(store, n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string(m_argv[0]));
+        static_cast<void>(
+            RegisterServer(store, n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string(m_argv[0])));
         return 0;
     }
     case StartMode::Unregister: {
         CKeyStore store;
-        UnregisterServer(store);
+        static_cast<void>(UnregisterServer(store));
         return 0;
     }
     case StartMode::Server:
@@ -113,8 +114,9 @@ int CFarewiseApp::Run()
     if (RaiseRunningCopy(2000, trip))
         return 0;
 
+    // A store that cannot be written only leaves the debugger values unset.
     CKeyStore store;
-    WriteScriptDebuggerValues(store);
+    static_cast<void>(WriteScriptDebuggerValues(store));
 
     CQtDesktop desktop;
     int code = 0;

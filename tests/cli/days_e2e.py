@@ -11,37 +11,22 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from e2e import BEIJING_SHANGHAI, Simulator, check, finish  # noqa: E402
 
 bin_dir = sys.argv[1]
 cli = os.path.join(bin_dir, "farewise-cli")
-failures = []
 WEEKDAYS = ["周一", "周二", "周三", "周四", "周五", "周六", "周日"]
 
 
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-    return ok
-
-
 with tempfile.TemporaryDirectory() as tmp:
-    manifest = os.path.join(tmp, "manifest.json")
     # 携程 a little dearer on one side: the cheapest must still be found across both.
-    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", manifest,
-                            "--price-shift", "携程=15"], stdout=subprocess.DEVNULL)
+    simulator = Simulator(bin_dir, tmp, "sites", ["--price-shift", "携程=15"])
     try:
-        for _ in range(200):
-            if os.path.exists(manifest) and os.path.getsize(manifest) > 0:
-                break
-            time.sleep(0.1)
-        settings_file = os.path.join(tmp, "settings")
-        with open(settings_file, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in json.load(open(manifest, encoding="utf-8"))["settings"].items())
         start = datetime.date.today() + datetime.timedelta(days=3)
-        env = dict(os.environ, FAREWISE_SETTINGS=settings_file, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp)
-        trip = ["--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                "--date", start.isoformat()]
+        env = simulator.env()
+        trip = BEIJING_SHANGHAI + ["--date", start.isoformat()]
 
         def search(*args, settings=()):
             sets = [a for kv in settings for a in ("--set", kv)]
@@ -78,8 +63,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
         run = search("--days", "30", "--format", "table")
     finally:
-        sim.terminate()
-        sim.wait(timeout=10)
+        simulator.stop()
 
     if check(run.returncode == 0, "--days 30: exit %d %s" % (run.returncode, run.stderr[-1500:])):
         lines = run.stdout.rstrip("\n").split("\n")
@@ -109,7 +93,4 @@ with tempfile.TemporaryDirectory() as tmp:
                  and s["agentMinPrice"]]
         check(len({s["date"] for s in scans}) == 30, "%d scanned dates in the history" % len(scans))
 
-if failures:
-    print("FAILED:\n  " + "\n  ".join(failures))
-    sys.exit(1)
-print("days search: ok")
+finish("days search: ok")

@@ -11,38 +11,22 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from e2e import BEIJING_SHANGHAI, Simulator, check, finish  # noqa: E402
 
 bin_dir = sys.argv[1]
 cli = os.path.join(bin_dir, "farewise-cli")
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    manifest = os.path.join(tmp, "manifest.json")
-    sim = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", manifest,
-                            # One slow site, so that a search under --timeout 1 is surely cut short.
-                            "--latency", "携程=3000"],
-                           stdout=subprocess.DEVNULL)
+    # One slow site, so that a search under --timeout 1 is surely cut short.
+    simulator = Simulator(bin_dir, tmp, "sites", ["--latency", "携程=3000"])
     try:
-        for _ in range(200):
-            if os.path.exists(manifest) and os.path.getsize(manifest) > 0:
-                break
-            time.sleep(0.1)
-        sim_manifest = json.load(open(manifest, encoding="utf-8"))
-        settings_file = os.path.join(tmp, "settings")
-        with open(settings_file, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in sim_manifest["settings"].items())
         date = (datetime.date.today() + datetime.timedelta(days=9)).isoformat()
-        env = dict(os.environ, FAREWISE_SETTINGS=settings_file, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp)
-        search = [cli, "--app-dir", os.path.join(tmp, "app"), "search", "--dep-city", "北京", "--arr-city", "上海",
-                  "--dep-code", "PEK", "--arr-code", "SHA", "--date", date, "--sites", "东方航空&中国国航&携程&",
-                  "--timeout", "200"]
+        env = simulator.env()
+        search = ([cli, "--app-dir", os.path.join(tmp, "app"), "search"] + BEIJING_SHANGHAI
+                  + ["--date", date, "--sites", "东方航空&中国国航&携程&", "--timeout", "200"])
 
         first = subprocess.run(search, env=dict(env, FAREWISE_HISTORY_NOW="2026-12-14T08:00:00Z"),
                                capture_output=True, text=True, timeout=260)
@@ -56,8 +40,7 @@ with tempfile.TemporaryDirectory() as tmp:
                              capture_output=True, text=True, timeout=260)
         check(cut.returncode == 4, "search --timeout 1: %d %s" % (cut.returncode, cut.stderr[-1500:]))
     finally:
-        sim.terminate()
-        sim.wait(timeout=10)
+        simulator.stop()
 
     records = json.loads(first.stdout)["records"] if first.returncode == 0 else []
     rows = list(csv.reader(io.StringIO(second.stdout))) if second.returncode == 0 else []
@@ -107,6 +90,4 @@ with tempfile.TemporaryDirectory() as tmp:
     listed = json.loads(offers_run.stdout)["searches"] if offers_run.returncode == 0 else []
     check(listed and listed[0]["offers"] and "site" in listed[0]["offers"][0], "history --offers has no sites")
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()

@@ -17,33 +17,20 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from e2e import BEIJING_SHANGHAI, Simulator, check, finish  # noqa: E402
+
 bin_dir, fake_service = sys.argv[1], sys.argv[2]
 sites = "中国国航&东方航空&携程&"
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def wait_for(path, seconds=20):
-    end = time.time() + seconds
-    while time.time() < end:
-        if os.path.exists(path) and os.path.getsize(path) > 0:
-            return True
-        time.sleep(0.1)
-    return False
 
 
 with tempfile.TemporaryDirectory() as tmp:
     processes = []
+    sim = None
     try:
-        manifest = os.path.join(tmp, "manifest.json")
-        processes.append(subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0",
-                                           "--manifest", manifest, "--latency", "中国国航=4000"],
-                                          stdout=subprocess.DEVNULL))
+        # Nobody clicks the notifications here: a run ends when its searches do.
+        sim = Simulator(bin_dir, tmp, "sites", ["--latency", "中国国航=4000"],
+                        ["history.path=" + os.path.join(tmp, "history.sqlite"), "watch.notify_wait_seconds=0"])
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
                                 "--address=unix:path=" + os.path.join(tmp, "bus")],
                                stdout=subprocess.PIPE, text=True)
@@ -54,21 +41,12 @@ with tempfile.TemporaryDirectory() as tmp:
                                    env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus_address))
         processes.append(service)
         check(service.stdout.readline().strip() == "ready", "the fake notification service started")
-        check(wait_for(manifest), "the simulator wrote its manifest")
-        simulator = json.load(open(manifest, encoding="utf-8"))
-        settings_file = os.path.join(tmp, "settings")
-        with open(settings_file, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in simulator["settings"].items())
-            f.write("history.path=%s\n" % os.path.join(tmp, "history.sqlite"))
-            # Nobody clicks the notifications here: a run ends when its searches do.
-            f.write("watch.notify_wait_seconds=0\n")
 
         start = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
 
         def cli(*args, hours=0, background=False):
             now = (start + datetime.timedelta(hours=hours)).strftime("%Y-%m-%dT%H:%M:%SZ")
-            env = dict(os.environ, FAREWISE_SETTINGS=settings_file, QT_QPA_PLATFORM="offscreen",
-                       DBUS_SESSION_BUS_ADDRESS=bus_address, FAREWISE_HISTORY_NOW=now)
+            env = sim.env(DBUS_SESSION_BUS_ADDRESS=bus_address, FAREWISE_HISTORY_NOW=now)
             command = [os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app")] + list(args)
             if background:
                 return subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -78,8 +56,7 @@ with tempfile.TemporaryDirectory() as tmp:
             return [json.loads(line) for line in run.stdout.splitlines() if line.strip()]
 
         date = (datetime.date.today() + datetime.timedelta(days=10)).isoformat()
-        added = cli("watch", "add", "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK",
-                    "--arr-code", "SHA", "--date", date, "--sites", sites)
+        added = cli("watch", "add", *BEIJING_SHANGHAI, "--date", date, "--sites", sites)
         check(added.returncode == 0, "watch add: %s" % added.stderr)
         watch_id = json.loads(added.stdout)["id"]
 
@@ -93,7 +70,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
         # The site with the lowest fare lowers every fare by 100 yuan.
         query = urllib.parse.urlencode({"site": baseline["site"], "delta": "-100"})
-        request = urllib.request.Request("http://127.0.0.1:%d/control/price-shift?%s" % (simulator["home"], query),
+        request = urllib.request.Request("http://127.0.0.1:%d/control/price-shift?%s" % (sim.manifest["home"], query),
                                          method="POST", data=b"")
         answer = json.load(urllib.request.urlopen(request, timeout=10))
         check(answer == {"site": baseline["site"], "delta": -100}, "price shift answer: %s" % answer)
@@ -142,5 +119,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 p.kill()
+        if sim:
+            sim.stop()
 
-sys.exit(1 if failures else 0)
+finish()

@@ -69,8 +69,7 @@ TEST(EngineNoiseFilter, AHeadlessEngineKeepsTheReportOutForEveryCaller)
     bool available = true;
     const std::string text = StderrOf([&available] {
         CHeadlessEngineScope engine;
-        std::string why;
-        available = engine.Available(&why);
+        available = engine.Available().IsOk();
         if (!available)
             return;
         EXPECT_NE(CEngineNoiseFilter::Active(), nullptr) << "the engine started its own filter";

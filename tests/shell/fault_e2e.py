@@ -14,53 +14,24 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from e2e import ALL_SITES, BEIJING_SHANGHAI, SIXTEEN, Simulator, check, finish  # noqa: E402
+
 bin_dir = sys.argv[1]
 date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
-ALL_SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "山东航空", "中国国航", "四川航空",
-             "深圳航空", "厦门航空", "海南航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙"]
-SIXTEEN = "".join(site + "&" for site in ALL_SITES)
 DIRECT = {"南方航空", "天津航空", "金鹿航空", "西部航空"}
 HUNG = ["携程", "艺龙", "海南航空"]
 
-failures = []
 
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-class Simulator:
+class SearchSimulator(Simulator):
     def __init__(self, tmp, name, options):
-        self.tmp = tmp
-        manifest = os.path.join(tmp, name + ".json")
-        self.process = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0",
-                                         "--manifest", manifest] + options, stdout=subprocess.DEVNULL)
-        for _ in range(400):
-            if os.path.exists(manifest):
-                break
-            time.sleep(0.05)
-        settings = json.load(open(manifest, encoding="utf-8"))["settings"]
-        self.settings_file = os.path.join(tmp, name + ".settings")
-        with open(self.settings_file, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in settings.items())
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=15)
+        super().__init__(bin_dir, tmp, name, options)
 
     def search(self, app_dir, *args):
-        env = dict(os.environ, FAREWISE_SETTINGS=self.settings_file, QT_QPA_PLATFORM="offscreen",
-                   XDG_DATA_HOME=self.tmp)
         started = time.time()
-        run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir, "search",
-                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                              "--date", date, "--sites", SIXTEEN] + list(args),
-                             env=env, capture_output=True, text=True, timeout=600)
+        run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir, "search"]
+                             + BEIJING_SHANGHAI + ["--date", date, "--sites", SIXTEEN] + list(args),
+                             env=self.env(), capture_output=True, text=True, timeout=600)
         run.elapsed = time.time() - started
         run.records = json.loads(run.stdout)["records"] if run.stdout.startswith("{") else []
         return run
@@ -73,12 +44,12 @@ with tempfile.TemporaryDirectory() as tmp:
     bin_dir = programs
     app = os.path.join(tmp, "app")
 
-    with Simulator(tmp, "clean", []) as clean:
+    with SearchSimulator(tmp, "clean", []) as clean:
         reference = clean.search(app, "--three-day")
     check(reference.returncode == 0 and len(reference.records) == 3,
           "clean run: exit %d %s" % (reference.returncode, reference.stderr[-800:]))
 
-    with Simulator(tmp, "hung", sum((["--hang", site] for site in HUNG), [])) as hung:
+    with SearchSimulator(tmp, "hung", sum((["--hang", site] for site in HUNG), [])) as hung:
         run = hung.search(app, "--three-day")
     print("three hung sites over three dates: %.1f s" % run.elapsed)
     check(run.returncode == 0 and len(run.records) == 3, "hung run: exit %d %s" % (run.returncode, run.stderr[-800:]))
@@ -102,7 +73,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
     # Every page of every site resets, the neutral page too: each request
     # fails at once with the reset named, chains with a page between included.
-    with Simulator(tmp, "reset", ["--reset", "all"]) as reset:
+    with SearchSimulator(tmp, "reset", ["--reset", "all"]) as reset:
         run = reset.search(app)
     print("every site resetting: %.1f s" % run.elapsed)
     check(run.returncode == 4, "reset run: exit %d, not 4: %s" % (run.returncode, run.stderr[-800:]))
@@ -117,7 +88,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # agent: those three are blocked, never "no flights"; the rest answer as
     # in the clean run.
     checked = ["春秋航空", "南方航空", "携程"]
-    with Simulator(tmp, "challenge", sum((["--challenge", site] for site in checked), [])) as challenge:
+    with SearchSimulator(tmp, "challenge", sum((["--challenge", site] for site in checked), [])) as challenge:
         run = challenge.search(app)
         table = challenge.search(app, "--sites", "".join(site + "&" for site in checked), "--format", "table")
     check(run.returncode == 0 and run.records, "challenge run: exit %d %s" % (run.returncode, run.stderr[-800:]))
@@ -139,6 +110,4 @@ with tempfile.TemporaryDirectory() as tmp:
         check(any(line.split()[:8] == [site, "需验证:", "open", "Farewise", "to", "pass", "the", "check"]
                   for line in table.stdout.splitlines()), "challenge table: no line for %s:\n%s" % (site, table.stdout))
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()

@@ -11,41 +11,20 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from e2e import ALL_SITES, BEIJING_SHANGHAI, SIXTEEN, Simulator, check, finish  # noqa: E402
 
 bin_dir = sys.argv[1]
 date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
-ALL_SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "山东航空", "中国国航", "四川航空",
-             "深圳航空", "厦门航空", "海南航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙"]
 CHALLENGED = ["春秋航空", "南方航空", "携程"]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def outcomes(tmp, name, options):
-    manifest = os.path.join(tmp, name + ".json")
-    simulator = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", manifest]
-                                 + options, stdout=subprocess.DEVNULL)
-    try:
-        for _ in range(200):
-            if os.path.exists(manifest):
-                break
-            time.sleep(0.05)
-        settings = os.path.join(tmp, name + ".settings")
-        with open(settings, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in json.load(open(manifest, encoding="utf-8"))["settings"].items())
-        env = dict(os.environ, FAREWISE_SETTINGS=settings, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp)
-        run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app"), "search",
-                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                              "--date", date, "--sites", "".join(s + "&" for s in ALL_SITES), "--format", "json"],
-                             env=env, capture_output=True, text=True, timeout=300)
-    finally:
-        simulator.terminate()
-        simulator.wait(timeout=15)
+    with Simulator(bin_dir, tmp, name, options) as simulator:
+        run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app"), "search"]
+                             + BEIJING_SHANGHAI + ["--date", date, "--sites", SIXTEEN, "--format", "json"],
+                             env=simulator.env(), capture_output=True, text=True, timeout=300)
     return run.returncode, json.loads(run.stdout)["records"][0]["siteOutcomes"] if run.stdout else {}
 
 
@@ -71,6 +50,4 @@ with tempfile.TemporaryDirectory() as tmp:
                                                                          clean[site]["detail"]),
                   "--challenge: %s: %s, clean run %s" % (site, o, clean[site]))
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+finish()

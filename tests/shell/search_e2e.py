@@ -18,13 +18,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from e2e import ALL_SITES, BEIJING_SHANGHAI, SIXTEEN, Simulator, check, finish  # noqa: E402
+
 bin_dir = sys.argv[1]
 date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
-ALL_SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方航空", "山东航空", "中国国航", "四川航空",
-             "深圳航空", "厦门航空", "海南航空", "天津航空", "金鹿航空", "西部航空", "携程", "艺龙"]
-# Named one by one, so the seventh worker takes part as in a search that names 深圳航空.
-SIXTEEN = "".join(site + "&" for site in ALL_SITES)
-
 TIMED_OUT = ("timedOut", "")
 RESET = ("failed", "connection reset")
 HTTP_500 = ("failed", "HTTP 500")
@@ -39,50 +37,21 @@ FAULTS_SECOND = {"携程": RESET, "艺龙": GARBAGE}
 ENGINE_NOISE = ["GL Type", "Init Parameters", "Sandboxing disabled", "XDG_RUNTIME_DIR", "WebEngineContext used before",
                 "No suitable graphics backend"]
 
-failures = []
 
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-class Simulator:
+class SearchSimulator(Simulator):
     def __init__(self, tmp, name, faults):
-        self.tmp = tmp
-        self.manifest = os.path.join(tmp, name + ".json")
-        args = [os.path.join(bin_dir, "farewise-sites"), "--base-port", "0", "--manifest", self.manifest]
+        options = []
         for site, outcome in faults.items():
-            args += FAULT_OPTIONS[outcome] + [site] if outcome in FAULT_OPTIONS else ["--status", site + "=500"]
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(self.manifest):
-                break
-            time.sleep(0.05)
-        settings = json.load(open(self.manifest, encoding="utf-8"))["settings"]
-        self.settings_file = os.path.join(tmp, name + ".settings")
-        with open(self.settings_file, "w", encoding="utf-8") as f:
-            f.writelines("%s=%s\n" % kv for kv in settings.items())
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=15)
+            options += FAULT_OPTIONS[outcome] + [site] if outcome in FAULT_OPTIONS else ["--status", site + "=500"]
+        super().__init__(bin_dir, tmp, name, options)
 
     def search(self, app_dir, *args, env_extra=None):
-        # A price history of the test's own, never the user's.
-        env = dict(os.environ, FAREWISE_SETTINGS=self.settings_file, QT_QPA_PLATFORM="offscreen",
-                   XDG_DATA_HOME=self.tmp)
+        env = self.env()
         env.pop("QT_LOGGING_RULES", None)
         env.update(env_extra or {})
         started = time.time()
-        run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir, "search",
-                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                              "--date", date] + list(args),
-                             env=env, capture_output=True, text=True, timeout=300)
+        run = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir, "search"]
+                             + BEIJING_SHANGHAI + ["--date", date] + list(args), env=env, capture_output=True, text=True, timeout=300)
         run.elapsed = time.time() - started
         for noise in ENGINE_NOISE:
             check(noise not in run.stderr, "the engine's %r reached stderr: %s" % (noise, run.stderr[-800:]))
@@ -116,7 +85,7 @@ with tempfile.TemporaryDirectory() as tmp:
     app = os.path.join(tmp, "云翼宝 测试")
     reference = None
 
-    with Simulator(tmp, "clean", {}) as clean:
+    with SearchSimulator(tmp, "clean", {}) as clean:
         # A refused form never starts the engine: the window's message alone.
         refused = subprocess.run([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app, "search",
                                   "--form", "北京,北京,PEK,PEK,%s,FALSE,FALSE,FALSE,,," % date],
@@ -176,7 +145,7 @@ with tempfile.TemporaryDirectory() as tmp:
                   "%s: %d offers, not the clean run's %d less %d" % (label, sum(offers.values()),
                                                                      sum(reference[0].values()), lost))
 
-    with Simulator(tmp, "faults", FAULTS_FIRST) as faulty:
+    with SearchSimulator(tmp, "faults", FAULTS_FIRST) as faulty:
         run = faulty.search(app, "--sites", SIXTEEN)
         record = record_of(run, "faulted run")
         print("faulted run %.1f s" % run.elapsed)
@@ -202,7 +171,7 @@ with tempfile.TemporaryDirectory() as tmp:
             check(states == {"海南航空": ("stopped", ""), "春秋航空": GARBAGE}, "time-out: %s" % states)
             check(os.path.exists(cut_record["resultFile"]), "time-out: the result page was not written")
 
-    with Simulator(tmp, "agents", FAULTS_SECOND) as agents:
+    with SearchSimulator(tmp, "agents", FAULTS_SECOND) as agents:
         run = agents.search(app, "--sites", SIXTEEN, "--format", "table")
         check(run.returncode == 0, "agent faults: exit %d %s" % (run.returncode, run.stderr[-800:]))
         # The table of sites: a header line, then each site with its outcome in the chips' words.
@@ -226,6 +195,4 @@ with tempfile.TemporaryDirectory() as tmp:
         check(all(v == words[("none", "")] or v.endswith("个报价") for s, v in lines.items() if s not in FAULTS_SECOND),
               "agent faults: a site that was not faulted failed: %s" % lines)
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()

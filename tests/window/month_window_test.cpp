@@ -5,8 +5,7 @@
 // opens a full search in its own tab by a click or by the arrow keys and Enter.
 // A setting the window cannot use is said once and the default taken.
 #include "history/price_history.h"
-#include "shell/qt/farewise_window.h"
-#include "window_harness.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +19,12 @@
 
 namespace {
 
-const char kArtifacts[] = FAREWISE_ARTIFACT_DIR;
-
-class MonthWindowTest : public ::testing::Test {
+class MonthWindowTest : public WindowFixture {
 protected:
     MonthWindowTest()
     {
         EXPECT_TRUE(
             Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString()));
-    }
-    ~MonthWindowTest() override { Settings::Instance().ResetToDefaults(); }
-
-    void StartWindow()
-    {
-        m_window = std::make_unique<CFarewiseWindow>(&m_desktop);
-        QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled,
-            [this](const QString& f, const QStringList& a) { m_calls.emplace_back(f, a); });
-        bool ready = false;
-        QObject::connect(m_window.get(), &CFarewiseWindow::pageReady, [&ready] { ready = true; });
-        m_window->OnInitDialog();
-        ASSERT_TRUE(WaitFor([&] { return ready; }, 60000)) << "the window's page never completed";
-        ASSERT_TRUE(WaitFor(
-            [&] { return Eval(QStringLiteral("typeof setall === 'function' && !!window.__farewiseBridge")).toBool(); },
-            20000));
-    }
-    QVariant Eval(const QString& script) { return Evaluate(m_window->View()->page(), script); }
-    int Count(const char* name) const
-    {
-        int n = 0;
-        for (const auto& c : m_calls)
-            n += c.first == QLatin1String(name);
-        return n;
     }
     // Days of the grid in a state ("priced", "stopped", ...).
     int Days(const char* state)
@@ -58,12 +32,6 @@ protected:
         return Eval(
             QStringLiteral("document.querySelectorAll('#monthGrid .m-day.%1').length").arg(QLatin1String(state)))
             .toInt();
-    }
-    void Shot(const char* name)
-    {
-        WaitFor([] { return false; }, 800);
-        QDir().mkpath(QString::fromUtf8(kArtifacts));
-        m_window->grab().save(QString::fromUtf8(kArtifacts) + QLatin1Char('/') + QString::fromUtf8(name));
     }
     void Key(int key, const QString& text = QString())
     {
@@ -76,10 +44,6 @@ protected:
     QString Focused() { return Eval(QStringLiteral("document.activeElement.getAttribute('data-date')")).toString(); }
 
     QTemporaryDir m_data;
-    TestAppDir m_app;
-    FakeDesktop m_desktop;
-    std::unique_ptr<CFarewiseWindow> m_window;
-    std::vector<std::pair<QString, QStringList>> m_calls;
 };
 
 } // namespace
@@ -102,22 +66,22 @@ TEST_F(MonthWindowTest, ScanFillsTheGridStopsAndOpensADay)
     Eval(QStringLiteral("document.getElementById('ButtonMonth').click(); true"));
     ASSERT_TRUE(WaitFor([&] { return Days("priced") >= 2; }, 120000)) << "no price arrived";
     ASSERT_TRUE(m_window->Controller().IsSearching());
-    EXPECT_EQ(m_calls.at(0).second.at(0), QStringLiteral("携程&艺龙&"));
+    EXPECT_EQ(m_log.calls.at(0).second.at(0), QStringLiteral("携程&艺龙&"));
     EXPECT_EQ(Eval(QStringLiteral("document.querySelectorAll('#monthGrid .m-day').length")).toInt(), 30);
     EXPECT_EQ(Eval(QStringLiteral("document.querySelectorAll('#frameBox iframe').length")).toInt(), 0)
         << "a scan opens no result tabs";
-    Shot("month-grid-scanning.png");
+    SaveShot(m_window.get(), "month-grid-scanning.png");
     Eval(QStringLiteral("document.getElementById('ButtonStop').click(); true"));
     ASSERT_TRUE(WaitFor([&] { return !m_window->Controller().IsSearching(); }, 20000));
     WaitFor([] { return false; }, 1500);
     const int kept = Days("priced");
     EXPECT_GE(kept, 2);
     EXPECT_EQ(kept + Days("stopped"), 30) << "every day without its price says it was stopped";
-    EXPECT_EQ(Count("setover"), 0);
+    EXPECT_EQ(m_log.Count("setover"), 0);
 
     // The whole scan.
     Eval(QStringLiteral("document.getElementById('ButtonMonth').click(); true"));
-    ASSERT_TRUE(WaitFor([&] { return Count("setover") == 1; }, 300000)) << "the scan never ended";
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 300000)) << "the scan never ended";
     WaitFor([] { return false; }, 1000);
     EXPECT_EQ(Days("priced"), 30);
     const int cheapest = Days("cheapest");
@@ -126,7 +90,7 @@ TEST_F(MonthWindowTest, ScanFillsTheGridStopsAndOpensADay)
                                   " function (b) { return b.textContent.indexOf('最低') >= 0; })"))
                   .toBool(),
         true);
-    Shot("month-grid-filled.png");
+    SaveShot(m_window.get(), "month-grid-filled.png");
 
     // Every scanned day is in the price history, asked of the agents alone.
     {
@@ -144,12 +108,12 @@ TEST_F(MonthWindowTest, ScanFillsTheGridStopsAndOpensADay)
     // kept in its tab.
     const QString third = QDate::fromString(from, Qt::ISODate).addDays(2).toString(Qt::ISODate);
     Eval(QStringLiteral("document.querySelector('#monthGrid .m-day[data-date=\"%1\"]').click(); true").arg(third));
-    ASSERT_TRUE(WaitFor([&] { return Count("setover") == 2; }, 180000)) << "the day's search never ended";
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 2; }, 180000)) << "the day's search never ended";
     const std::string form = m_window->GetElementValue("TicketInputInfo");
     // One date, the route's own sites: no count of days at its end.
     const std::string tail = third.toStdString() + ",FALSE,FALSE,FALSE,,,";
     EXPECT_EQ(form.size() >= tail.size() ? form.substr(form.size() - tail.size()) : form, tail) << Utf8FromGbk(form);
-    EXPECT_TRUE(m_calls.back().second.at(0).contains(QStringLiteral("PEK_SHA_%1.html").arg(third)));
+    EXPECT_TRUE(m_log.calls.back().second.at(0).contains(QStringLiteral("PEK_SHA_%1.html").arg(third)));
     EXPECT_EQ(Eval(QStringLiteral("document.querySelectorAll('#dateTabs .date-tab').length")).toInt(), 2);
     EXPECT_TRUE(Eval(QStringLiteral("document.getElementById('monthGrid').hidden")).toBool());
 
@@ -167,7 +131,7 @@ TEST_F(MonthWindowTest, ScanFillsTheGridStopsAndOpensADay)
     EXPECT_TRUE(WaitFor(
         [&] { return Focused() == QDate::fromString(from, Qt::ISODate).addDays(7).toString(Qt::ISODate); }, 5000));
     Key(Qt::Key_Return, QStringLiteral("\r"));
-    ASSERT_TRUE(WaitFor([&] { return Count("setover") == 3; }, 180000)) << "Enter opened no search";
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 3; }, 180000)) << "Enter opened no search";
     const QString eighth = QDate::fromString(from, Qt::ISODate).addDays(7).toString(Qt::ISODate);
-    EXPECT_TRUE(m_calls.back().second.at(0).contains(QStringLiteral("PEK_SHA_%1.html").arg(eighth)));
+    EXPECT_TRUE(m_log.calls.back().second.at(0).contains(QStringLiteral("PEK_SHA_%1.html").arg(eighth)));
 }

@@ -2,9 +2,8 @@
 // Watched trips in the window: "关注" on the form, the background run of a
 // due watch, the list with its lowest price (screenshot), a run that makes way
 // for the user's own search, and removal.
-#include "shell/qt/farewise_window.h"
 #include "shell/qt/watch_panel.h"
-#include "window_harness.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +12,33 @@
 
 namespace {
 
-class WatchWindowTest : public ::testing::Test {
+class WatchWindowTest : public WindowFixture {
 protected:
     WatchWindowTest()
     {
         EXPECT_TRUE(
             Settings::Instance().Set("history.path", m_data.filePath(QStringLiteral("h.sqlite")).toStdString()));
     }
-    ~WatchWindowTest() override { Settings::Instance().ResetToDefaults(); }
-
-    void StartWindow()
+    void StartWatchWindow()
     {
-        m_window = std::make_unique<CFarewiseWindow>(&m_desktop);
-        QObject::connect(m_window.get(), &CFarewiseWindow::scriptCalled,
-            [this](const QString& f, const QStringList&) { m_nOver += f == QLatin1String("setover"); });
+        StartWindow();
         QObject::connect(&m_window->Watches(), &CWatchPanel::runFinished, [this](qint64) { ++m_nRuns; });
-        bool ready = false;
-        QObject::connect(m_window.get(), &CFarewiseWindow::pageReady, [&ready] { ready = true; });
-        m_window->OnInitDialog();
-        ASSERT_TRUE(WaitFor([&] { return ready; }, 60000)) << "the window's page never completed";
         // The list arrives once the page's channel is up.
         ASSERT_TRUE(WaitFor(
             [&] { return Eval(QStringLiteral("document.body.getAttribute('data-watches')")) == QStringLiteral("0"); },
             20000));
     }
-    QVariant Eval(const QString& script) { return Evaluate(m_window->View()->page(), script); }
     QJsonObject Listed() { return QJsonDocument::fromJson(m_window->Watches().ListJson().toUtf8()).object(); }
 
     QTemporaryDir m_data;
-    TestAppDir m_app;
-    FakeDesktop m_desktop;
-    std::unique_ptr<CFarewiseWindow> m_window;
     int m_nRuns = 0;
-    int m_nOver = 0;
 };
 
 TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
 {
     Simulator sites;
     ASSERT_TRUE(sites.Ready());
-    StartWindow();
+    StartWatchWindow();
     // Two sites keep the searches short.
     Eval(QStringLiteral("document.querySelector('input[name=siteMode][value=pick]').click();"
                         "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
@@ -79,7 +65,7 @@ TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
     // A new watch is due: the window searches it in the background, and the
     // window's own page never sees that search.
     ASSERT_TRUE(WaitFor([&] { return m_nRuns == 1; }, 240000)) << "no background run";
-    EXPECT_EQ(m_nOver, 0);
+    EXPECT_EQ(m_log.Count("setover"), 0);
     watch = Listed().value(QStringLiteral("watches")).toArray().at(0).toObject();
     EXPECT_TRUE(watch.value(QStringLiteral("lowest")).isObject());
     const QString lastRun = watch.value(QStringLiteral("lastRun")).toString();
@@ -113,7 +99,7 @@ TEST_F(WatchWindowTest, WatchRunListMakeWayAndRemove)
                   .value(QStringLiteral("lastRun"))
                   .toString(),
         lastRun);
-    ASSERT_TRUE(WaitFor([&] { return m_nOver == 1; }, 180000));
+    ASSERT_TRUE(WaitFor([&] { return m_log.Count("setover") == 1; }, 180000));
     EXPECT_EQ(m_nRuns, 1);
 
     Eval(QStringLiteral("document.querySelector('#watchRows button.danger').click(); true"));

@@ -18,16 +18,11 @@ class PageSign_ : public ::testing::TestWithParam<SiteInfo> {
 protected:
     static void SetUpTestSuite()
     {
-        for (int n = 0; n < 3; ++n) {
-            CSimulatorOptions options;
-            for (const SiteInfo& site : SiteRegistry()) {
-                options.m_mapFaults[site.m_szKey].m_bLayout = n == kLayout;
-                options.m_mapFaults[site.m_szKey].m_bChallenge = n == kChallenge;
-            }
-            s_simulators[n] = std::make_unique<CSiteSimulator>(options);
-            std::string error;
-            ASSERT_TRUE(s_simulators[n]->Start(&error)) << error;
-        }
+        for (int n = 0; n < 3; ++n)
+            s_simulators[n] = StartSimulatorWith([n](CSiteFaults& faults) {
+                faults.m_bLayout = n == kLayout;
+                faults.m_bChallenge = n == kChallenge;
+            });
     }
     static void TearDownTestSuite()
     {

@@ -5,6 +5,7 @@
 // an intermediate page's refresh followed).
 #pragma once
 #include "platform/settings.h"
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
 #include "sites/simulator.h"
@@ -35,6 +36,18 @@ protected:
     }
     static inline std::unique_ptr<CSiteSimulator> s_pSimulator;
 };
+
+// A started simulator whose every site has the faults `setFaults` gives it.
+template <typename SetFaults> std::unique_ptr<CSiteSimulator> StartSimulatorWith(SetFaults setFaults)
+{
+    CSimulatorOptions options;
+    for (const SiteInfo& site : SiteRegistry())
+        setFaults(options.m_mapFaults[site.m_szKey]);
+    auto simulator = std::make_unique<CSiteSimulator>(options);
+    std::string error;
+    EXPECT_TRUE(simulator->Start(&error)) << error;
+    return simulator;
+}
 
 struct CLoadedPage {
     std::string m_strFirst; // the first answer (UTF-8 as the simulator sends it)
