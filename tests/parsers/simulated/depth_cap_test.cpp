@@ -71,9 +71,10 @@ protected:
     // The page a worker ends on for Beijing to Shanghai, as the browser holds it (UTF-8).
     static std::string LoadPage(const SiteInfo& site, Served served)
     {
-        std::string error;
-        for (const auto& [key, value] : s_simulators[served]->HostSettings())
-            EXPECT_TRUE(Settings::Instance().Set(key, value, &error)) << error;
+        for (const auto& [key, value] : s_simulators[served]->HostSettings()) {
+            const Status set = Settings::Instance().Set(key, value);
+            EXPECT_TRUE(set.IsOk()) << set.Message();
+        }
         CFarewiseInfo search = Search(site);
         if (search.m_listUrls.GetCount() < 1)
             return "";
