@@ -28,7 +28,6 @@ public:
     // and renames it over the target; on failure the target is untouched and
     // the temporary file removed.
     Status Commit(bool sync = false);
-    const std::string& TempPath() const { return m_strTemp; }
 
 private:
     void Discard();
