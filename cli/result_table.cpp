@@ -5,6 +5,7 @@
 #include "cli_common.h"
 #include "platform/text_ops.h"
 #include "presentation/compare_page.h"
+#include "presentation/offer_cells.h"
 #include "presentation/result_pages.h"
 #include "records/city_table.h"
 
@@ -40,6 +41,12 @@ std::string Place(const std::string& gbkPlace)
 {
     const std::string airport = FindAirportName(Cities(), gbkPlace);
     return ToUtf8(airport.empty() ? gbkPlace : airport);
+}
+
+// "00:05+1" for a flight that lands the day after it leaves, as the pages show it.
+std::string ArrivalText(const CTicketInfo& offer)
+{
+    return ToUtf8(offer.m_strArrTime) + (ArrivesNextDay(offer.m_strDepTime, offer.m_strArrTime) ? "+1" : "");
 }
 
 std::string Yuan(const std::string& price) { return price.empty() || price == "0" ? u8"—" : u8"¥" + price; }
@@ -155,7 +162,7 @@ void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& recor
         std::vector<std::vector<std::string>> rows;
         for (const CTicketInfo* o : offers)
             rows.push_back({ ToUtf8(o->m_strFlightNo), FullAirline(o->m_strCompany), ToUtf8(o->m_strDepTime),
-                ToUtf8(o->m_strArrTime), Place(o->m_strDepPlace), Place(o->m_strArrPlace), ToUtf8(o->m_strPlaneType),
+                ArrivalText(*o), Place(o->m_strDepPlace), Place(o->m_strArrPlace), ToUtf8(o->m_strPlaneType),
                 ToUtf8(o->m_strPrice), o->m_strAgent.empty() ? std::string(u8"官网") : ToUtf8(o->m_strAgent) });
         if (rows.empty())
             out << u8"没有找到报价\n";

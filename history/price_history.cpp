@@ -3,6 +3,7 @@
 
 #include "history_schema.h"
 #include "platform/gbk.h"
+#include "platform/site_registry.h"
 #include "platform/status.h"
 #include "records/price_rule.h"
 
@@ -311,12 +312,83 @@ void CPriceHistory::AddAnswer(int64_t searchId, const std::string& site, const C
     transaction.Commit();
 }
 
+namespace {
+
+// Whether a search's site text ("ALL", or keys each followed by "&") names an
+// airline's own site. Text that names no known site is taken as asking them:
+// only a search known to ask agents alone is marked so.
+bool AsksAirlineSites(const std::string& sites)
+{
+    bool known = false;
+    size_t start = 0;
+    while (start < sites.size()) {
+        size_t end = sites.find('&', start);
+        if (end == std::string::npos)
+            end = sites.size();
+        if (const SiteInfo* site = FindSite(sites.substr(start, end - start))) {
+            known = true;
+            if (!site->IsAgent())
+                return true;
+        }
+        start = end + 1;
+    }
+    return !known;
+}
+
+using CalendarRows = std::vector<CCalendarDay>::const_iterator;
+
+// The search of [first, end) (one date's searches, oldest first) whose price
+// `price` is the lowest: finished searches first, as one that did not finish
+// may miss the cheapest site; `considered` picks the searches that count.
+template <typename Considered>
+CalendarRows LowestOf(
+    CalendarRows first, CalendarRows end, std::optional<int64_t> CCalendarDay::*price, Considered considered)
+{
+    CalendarRows best = end;
+    for (bool finishedOnly : { true, false }) {
+        for (CalendarRows it = first; it != end; ++it) {
+            if (!considered(*it) || !(*it.*price) || (finishedOnly && !it->bComplete))
+                continue;
+            // Ties go to the newer search, whose age then shows.
+            if (best == end || *(*it.*price) <= *(*best.*price))
+                best = it;
+        }
+        if (best != end)
+            return best;
+    }
+    return end;
+}
+
+CCalendarDay CalendarDayOf(CalendarRows first, CalendarRows end)
+{
+    const bool agentOnly = std::all_of(first, end, [](const CCalendarDay& row) { return row.bAgentOnly; });
+    const auto airlineSearch = [](const CCalendarDay& row) { return !row.bAgentOnly; };
+    const auto anySearch = [](const CCalendarDay&) { return true; };
+    const CalendarRows air = LowestOf(first, end, &CCalendarDay::nMinPrice, airlineSearch);
+    const CalendarRows agent = LowestOf(first, end, &CCalendarDay::nAgentMinPrice, anySearch);
+    CalendarRows shown = air != end ? air : agent;
+    if (shown == end) {
+        // No price at all: the newest search tells why (a finished one
+        // first, as above), of those that asked the airlines when any did.
+        for (CalendarRows it = first; it != end; ++it)
+            if ((agentOnly || !it->bAgentOnly) && (shown == end || it->bComplete || !shown->bComplete))
+                shown = it;
+    }
+    CCalendarDay day = *shown;
+    day.nMinPrice = air != end ? air->nMinPrice : std::nullopt;
+    day.nAgentMinPrice = agent != end ? agent->nAgentMinPrice : std::nullopt;
+    day.bAgentOnly = agentOnly;
+    return day;
+}
+
+} // namespace
+
 std::vector<CCalendarDay> CPriceHistory::SearchLows(
     const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
 {
     const std::string sql = std::string("SELECT s.date, s.searched_at, min(a.min_price), min(a.agent_min_price), ")
         + CompleteColumn()
-        + ", count(a.id) > 0 AND count(a.id) = sum(a.state IN ('offers', 'none'))"
+        + ", count(a.id) > 0 AND count(a.id) = sum(a.state IN ('offers', 'none')), s.sites"
           " FROM searches s LEFT JOIN answers a ON a.search_id = s.id "
           "WHERE s.dep_code = ? AND s.arr_code = ? AND s.date BETWEEN ? AND ? "
           "GROUP BY s.id ORDER BY s.date, s.searched_at, s.id";
@@ -324,23 +396,22 @@ std::vector<CCalendarDay> CPriceHistory::SearchLows(
     q.Bind(1, U(depCode)).Bind(2, U(arrCode)).Bind(3, U(from)).Bind(4, U(to));
     std::vector<CCalendarDay> rows;
     while (q.Step())
-        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1), q.Int(4) != 0, q.Int(5) != 0 });
+        rows.push_back({ G(q.Text(0)), q.OptionalInt(2), q.OptionalInt(3), q.Int(1), q.Int(4) != 0, q.Int(5) != 0,
+            !AsksAirlineSites(G(q.Text(6))) });
     return rows;
 }
 
 std::vector<CCalendarDay> CPriceHistory::Calendar(
     const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to)
 {
-    // A search whose sites all failed says nothing about the price, and one
-    // that did not finish may miss the cheapest site: a newer search replaces
-    // the day's prices only when it tells at least as much.
-    auto weight = [](const CCalendarDay& day) { return (day.nMinPrice || day.nAgentMinPrice ? 2 : 0) + day.bComplete; };
+    const std::vector<CCalendarDay> rows = SearchLows(depCode, arrCode, from, to);
     std::vector<CCalendarDay> days;
-    for (const CCalendarDay& row : SearchLows(depCode, arrCode, from, to)) {
-        if (days.empty() || row.strDate != days.back().strDate)
-            days.push_back(row);
-        else if (weight(row) >= weight(days.back()))
-            days.back() = row;
+    for (size_t first = 0; first < rows.size();) {
+        size_t end = first;
+        while (end < rows.size() && rows[end].strDate == rows[first].strDate)
+            ++end;
+        days.push_back(CalendarDayOf(rows.begin() + first, rows.begin() + end));
+        first = end;
     }
     return days;
 }

@@ -26,6 +26,9 @@ struct CCalendarDay {
     // Every site of that search answered (with offers or none): without a
     // price, the day truly has none.
     bool bAllAnswered = false;
+    // No search of the day asked an airline's own site (a scan of many dates
+    // asks only the agents): no airline price says nothing of the airlines.
+    bool bAgentOnly = false;
 };
 
 // One earlier search of a route and date: its lowest prices.
@@ -106,7 +109,10 @@ public:
         const std::vector<CTicketInfo>& offers, int64_t answeredAt);
 
     // Every date from `from` to `to` (inclusive, "%Y-%m-%d") that some search
-    // of the route covered, with the prices of its newest search that found any.
+    // of the route covered: the lowest airline price of the searches that
+    // asked airline sites and the lowest agent price of all, finished
+    // searches preferred; the age and state are those of the search that
+    // gave the price shown first (airline, else agent, else the newest).
     std::vector<CCalendarDay> Calendar(
         const std::string& depCode, const std::string& arrCode, const std::string& from, const std::string& to);
     // Each search of the route and date, oldest first.

@@ -34,7 +34,7 @@ std::string AppendRow(std::string& body, const CityList& cities, const CTicketIn
     const std::string depPlace = CleanAgentPlace(t.m_strDepPlace);
     const std::string arrPlace = CleanAgentPlace(t.m_strArrPlace);
     AppendTimeCell(body, t.m_strDepTime, AirportText(cities, depPlace));
-    AppendTimeCell(body, t.m_strArrTime, AirportText(cities, arrPlace));
+    AppendArrivalCell(body, t.m_strDepTime, t.m_strArrTime, AirportText(cities, arrPlace));
     AppendPriceCells(body, t.m_strPrice, fullPrice);
 
     std::string link;

@@ -35,7 +35,7 @@ void AppendRow(std::string& body, const CityList& cities, const TimetableList& t
     AppendFlightCell(body, airline ? std::string(airline->m_szBadge) : company + ".gif", t.m_strFlightNo, company);
     AppendAircraftCell(body, PlaneTypeOf(timetable, t));
     AppendTimeCell(body, t.m_strDepTime, AirportText(cities, t.m_strDepPlace));
-    AppendTimeCell(body, t.m_strArrTime, AirportText(cities, t.m_strArrPlace));
+    AppendArrivalCell(body, t.m_strDepTime, t.m_strArrTime, AirportText(cities, t.m_strArrPlace));
     AppendPriceCells(body, t.m_strPrice, fullPrice);
     if (airline) {
         body += "<td><a href=\"";

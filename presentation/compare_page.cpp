@@ -116,7 +116,7 @@ void AppendRow(std::string& body, const CityList& cities, const CComparison& com
     const SiteInfo* site = FindSite(row.m_strAirline);
     AppendFlightCell(body, site && !site->IsAgent() ? site->m_szBadge : "", row.m_strFlightNo, airline);
     AppendTimeCell(body, row.m_strDepTime, AirportText(cities, row.m_strDepPlace));
-    AppendTimeCell(body, row.m_strArrTime, AirportText(cities, row.m_strArrPlace));
+    AppendArrivalCell(body, row.m_strDepTime, row.m_strArrTime, AirportText(cities, row.m_strArrPlace));
 
     std::string cheapestNames;
     for (size_t i = 0; i < row.m_sources.size(); ++i) {

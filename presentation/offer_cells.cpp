@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "offer_cells.h"
 
+#include <cstdio>
+
 #include "platform/settings.h"
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
@@ -101,6 +103,66 @@ void AppendTimeCell(std::string& body, std::string_view time, std::string_view a
     body += "<td><span class=\"tdcfsj\">";
     body += EscapeHtml(time);
     body += "</span><br><span class=\"tdcfjc\">";
+    body += EscapeHtml(airport);
+    body += "</span></td>";
+}
+
+const char* const kNextDayMark = "<sup class=\"nextday\" title=\"次日到达\">+1</sup>";
+
+std::optional<int> ClockMinutes(std::string_view time)
+{
+    std::string digits;
+    size_t colon = std::string_view::npos;
+    for (size_t i = 0; i < time.size(); ++i) {
+        const char c = time[i];
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c == ':' && colon == std::string_view::npos)
+            colon = i;
+        else
+            return std::nullopt;
+    }
+    // Two digits of minutes, after the colon or as the last two of three or four.
+    if (colon != std::string_view::npos ? (colon < 1 || colon > 2 || time.size() - colon != 3)
+                                        : (digits.size() < 3 || digits.size() > 4))
+        return std::nullopt;
+    const int hours = std::stoi(digits.substr(0, digits.size() - 2));
+    const int minutes = std::stoi(digits.substr(digits.size() - 2));
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+bool ArrivesNextDay(std::string_view depTime, std::string_view arrTime)
+{
+    const std::optional<int> dep = ClockMinutes(depTime);
+    const std::optional<int> arr = ClockMinutes(arrTime);
+    return dep && arr && *arr < *dep;
+}
+
+std::string NextDaySortKey(std::string_view arrTime)
+{
+    const int minutes = ClockMinutes(arrTime).value_or(0) + 24 * 60;
+    char key[16];
+    std::snprintf(key, sizeof key, "%02d:%02d", minutes / 60, minutes % 60);
+    return key;
+}
+
+void AppendArrivalCell(std::string& body, std::string_view depTime, std::string_view arrTime, std::string_view airport)
+{
+    if (!ArrivesNextDay(depTime, arrTime)) {
+        AppendTimeCell(body, arrTime, airport);
+        return;
+    }
+    // The table sorter reads data-text before the cell's text.
+    body += "<td data-text=\"";
+    body += NextDaySortKey(arrTime);
+    body += EscapeHtml(airport);
+    body += "\"><span class=\"tdcfsj\">";
+    body += EscapeHtml(arrTime);
+    body += "</span>";
+    body += kNextDayMark;
+    body += "<br><span class=\"tdcfjc\">";
     body += EscapeHtml(airport);
     body += "</span></td>";
 }

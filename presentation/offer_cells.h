@@ -9,6 +9,7 @@
 #include "records/city_table.h"
 #include "records/records.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,19 @@ void AppendFlightCell(
 void AppendAircraftCell(std::string& body, std::string_view code);
 // A departure or arrival: the clock time over the airport.
 void AppendTimeCell(std::string& body, std::string_view time, std::string_view airport);
+// Minutes after midnight of a clock time as the sites print it ("08:05",
+// "8:05", "0805"); none for anything else.
+std::optional<int> ClockMinutes(std::string_view time);
+// A flight that lands at a clock time before the one it left at lands the
+// next day (22:10 -> 00:05): no domestic flight takes a day.
+bool ArrivesNextDay(std::string_view depTime, std::string_view arrTime);
+// The arrival cell: as AppendTimeCell, with "+1" after a next-day arrival,
+// which then sorts after the day's arrivals.
+void AppendArrivalCell(std::string& body, std::string_view depTime, std::string_view arrTime, std::string_view airport);
+// The "+1" mark of a next-day arrival, as the pages show it after the time.
+extern const char* const kNextDayMark;
+// What a table sorts a next-day arrival by: its time past 23:59 ("00:05" gives "24:05").
+std::string NextDaySortKey(std::string_view arrTime);
 // The price and its discount against the route's full fare.
 void AppendPriceCells(std::string& body, const std::string& price, const std::string& fullPrice);
 

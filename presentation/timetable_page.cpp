@@ -34,6 +34,22 @@ void AppendCell(std::string& body, const std::string& text)
     body += "</td>";
 }
 
+// As AppendCell, with "+1" after a next-day arrival, which then sorts after
+// the day's arrivals.
+void AppendArrivalTimeCell(std::string& body, const std::string& depTime, const std::string& arrTime)
+{
+    if (!ArrivesNextDay(depTime, arrTime)) {
+        AppendCell(body, arrTime);
+        return;
+    }
+    body += "<td data-text=\"";
+    body += NextDaySortKey(arrTime);
+    body += "\">";
+    body += EscapeHtml(arrTime);
+    body += kNextDayMark;
+    body += "</td>";
+}
+
 } // namespace
 
 std::string CheckTimetableQuery(std::string_view text, TimetableQuery& query)
@@ -78,7 +94,7 @@ bool RenderTimetablePage(
         body += "</td>";
         AppendCell(body, AircraftName(row.m_strPlaneType));
         AppendCell(body, row.m_strDepTime);
-        AppendCell(body, row.m_strArrTime);
+        AppendArrivalTimeCell(body, row.m_strDepTime, row.m_strArrTime);
         AppendCell(body, row.m_strDays);
         AppendCell(body, row.m_strDepAirport);
         AppendCell(body, row.m_strArrAirport);

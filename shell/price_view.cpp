@@ -22,7 +22,7 @@ std::string PriceCalendarJson(CPriceHistory* history, const std::string& depCode
         for (const CCalendarDay& d : history->Calendar(depCode, arrCode, from, to))
             days.push_back({ { "date", Utf8FromGbk(d.strDate) }, { "minPrice", OrNull(d.nMinPrice) },
                 { "agentMinPrice", OrNull(d.nAgentMinPrice) }, { "searchedAt", d.tSearchedAt },
-                { "complete", d.bComplete }, { "allAnswered", d.bAllAnswered } });
+                { "complete", d.bComplete }, { "allAnswered", d.bAllAnswered }, { "agentOnly", d.bAgentOnly } });
     }
     return nlohmann::json { { "now", now }, { "days", days } }.dump();
 }

@@ -7,7 +7,8 @@
 
 #include <string>
 
-// {"now": SECONDS, "days": [{"date", "minPrice": N|null, "agentMinPrice": N|null, "searchedAt": SECONDS}, ...]}
+// {"now": SECONDS, "days": [{"date", "minPrice": N|null, "agentMinPrice": N|null, "searchedAt": SECONDS,
+//   "complete", "allAnswered", "agentOnly"}, ...]}
 // for the days from `from` to `to` (GBK arguments); `now` by the history's clock,
 // for the age of each day's prices.
 std::string PriceCalendarJson(CPriceHistory* history, const std::string& depCode, const std::string& arrCode,

@@ -52,6 +52,10 @@ TEST(ResultTable, SearchTableHasAHeaderFullAirlineNamesAndOneLanguage)
     record.m_listTickets.AddTail(offer("HU7601", "海航", "900", "携程"));
     record.m_listTickets.AddTail(offer("CA1501", "中国国航", "680", ""));
     record.m_listTickets.AddTail(offer("MU5101", "东方航空", "0", "")); // no price: not a row
+    CTicketInfo late = offer("CA1108", "中国国航", "700", "");
+    late.m_strDepTime = "22:10";
+    late.m_strArrTime = "00:05"; // lands the next day
+    record.m_listTickets.AddTail(late);
     record.m_strMinPrice = "680";
     record.m_strAgentMinPrice = "900";
     ASSERT_FALSE(record.m_siteOutcome.empty());
@@ -75,6 +79,8 @@ TEST(ResultTable, SearchTableHasAHeaderFullAirlineNamesAndOneLanguage)
     EXPECT_EQ(text.find(u8"海航 "), std::string::npos) << text;
     EXPECT_NE(text.find(u8"上海浦东机场"), std::string::npos) << text;
     EXPECT_EQ(text.find("MU5101"), std::string::npos);
+    EXPECT_NE(text.find("00:05+1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("10:10+1"), std::string::npos) << text;
     EXPECT_NE(text.find(u8"超时"), std::string::npos);
     EXPECT_NE(text.find(u8"失败：连接被重置"), std::string::npos);
     for (const char* english : { "timedOut", "failed", "answered", "none", "lowest" })

@@ -85,9 +85,9 @@ protected:
     // `finished` false: the search was stopped or killed before its end.
     int64_t Search(const std::string& date, int64_t at,
         const std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>>& answers, const std::string& dep = "PEK",
-        bool finished = true)
+        bool finished = true, const std::string& sites = "ALL")
     {
-        CFarewiseInfo record("北京", "上海", dep, "SHA", date, "ALL");
+        CFarewiseInfo record("北京", "上海", dep, "SHA", date, sites);
         const int64_t id = db.AddSearch(record, at);
         for (const auto& [answer, offers] : answers)
             db.AddAnswer(id, answer.site, answer.outcome, offers, at + 5);
@@ -229,7 +229,7 @@ TEST_F(History, CalendarLowestPerDay)
     Search("2026-12-16", kT0, offers(900, 0)); // before the range
     Search("2026-12-17", kT0, offers(700, 650));
     Search("2026-12-18", kT0, offers(800, 760));
-    Search("2026-12-18", kT0 + kHour, offers(820, 0)); // newer: its prices, even if dearer
+    Search("2026-12-18", kT0 + kHour, offers(820, 0)); // newer but dearer: the lowest stays
     Search("2026-12-19", kT0, offers(600, 0));
     Search("2026-12-19", kT0 + kHour, failed); // a failed search says nothing
     Search("2026-12-20", kT0, failed); // only failed sites: no price, not 0
@@ -246,7 +246,7 @@ TEST_F(History, CalendarLowestPerDay)
     };
     const Want want[] = {
         { "2026-12-17", 700, 650, kT0, true },
-        { "2026-12-18", 820, std::nullopt, kT0 + kHour, true },
+        { "2026-12-18", 800, 760, kT0, true },
         { "2026-12-19", 600, std::nullopt, kT0, true },
         { "2026-12-20", std::nullopt, std::nullopt, kT0, false },
         { "2026-12-21", std::nullopt, std::nullopt, kT0, true },
@@ -262,6 +262,46 @@ TEST_F(History, CalendarLowestPerDay)
         EXPECT_EQ(days[i].tSearchedAt, want[i].at);
         EXPECT_EQ(days[i].bAllAnswered, want[i].allAnswered);
     }
+}
+
+// A scan of many dates asks only the agents: its days keep the airline price
+// of a search that asked the airlines, and a day only the agents were asked
+// about says so.
+TEST_F(History, AgentOnlySearchesNeverHideAnAirlinePrice)
+{
+    const std::string agents = "携程&艺龙&";
+    const auto full = [](int air, int agent) {
+        return std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>> { { Site("东方航空", "offers"),
+                                                                               { Offer("MU1", std::to_string(air)) } },
+            { Site("携程", "offers"), { Offer("MU1", std::to_string(agent), "携程") } } };
+    };
+    const auto agentOnly = [](int agent) {
+        return std::vector<std::pair<SiteEnd, std::vector<CTicketInfo>>> {
+            { Site("携程", "offers"), { Offer("MU1", std::to_string(agent), "携程") } }, { Site("艺龙", "none"), {} }
+        };
+    };
+    Search("2026-12-18", kT0, full(900, 880));
+    Search("2026-12-18", kT0 + kHour, agentOnly(700), "PEK", true, agents);
+    Search("2026-12-19", kT0 + kHour, agentOnly(650), "PEK", true, agents);
+    Search("2026-12-20", kT0, full(900, 880));
+    Search("2026-12-20", kT0 + kHour, agentOnly(990), "PEK", true, agents);
+    Search("2026-12-21", kT0, full(600, 0), "PEK", true, "东方航空&携程&");
+    Search("2026-12-21", kT0 + kHour, {}, "PEK", false, agents); // being asked: says nothing yet
+
+    const auto days = db.Calendar("PEK", "SHA", "2026-12-18", "2026-12-21");
+    ASSERT_EQ(days.size(), 4u);
+    EXPECT_EQ(days[0].nMinPrice, 900);
+    EXPECT_EQ(days[0].nAgentMinPrice, 700);
+    EXPECT_EQ(days[0].tSearchedAt, kT0); // the airline price's search
+    EXPECT_FALSE(days[0].bAgentOnly);
+    EXPECT_FALSE(days[1].nMinPrice.has_value());
+    EXPECT_EQ(days[1].nAgentMinPrice, 650);
+    EXPECT_TRUE(days[1].bAgentOnly);
+    EXPECT_EQ(days[2].nMinPrice, 900);
+    EXPECT_EQ(days[2].nAgentMinPrice, 880);
+    EXPECT_EQ(days[3].nMinPrice, 600);
+    EXPECT_TRUE(days[3].bComplete);
+    EXPECT_FALSE(days[3].bAgentOnly);
 }
 
 TEST_F(History, AnUnfinishedSearchIsMarkedAndGivesWayInTheCalendar)

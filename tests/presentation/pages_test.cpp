@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The airline and agent result pages and the page writer.
+#include "presentation/offer_cells.h"
 #include "presentation/page_templates.h"
 #include "presentation/result_pages.h"
 
@@ -129,6 +130,57 @@ TEST(PageText, EscapeAndAircraftNames)
 }
 
 // The whole page of a small search, byte for byte.
+// A flight that lands before the clock time it left at lands the next day;
+// times the sites print oddly, or not at all, never make one.
+TEST(PageText, NextDayArrivals)
+{
+    struct Case {
+        const char* dep;
+        const char* arr;
+        bool nextDay;
+    };
+    const Case cases[] = {
+        { "22:10", "00:05", true },
+        { "23:10", "0:30", true },
+        { "2210", "0005", true },
+        { "8:05", "7:30", true },
+        { "08:00", "10:10", false },
+        { "23:59", "23:59", false },
+        { "22:10", "", false },
+        { "22:10", "8:", false },
+        { "22:10", "24:05", false },
+        { "22:10", "0:5", false },
+        { "xx", "00:05", false },
+        { "", "", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArrivesNextDay(c.dep, c.arr), c.nextDay) << c.dep << " -> " << c.arr;
+    EXPECT_EQ(NextDaySortKey("00:05"), "24:05");
+    EXPECT_EQ(NextDaySortKey("0:30"), "24:30");
+}
+
+// "+1" after the time, and a sort key past 23:59, in the airline and agent
+// pages alike; a same-day arrival stays as it was.
+TEST_F(Pages, NextDayArrivalIsMarkedAndSortsLast)
+{
+    CTicketInfo late = Offer("中国国航", "CA1108", "700");
+    late.m_strDepTime = "22:10";
+    late.m_strArrTime = "00:05";
+    Add(late);
+    Add(Offer("东方航空", "MU5101", "680"));
+    late.m_strAgent = "携程";
+    late.m_strCompany = "国航";
+    Add(late);
+    const std::string cell = u8"<td data-text=\"24:05上海虹桥机场\"><span class=\"tdcfsj\">00:05</span>"
+                             u8"<sup class=\"nextday\" title=\"次日到达\">+1</sup><br>"
+                             u8"<span class=\"tdcfjc\">上海虹桥机场</span></td>";
+    for (const std::string& page : { Airline(), Agent() }) {
+        EXPECT_EQ(Count(page, cell), 1) << page;
+        EXPECT_EQ(Count(page, "data-text"), 1) << page;
+        EXPECT_NE(page.find(u8"<td><span class=\"tdcfsj\">22:10</span>"), std::string::npos);
+    }
+}
+
 TEST_F(Pages, AirlinePageExactBytes)
 {
     Add(Offer("东方航空", "MU5101", "680"));

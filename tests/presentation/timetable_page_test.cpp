@@ -96,3 +96,25 @@ TEST(TimetablePage, ModesAndRows)
 
     EXPECT_FALSE(RenderTimetablePage(timetable, { "上海", "北京", "0" }, "/nonexistent/dir/ticketstatic.html"));
 }
+
+// A next-day arrival shows "+1" and sorts after the day's arrivals (the page's
+// script sorts by data-text first).
+TEST(TimetablePage, NextDayArrival)
+{
+    TimetableList timetable;
+    LoadTimetableFrom("CA1108,中国国航,上海浦东机场,22:15,北京首都机场,00:10,1234567,321\r\n"
+                      "CA1502,中国国航,上海虹桥机场,21:00,北京首都机场,23:15,1234567,321\r\n",
+        timetable);
+    const fs::path path = fs::path(::testing::TempDir()) / "ticketstatic-nextday.html";
+    ASSERT_TRUE(RenderTimetablePage(timetable, { "上海", "北京", "0" }, path.string()));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string page = bytes.str();
+    EXPECT_NE(
+        page.find(u8"<td>22:15</td><td data-text=\"24:10\">00:10<sup class=\"nextday\" title=\"次日到达\">+1</sup>"
+                  u8"</td>"),
+        std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td>21:00</td><td>23:15</td>"), std::string::npos) << page;
+}

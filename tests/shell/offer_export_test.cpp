@@ -41,3 +41,33 @@ TEST(OfferExport, WritesOffersWithoutAPriceAsPriceZero)
     EXPECT_EQ(json["offers"][1]["price"], "0");
     EXPECT_EQ(json["offers"][1]["discount"], "-");
 }
+
+// What a page's filters leave: the offers it printed, found again whatever
+// spelling of the flight the page used; an offer it hid, or one without a
+// price (never a row), stays out.
+TEST(OfferExport, OffersShownByAFilteredPage)
+{
+    CFarewiseInfo search = SearchWithAnOfferWithoutPrice();
+    CTicketInfo agent;
+    agent.m_strFlightNo = "MU5101";
+    agent.m_strCompany = "东航";
+    agent.m_strAgent = "携程";
+    agent.m_strDepTime = "07:00";
+    agent.m_strArrTime = "09:10";
+    agent.m_strPrice = "1,130";
+    AppendOffer(search, agent);
+    agent.m_strFlightNo = "CA1501";
+    agent.m_strPrice = "900";
+    AppendOffer(search, agent);
+
+    const CFarewiseInfo shown = WithOffersShown(search,
+        { { "MU5101 代码共享", "携程", "1130" }, { "MU5101", "", "510" }, { "MU5103", "", "0" },
+            { "CA1501", "艺龙", "900" } });
+    std::vector<std::string> kept;
+    for (const CTicketInfo& o : shown.m_listTickets)
+        kept.push_back(o.m_strFlightNo + "/" + o.m_strAgent);
+    EXPECT_EQ(kept, (std::vector<std::string> { "MU5101/", "MU5101/携程" }));
+    EXPECT_EQ(shown.m_strDepCode, "PEK");
+    ASSERT_EQ(search.m_listTickets.GetCount(), 4);
+    EXPECT_EQ(WithOffersShown(search, {}).m_listTickets.GetCount(), 0);
+}

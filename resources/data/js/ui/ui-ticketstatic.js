@@ -5,7 +5,10 @@
 
   $(function () {
     var $table = $("#ticketslist");
-    $table.tablesorter({ sortList: FarewiseTables.sortListOf($table[0]), sortReset: false });
+    // The times sort as text: a next-day arrival's key ("24:05", data-text)
+    // is no clock time, and would sort among the unreadable.
+    $table.tablesorter({ sortList: FarewiseTables.sortListOf($table[0]), sortReset: false,
+                         headers: { 3: { sorter: "text" }, 4: { sorter: "text" } } });
     $table.on("sortEnd", function () {
       FarewiseTables.restripe($table);
     });
