@@ -42,7 +42,7 @@
   window.farewiseHistory = {
     calendar: function (dep, arr, from, to, done) { send(function (b) { b.priceCalendar(dep, arr, from, to, done); }); },
     graph: function (dep, arr, date, done) { send(function (b) { b.priceGraph(dep, arr, date, done); }); },
-    exportOffers: function (file) { send(function (b) { b.exportOffers(file); }); }
+    exportOffers: function (file, shown) { send(function (b) { b.exportOffers(file, String(shown || '')); }); }
   };
   // What the window keeps of the page between runs.
   window.farewiseWindow = {

@@ -29,6 +29,22 @@ bool CQtDesktop::Message(QWidget* owner, const QString& caption, const QString& 
     return box.exec() == QMessageBox::Ok;
 }
 
+int CQtDesktop::Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices)
+{
+    QMessageBox box(owner);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral("云翼宝") : caption);
+    box.setText(text);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 bool CQtDesktop::StartProgram(const QString& program, const QStringList& arguments)
 {
     // No shell in between: the address is one argument whatever it holds.

@@ -15,6 +15,12 @@ public:
     // A message box owned by `owner`; an empty caption is the system's default.
     // True when the user chose OK.
     virtual bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) = 0;
+    // A question with a button per choice and "取消": the index of the
+    // choice taken, -1 for the cancel (or the close box).
+    virtual int Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices)
+    {
+        return Message(owner, caption, text, Buttons::OkCancel) && !choices.isEmpty() ? 0 : -1;
+    }
     // Starts a program as the user, detached; false when it could not start.
     virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
     // Hands the address to the desktop's default browser (xdg-open or the
@@ -33,6 +39,7 @@ public:
 class CQtDesktop final : public IDesktop {
 public:
     bool Message(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) override;
+    int Choose(QWidget* owner, const QString& caption, const QString& text, const QStringList& choices) override;
     bool StartProgram(const QString& program, const QStringList& arguments) override;
     bool OpenWebPage(const QString& address) override;
     void ShowUnopenedAddress(QWidget* owner, const QString& address) override;

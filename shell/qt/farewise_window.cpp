@@ -420,9 +420,9 @@ void CFarewiseWindow::ShowHistoryNotice()
     QTimer::singleShot(0, this, [this, notice] { ShowMessage(notice); });
 }
 
-void CFarewiseWindow::OnExportOffers(const QString& resultFile)
+void CFarewiseWindow::OnExportOffers(const QString& resultFile, const QString& shown)
 {
-    ExportOffers(m_pDesktop, this, *m_pController, resultFile);
+    ExportOffers(m_pDesktop, this, *m_pController, resultFile, shown);
 }
 
 void CFarewiseWindow::OnClick(const QString& id)

@@ -89,7 +89,8 @@ public:
 
     // Writes the offers of the record whose airline page is `resultFile` to a
     // file the user chooses, CSV or JSON by the name's ending.
-    void OnExportOffers(const QString& resultFile);
+    // `shown`: what the open page's filters show (see ExportOffers).
+    void OnExportOffers(const QString& resultFile, const QString& shown = QString());
 
     SearchController& Controller() { return *m_pController; }
     CSearchHistory& History() { return m_history; }

@@ -11,4 +11,8 @@ class QWidget;
 // Writes the offers of the record whose airline page is `resultFile` (a file
 // address, as the page names it) to a file the user chooses, CSV or JSON by
 // the name's ending; says so when the record is gone or the file cannot be written.
-void ExportOffers(IDesktop* desktop, QWidget* window, const SearchController& controller, const QString& resultFile);
+// `shownJson` is what the open page shows: {"filtered": true, "offers":
+// [[FLIGHT, AGENT, PRICE], ...]} when its filters hide some offers (the
+// traveller then chooses those shown or all), anything else for all.
+void ExportOffers(IDesktop* desktop, QWidget* window, const SearchController& controller, const QString& resultFile,
+    const QString& shownJson = QString());

@@ -35,6 +35,9 @@ QString CPageBridge::priceGraph(const QString& depCode, const QString& arrCode, 
         PriceGraphJson(history ? history->History() : nullptr, PageText(depCode), PageText(arrCode), PageText(date)));
 }
 
-void CPageBridge::exportOffers(const QString& resultFile) { emit exportRequested(resultFile); }
+void CPageBridge::exportOffers(const QString& resultFile, const QString& shown)
+{
+    emit exportRequested(resultFile, shown);
+}
 
 void CPageBridge::setFolded(bool folded) { emit foldChanged(folded); }

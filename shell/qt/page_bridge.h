@@ -24,8 +24,9 @@ public:
     Q_INVOKABLE QString priceCalendar(
         const QString& depCode, const QString& arrCode, const QString& from, const QString& to);
     Q_INVOKABLE QString priceGraph(const QString& depCode, const QString& arrCode, const QString& date);
-    // The offers of the tab whose airline page is `resultFile`, to a file the user chooses.
-    Q_INVOKABLE void exportOffers(const QString& resultFile);
+    // The offers of the tab whose airline page is `resultFile`, to a file the
+    // user chooses; `shown` says what the open page's filters show (see ExportOffers).
+    Q_INVOKABLE void exportOffers(const QString& resultFile, const QString& shown);
     // The traveller folded the form away after a search (or opened it again).
     Q_INVOKABLE void setFolded(bool folded);
 
@@ -36,6 +37,6 @@ public:
 signals:
     void clicked(const QString& id, const QString& ticketInput, const QString& staticInput, const QString& retryInput);
     void focusMoved(const QString& id);
-    void exportRequested(const QString& resultFile);
+    void exportRequested(const QString& resultFile, const QString& shown);
     void foldChanged(bool folded);
 };

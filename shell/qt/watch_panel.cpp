@@ -5,6 +5,7 @@
 #include "shell/search_form.h"
 #include "shell/watch_json.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -73,6 +74,16 @@ CWatchPanel::CWatchPanel(QObject* profileOwner, std::function<bool()> userSearch
 {
     m_timer.setInterval(kCheckMs);
     connect(&m_timer, &QTimer::timeout, this, &CWatchPanel::CheckDue);
+    m_reread.setSingleShot(true);
+    m_reread.setInterval(700);
+    connect(&m_reread, &QTimer::timeout, this, &CWatchPanel::PublishIfChanged);
+    const auto changed = [this] {
+        // A file replaced or removed is no longer watched: watch it again.
+        WatchHistoryFiles();
+        m_reread.start();
+    };
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(&m_files, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 CWatchPanel::~CWatchPanel()
@@ -99,6 +110,23 @@ void CWatchPanel::Start()
 {
     m_timer.start();
     QTimer::singleShot(5000, this, &CWatchPanel::CheckDue);
+    WatchHistoryFiles();
+}
+
+void CWatchPanel::WatchHistoryFiles()
+{
+    if (!HistoryEnabled())
+        return;
+    const QString file = QStringFromPath(HistoryDatabasePath());
+    QStringList paths { QFileInfo(file).absolutePath() };
+    // Another program's writes land in the write-ahead log first.
+    for (const QString& path : { file, file + QStringLiteral("-wal") })
+        if (QFileInfo::exists(path))
+            paths << path;
+    const QStringList watched = m_files.files() + m_files.directories();
+    for (const QString& path : paths)
+        if (!watched.contains(path))
+            m_files.addPath(path);
 }
 
 bool CWatchPanel::OpenStore(bool write)
@@ -159,7 +187,20 @@ bool CWatchPanel::Guarded(const std::function<void()>& change)
     }
 }
 
-void CWatchPanel::Publish() { emit changed(ListJson()); }
+void CWatchPanel::Publish()
+{
+    m_strPublished = ListJson();
+    emit changed(m_strPublished);
+}
+
+void CWatchPanel::PublishIfChanged()
+{
+    const QString json = ListJson();
+    if (json == m_strPublished)
+        return;
+    m_strPublished = json;
+    emit changed(json);
+}
 
 void CWatchPanel::request(const QString& json)
 {
@@ -208,6 +249,8 @@ void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
 
 void CWatchPanel::CheckDue()
 {
+    // What another program's run found shows even where no file change was seen.
+    PublishIfChanged();
     if (m_pRun || m_fnUserSearching() || !OpenStore(true))
         return;
     std::deque<int64_t> ids;

@@ -13,6 +13,7 @@
 #include "shell/search_history.h"
 #include "shell/watch_run.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -41,7 +42,8 @@ public:
     void Install(QWebChannel* channel, QWebEnginePage* page);
     // What a click on a notification's "查看" does with the trip.
     void SetTripOpener(std::function<void(const QByteArray&)> opener) { m_notifier.SetOpener(std::move(opener)); }
-    // Starts looking for due watches (the first look soon after).
+    // Starts looking for due watches (the first look soon after), and for
+    // changes of the history by other programs (a watch run from the timer).
     void Start();
 
     // The page's requests: {"action": "add"|"run"|"remove"|"list", "id", "form", "below"}.
@@ -74,6 +76,11 @@ private:
     void OnSearchOver();
     void EndRun(bool completed);
     void Publish();
+    // Reads the list again and hands it to the page when it changed: a watch
+    // run of another program (`farewise-cli watch run` from the timer) writes
+    // the same history.
+    void PublishIfChanged();
+    void WatchHistoryFiles();
     void Add(const QString& form, const std::optional<long>& below);
 
     QObject* m_pProfileOwner;
@@ -88,4 +95,9 @@ private:
     std::unique_ptr<CRun> m_pRun;
     QTimer m_timer;
     QString m_strMessage;
+    // The list the page was last given.
+    QString m_strPublished;
+    QFileSystemWatcher m_files;
+    // Changes come in bursts (a search stores every site's answer): read once they settle.
+    QTimer m_reread;
 };

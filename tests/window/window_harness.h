@@ -68,6 +68,15 @@ public:
         answers.pop_front();
         return answer;
     }
+    int Choose(QWidget*, const QString&, const QString& text, const QStringList& options) override
+    {
+        choices.emplace_back(text, options);
+        if (choiceAnswers.empty())
+            return -1;
+        const int answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    }
     bool StartProgram(const QString& program, const QStringList& arguments) override
     {
         started.emplace_back(program, arguments);
@@ -99,6 +108,10 @@ public:
     std::vector<std::pair<QString, QString>> saveDialogs;
     // What the save dialogs answer, in turn; "" (or none left) is a cancel.
     std::deque<QString> savePaths;
+    // The questions with choices asked (text, choices) and their answers, in
+    // turn: the index of a choice; -1 (or none left) is a cancel.
+    std::vector<std::pair<QString, QStringList>> choices;
+    std::deque<int> choiceAnswers;
 };
 
 // Links the built page files (not the built result pages) into a folder.

@@ -38,6 +38,9 @@
   var unanswered = {};    // airline page -> {site: true} for the sites that failed or timed out
   var openFile = null, over = false;
   var historyDays = {};   // "DEP_ARR" -> {key, now, byDate}
+  // The search under way: its route, the dates it asks and whether it asks
+  // only the agents (a scan of many dates does).
+  var asking = null, running = false;
   var chart = null, graphTimer = null;
 
   function openRoute() { return routeOf(openFile); }
@@ -51,6 +54,14 @@
     return list;
   }
   function price(text) { var n = Number(text); return n > 0 ? n : null; }
+  function asksAirlines(sites) {
+    var agents = window.FAREWISE_AGENTS || {};
+    if (sites === 'ALL' || !sites) return true;
+    return sites.split('&').some(function (s) { return s && !agents[s]; });
+  }
+  function beingAsked(route, day) {
+    return running && asking && asking.dep === route.dep && asking.arr === route.arr && asking.dates[day];
+  }
 
   // ---- Calendar --------------------------------------------------------------
   function loadCalendar(route, from, to) {
@@ -82,18 +93,32 @@
     for (var day = from; day <= to; day = shiftDate(day, 1)) {
       var cell = { date: day, air: null, agent: null, searchedFile: null, age: '', pending: false, silent: false };
       var live = mine.filter(function (m) { return m.s.route.date === day; })[0];
+      var h = known.byDate[day];
       if (live) {
         cell.searchedFile = live.file;
         cell.air = price(live.s.min[0]);
         cell.agent = price(live.s.min[1]);
-        cell.pending = !live.s.over && cell.air == null && cell.agent == null;
+        cell.pending = running && !live.s.over && cell.air == null && cell.agent == null;
         cell.silent = Object.keys(unanswered[live.file] || {}).length > 0;
-      } else if (known.byDate[day]) {
-        var h = known.byDate[day];
+        if (asking && asking.agentOnly) {
+          // Only the agents asked now: the airlines' price is an earlier search's.
+          cell.agentOnly = !(h && h.minPrice != null);
+          if (h && h.minPrice != null) {
+            cell.air = h.minPrice;
+            cell.airAge = ageText(Math.max(0, known.now - h.searchedAt));
+          }
+        }
+      } else if (beingAsked(route, day)) {
+        // Asked by this search, not yet answered: whatever the history holds
+        // of this very search is not the day's state.
+        cell.pending = true;
+        if (h) { cell.air = h.minPrice; cell.agent = h.agentMinPrice; }
+      } else if (h) {
         cell.air = h.minPrice;
         cell.agent = h.agentMinPrice;
         cell.asked = true;
         cell.silent = h.allAnswered === false;
+        cell.agentOnly = h.agentOnly === true;
         cell.age = ageText(Math.max(0, known.now - h.searchedAt));
         // A search that did not finish may have missed the cheapest site.
         cell.partial = h.complete === false;
@@ -112,12 +137,19 @@
       // A day without any price says why, and never ¥0: still being searched,
       // some sites did not answer, or every site answered that it has none.
       var ended = c.asked || (c.searchedFile && searched[c.searchedFile].over);
-      var none = c.pending ? '查询中' : !ended ? '—' : c.silent ? '部分网站未应答' : '无报价';
+      var none = c.pending ? '查询中' : !ended ? '—' : c.agentOnly ? '仅查代理' : c.silent ? '部分网站未应答' : '无报价';
       b.appendChild(el('span', 'cal-air' + (c.air == null ? ' none' : ''), c.air != null ? yuan(c.air) : none));
       b.appendChild(el('span', 'cal-agent', c.agent != null ? '代理 ' + yuan(c.agent) : ''));
-      var note = c.searchedFile ? (c.silent && c.air != null ? '部分网站未应答' : '本次搜索') : c.age + (c.partial ? ' (未完成)' : '');
+      var note = c.pending && !c.searchedFile ? '查询中' :
+                 c.searchedFile ? (c.silent && c.air != null ? '部分网站未应答' : c.airAge ? '官网价 ' + c.airAge : '本次搜索') :
+                 c.age + (c.partial ? ' (未完成)' : '');
       b.appendChild(el('span', 'cal-age', note));
       if (c.partial) b.classList.add('partial');
+      if (c.pending) b.classList.add('asking');
+      if (c.agentOnly) {
+        // A scan of many dates asks only the agents: the airlines were not asked that day.
+        b.classList.add('agent-only');
+      }
       if (c.lowest != null) {
         // Green for the cheapest day, through yellow, to red for the dearest.
         var t = dearest > cheapest ? (c.lowest - cheapest) / (dearest - cheapest) : 0;
@@ -130,13 +162,13 @@
       if (c.searchedFile) {
         b.classList.add('searched');
         if (c.searchedFile === openFile) b.classList.add('open');
-        b.title = '打开 ' + c.date + ' 的搜索结果';
+        b.title = '打开 ' + c.date + ' 的搜索结果' + (c.agentOnly ? '（本次只查询了旅行网站）' : '');
         b.addEventListener('click', function () { openTab(c.searchedFile); });
       } else if (c.date < today) {
         b.disabled = true;
         b.title = '已过去的日期';
       } else {
-        b.title = '搜索 ' + c.date;
+        b.title = (c.agentOnly ? '这一天只查询过旅行网站，没有查询航空公司官网。' : '') + '搜索 ' + c.date;
         b.addEventListener('click', function () { searchDate(c.date); });
       }
       strip.appendChild(b);
@@ -232,7 +264,11 @@
   function graphSoon() { if (!graphTimer) graphTimer = setTimeout(loadGraph, 1000); }
 
   // ---- What index.js tells -------------------------------------------------------
-  document.addEventListener('farewise:search', function () {
+  document.addEventListener('farewise:search', function (ev) {
+    var d = ev.detail || {};
+    asking = { dep: d.dep || '', arr: d.arr || '', dates: {}, agentOnly: !asksAirlines(d.sites || '') };
+    (d.dates || []).forEach(function (day) { asking.dates[day] = true; });
+    running = true;
     searched = {};
     unanswered = {};
     openFile = null;
@@ -259,7 +295,12 @@
     paintCalendar();
     loadGraph();
   });
+  document.addEventListener('farewise:stopped', function () {
+    running = false;
+    paintCalendar();
+  });
   document.addEventListener('farewise:over', function () {
+    running = false;
     over = true;
     Object.keys(searched).forEach(function (f) { searched[f].over = true; });
     paintCalendar();
@@ -267,7 +308,9 @@
   });
   document.addEventListener('farewise:history-ready', function () { paintCalendar(); if (openFile) loadGraph(); });
   exportButton.addEventListener('click', function () {
-    if (openFile && history()) history().exportOffers(openFile);
+    if (!openFile || !history()) return;
+    var shown = window.farewiseShownOffers ? window.farewiseShownOffers(openFile) : null;
+    history().exportOffers(openFile, shown ? JSON.stringify(shown) : '');
   });
   window.addEventListener('resize', function () {
     if (chart) chart.setSize({ width: Math.max(200, chartBox.clientWidth), height: Math.max(60, chartBox.clientHeight) });

@@ -228,6 +228,15 @@
     fillTicketInput(scanAsked);
     return $('TicketInputInfo').value;
   }
+  // The same text without touching what a search under way counts on.
+  function peekForm() {
+    var keep = [scanAsked, expectedRecords, $('TicketInputInfo').value];
+    var text = readForm();
+    scanAsked = keep[0];
+    expectedRecords = keep[1];
+    $('TicketInputInfo').value = keep[2];
+    return text;
+  }
   $('ButtonSearch').addEventListener('click', function () { readForm(); });
   $('ButtonStatic').addEventListener('click', function () {
     $('StaticInputInfo').value = [from.get(), to.get(), $('staticMode').value].join(',');
@@ -235,6 +244,9 @@
 
   // ---- Progress and results -----------------------------------------------
   var expectedRecords = 1, searching = false;
+  // Where the status line stands: 'idle', 'searching', 'finishing' (over,
+  // the shown page still loading its last rewrite), 'done' or 'stopped'.
+  var phase = 'idle', shownPct = 0, overAt = 0;
   var records = [];          // {files: [airline, agent], progress, sites: {}, min: [a, b], count, tab}
   // The pages of a date, in the order of a record's files: the airline page,
   // the agent page, and the per-flight comparison written beside the airline
@@ -345,6 +357,7 @@
     var next = shown.src ? frameFor(r, i) : shown;
     r.loading[i] = next;
     r.loadedAt[i] = Date.now();
+    next.loadStartedAt = r.loadedAt[i];
     paintBusy();
     next.filters = filters;
     next.addEventListener('load', function done() {
@@ -359,6 +372,7 @@
       }
       if (r.again[i]) { r.again[i] = false; refresh(r, i); }
       paintBusy();
+      finishWhenShown();
     });
     next.src = r.files[i] + '?t=' + Date.now() + (filters ? '#filters=' + filters : '');
   }
@@ -383,6 +397,7 @@
     });
     if (r.dirty || !r.frames[i].src || r.frames[i].filters !== pageFilters[kind]) { r.dirty = false; refresh(r); }
     tell('tab', { file: r.files[0] });
+    finishWhenShown();
   }
   Array.prototype.forEach.call(document.querySelectorAll('.kind'), function (b) {
     b.addEventListener('click', function () {
@@ -502,22 +517,47 @@
     outcomes[target][site] = { state: 'pending', offers: 0, seconds: '', detail: '' };
     $('RetryInputInfo').value = site + ',' + target;
     setSearching(true);
+    phase = 'searching';
     paintChips();
     $('progressText').textContent = '正在重新查询 ' + site + '…';
     $('ButtonRetry').click();
   }
-  function paintProgress(done) {
+  // The share of the whole search: the records not yet heard of count as 0,
+  // and what was once shown never goes back.
+  function searchPercent() {
     var sum = 0;
     records.forEach(function (r) { sum += r.progress; });
-    var pct = done ? 100 : Math.min(99, Math.floor(sum / Math.max(expectedRecords, records.length)));
-    $('progressBar').style.width = pct + '%';
-    $('progressBar').classList.toggle('done', !!done);
+    var pct = Math.min(99, Math.floor(sum / Math.max(expectedRecords, records.length, 1)));
+    shownPct = Math.max(shownPct, pct);
+    return shownPct;
+  }
+  function paintProgress() {
     $('minAirline').textContent = price(lowest(0));
     $('minAgent').textContent = price(lowest(1));
+    if (phase === 'stopped' || phase === 'idle') return;
+    var done = phase === 'done', pct = done ? 100 : searchPercent();
+    $('progressBar').style.width = pct + '%';
+    $('progressBar').classList.toggle('done', done);
+    $('progressBar').classList.remove('stopped');
     var offers = 0;
     records.forEach(function (r) { offers += r.count || 0; });
-    $('progressText').textContent = done ? '搜索完成 · ' + offers + ' 个报价' : '正在搜索 ' + pct + '%';
-    tell('progress', { pct: pct, done: !!done });
+    $('progressText').textContent = done ? '搜索完成 · ' + offers + ' 个报价' :
+                                    phase === 'finishing' ? '正在显示结果…' : '正在搜索 ' + pct + '%';
+    tell('progress', { pct: pct, done: done, phase: phase });
+  }
+  // The search is over once the page shown holds its last rewrite: until
+  // then the table may lack the offers of the last answers.
+  function finishWhenShown() {
+    if (phase !== 'finishing') return;
+    var pending = false;
+    if (current && current.tab && !$('frameBox').querySelector('.month-grid:not([hidden])')) {
+      var i = KINDS.indexOf(kind), f = current.frames[i];
+      pending = !f.loadStartedAt || f.loadStartedAt < overAt || current.loading[i] || current.again[i] || current.dirty;
+    }
+    if (pending) return;
+    phase = 'done';
+    paintProgress();
+    document.body.setAttribute('data-search-over', String(Date.now()));
   }
   function reset() {
     records.forEach(function (r) {
@@ -541,11 +581,21 @@
     askedSites = {};
     String(sites).split('&').forEach(function (s) { if (s) askedSites[s] = true; });
     setSearching(true);
+    phase = 'searching';
+    shownPct = 0;
     paintChips();
-    paintProgress(false);
+    paintProgress();
     $('progressText').textContent = '正在连接各网站…';
-    tell('search', scanning ? { scan: { from: $('depDate').value, days: scanAsked, sites: String(sites),
-                                        route: [from.get(), to.get()] } } : {});
+    // The outward dates this search asks, for the calendar's "查询中".
+    var first = $('depDate').value, count = scanning ? scanAsked : 1 + Number(extraDays()), dates = [];
+    for (var d = 0; d < count && /^\d{4}-\d{2}-\d{2}$/.test(first); d++) {
+      var day = new Date(first + 'T00:00:00Z');
+      day.setUTCDate(day.getUTCDate() + d);
+      dates.push(day.toISOString().slice(0, 10));
+    }
+    var asked = { sites: String(sites), dep: from.code, arr: to.code, dates: dates };
+    if (scanning) asked.scan = { from: first, days: scanAsked, sites: String(sites), route: [from.get(), to.get()] };
+    tell('search', asked);
     scanAsked = 0;
   };
 
@@ -562,7 +612,7 @@
       state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || '')
     };
     // A site asked again by the program itself (after its check was passed).
-    if (String(state) === 'pending' && !searching) setSearching(true);
+    if (String(state) === 'pending' && !searching) { setSearching(true); phase = 'searching'; }
     paintChips();
     tell('outcome', { file: key, site: String(site), state: String(state), outcome: outcomes[key][String(site)] });
   };
@@ -587,7 +637,9 @@
     });
     if (!fresh) { if (r === current) refresh(r); else r.dirty = true; }
     paintChips();
-    paintProgress(false);
+    // An answer that was on its way when the search was stopped changes
+    // the prices and the pages, never the stopped state.
+    paintProgress();
     tell(scanning ? 'scan-record' : 'record', { file: r.files[0], min: r.min });
   };
 
@@ -607,28 +659,68 @@
       tell(scanning ? 'scan-record' : 'record', { file: r.files[0], min: r.min, over: true });
     });
     setSearching(false);
+    phase = 'finishing';
+    overAt = Date.now();
     paintChips();
-    paintProgress(true);
+    paintProgress();
     if (current) show(current);
     tell('over');
-    document.body.setAttribute('data-search-over', String(Date.now()));
+    finishWhenShown();
   };
 
   $('foldStop').addEventListener('click', function () { $('ButtonStop').click(); });
   $('ButtonStop').addEventListener('click', function () {
     if (!searching) return;
     setSearching(false);
+    phase = 'stopped';
     paintChips();
+    // The bar ends where the search was, drawn as stopped.
+    $('progressBar').classList.remove('done');
+    $('progressBar').classList.add('stopped');
     $('progressText').textContent = '已停止';
     tell('stopped');
   });
   paintChips();
 
+  // What the open page of a record shows once its filters (and the agent
+  // page's tabs) have hidden rows: {filtered, offers: [[flight, agent, price]]}.
+  // Offers are named as the page prints them; the program finds them again.
+  window.farewiseShownOffers = function (file) {
+    var r = null;
+    records.forEach(function (o) { if (o.files[0] === file) r = o; });
+    var frame = r && r.frames ? r.frames[KINDS.indexOf(kind)] : null, doc = null;
+    try { doc = frame ? frame.contentDocument : null; } catch (e) { doc = null; }
+    var table = doc ? doc.getElementById('ticketslist') : null;
+    if (!table) return { filtered: false, offers: [] };
+    var rows = Array.prototype.filter.call(table.querySelectorAll('tbody > tr'), function (tr) {
+      return tr.querySelector('.tdjg');
+    });
+    var hidden = function (e) { return e.classList.contains('filtered') || e.classList.contains('tab-hidden'); };
+    var filtered = rows.some(hidden) || !!table.querySelector('td.src.offer-hidden');
+    var offers = [];
+    var text = function (e) { return e ? e.textContent.trim() : ''; };
+    rows.forEach(function (tr) {
+      if (hidden(tr)) return;
+      var flight = text(tr.querySelector('.tdhbh'));
+      var cells = tr.querySelectorAll('td.src[data-src]');
+      if (cells.length) {
+        Array.prototype.forEach.call(cells, function (td) {
+          if (td.classList.contains('offer-hidden')) return;
+          offers.push([flight, td.classList.contains('official') ? '' : td.getAttribute('data-src'), td.getAttribute('data-text')]);
+        });
+      } else {
+        var agent = kind === 'agent' ? text(tr.cells[0]) : '';
+        offers.push([flight, agent, text(tr.querySelector('.tdjg'))]);
+      }
+    });
+    return { filtered: filtered, offers: offers };
+  };
+
   // ---- For the page's other scripts (watches.js) ------------------------
   function setDate(input, picker, date) { if (picker) picker.setDate(date); else $(input).value = date; }
   window.farewiseForm = {
     // The form as the program reads it, completed as a search click does.
-    read: function () { return readForm(); },
+    read: function () { return peekForm(); },
     // The same for a scan of `days` dates from the chosen one ("30天低价").
     readScan: function (days) { return readForm(days); },
     searching: function () { return searching; },
@@ -642,7 +734,7 @@
     },
     // The trip the form holds, as text for a person.
     trip: function () {
-      readForm();
+      peekForm();
       var round = $('roundTrip').checked;
       return { text: from.get() + ' → ' + to.get() + '  ' + $('depDate').value + (round ? ' 返 ' + $('retDate').value : '') };
     },

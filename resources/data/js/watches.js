@@ -57,7 +57,11 @@
 
   // ---- The list ------------------------------------------------------------
   var panel = $('watchPanel');
-  $('watchListToggle').addEventListener('click', function () { panel.hidden = !panel.hidden; });
+  $('watchListToggle').addEventListener('click', function () {
+    panel.hidden = !panel.hidden;
+    // Read again as it opens: a run of the timer may have found a new low.
+    if (!panel.hidden) ask({ action: 'list' });
+  });
   $('watchPanelClose').addEventListener('click', function () { panel.hidden = true; });
 
   function button(text, cls, title, onClick) {

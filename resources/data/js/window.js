@@ -60,20 +60,43 @@
     return document.querySelector('.suggest.open, .flatpickr-calendar.open') ||
            !$('watchPopover').hidden || $('keysHelp').open;
   }
+  // The window's own keys; true when the key did something.
+  function windowKey(key) {
+    if (key === 'F1') {
+      if (!$('keysHelp').open) $('keysHelp').showModal();
+      return true;
+    }
+    if (key === 'Ctrl+L') {
+      unfold();
+      $('fromCity').focus();
+      $('fromCity').select();
+      return true;
+    }
+    if (key === 'Escape' && !openPopups() && searching()) {
+      $('ButtonStop').click();
+      return true;
+    }
+    return false;
+  }
+  // The same keys pressed inside a result page (a frame of this page).
+  window.addEventListener('message', function (ev) {
+    var data = ev.data;
+    if (!data || ['F1', 'Ctrl+L', 'Escape'].indexOf(data.farewiseKey) < 0) return;
+    var frames = document.querySelectorAll('#frameBox iframe');
+    for (var i = 0; i < frames.length; i++)
+      if (frames[i].contentWindow === ev.source) { windowKey(data.farewiseKey); return; }
+  });
   document.addEventListener('keydown', function (ev) {
     var t = ev.target;
     if (ev.defaultPrevented) return;
     if (ev.key === 'F1') {
       ev.preventDefault();
-      if (!$('keysHelp').open) $('keysHelp').showModal();
+      windowKey('F1');
     } else if (ev.ctrlKey && !ev.altKey && (ev.key === 'l' || ev.key === 'L')) {
       ev.preventDefault();
-      unfold();
-      $('fromCity').focus();
-      $('fromCity').select();
+      windowKey('Ctrl+L');
     } else if (ev.key === 'Escape') {
-      if (openPopups()) return;
-      if (searching()) { ev.preventDefault(); $('ButtonStop').click(); }
+      if (windowKey('Escape')) ev.preventDefault();
     } else if (ev.key === 'Enter' && !ev.ctrlKey && !ev.altKey) {
       // Enter in any field of the search form searches; buttons and links keep their own Enter.
       if (!t.closest || !t.closest('.search') || t.closest('.watch-popover, .flatpickr-calendar')) return;
@@ -117,7 +140,11 @@
   });
   document.addEventListener('farewise:progress', function (ev) {
     if (!started) return;
-    setTitle($('foldTrip').textContent, ev.detail.done ? '搜索完成' : '搜索中 ' + ev.detail.pct + '%');
+    setTitle($('foldTrip').textContent, ev.detail.done ? '搜索完成' :
+             ev.detail.phase === 'finishing' ? '正在显示结果' : '搜索中 ' + ev.detail.pct + '%');
+  });
+  document.addEventListener('farewise:stopped', function () {
+    if (started) setTitle($('foldTrip').textContent, '已停止');
   });
 
   // ---- Title -------------------------------------------------------------------------

@@ -192,7 +192,7 @@
   }
 
   // ---- Applying --------------------------------------------------------------
-  function apply(facts, state, $bar) {
+  function apply(facts, state, $bar, $empty) {
     var shown = 0, total = 0;
     facts.forEach(function (f) {
       var rowPasses = (!state.p.length || state.p.indexOf(f.period) >= 0) && listPasses(state.a, f.airline) &&
@@ -216,6 +216,9 @@
     });
     $bar.find(".count").text("显示 " + shown + " 个报价，隐藏 " + (total - shown) + " 个");
     $bar.find(".reset").prop("disabled", isEmpty(state));
+    // Every row filtered out: the table says so, not just nothing.
+    if ($empty)
+      $empty.prop("hidden", !(total > 0 && shown === 0 && !isEmpty(state)));
     $(document).trigger("farewise:filtered");
   }
 
@@ -247,21 +250,27 @@
     var state = readState();
     var $bar = buildBar(facts, state);
     $bar.insertBefore($table);
+    var $empty = $("<div class='filter-empty' role='status' hidden/>").append(
+      $("<span/>").text("没有符合筛选条件的报价。"),
+      $("<button type='button' class='reset'/>").text("清除筛选"));
+    $empty.insertAfter($table);
     $("body").addClass("has-filters");
 
-    var run = function () { apply(facts, state, $bar); };
+    var run = function () { apply(facts, state, $bar, $empty); };
     $bar.on("change input", "input", function () {
       state = stateFromBar($bar);
       run();
       remember(state, kind);
     });
-    $bar.on("click", ".reset", function () {
+    var clear = function () {
       $bar.find("input[type='checkbox']").prop("checked", false);
       $bar.find("input[type='number']").val("");
       state = emptyState();
       run();
       remember(state, kind);
-    });
+    };
+    $bar.on("click", ".reset", clear);
+    $empty.on("click", ".reset", clear);
     window.FarewiseFilters.refresh = run;
     run();
   });

@@ -56,6 +56,22 @@
     }
   };
 
+  // In the window's result tabs the page is a frame, and a key pressed in it
+  // never reaches the window page: the window's own keys are handed up, so
+  // they work wherever the focus is.
+  if (window.parent && window.parent !== window) {
+    document.addEventListener("keydown", function (ev) {
+      if (ev.defaultPrevented)
+        return;
+      var key = ev.key === "F1" ? "F1" : ev.key === "Escape" ? "Escape" :
+                ev.ctrlKey && !ev.altKey && (ev.key === "l" || ev.key === "L") ? "Ctrl+L" : null;
+      if (!key)
+        return;
+      ev.preventDefault();
+      window.parent.postMessage({ farewiseKey: key }, "*");
+    });
+  }
+
   window.tbresize = function () {
     $("body").toggleClass("compact", $(window).width() < 720);
   };
