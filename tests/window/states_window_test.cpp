@@ -59,7 +59,8 @@ QString PageWithRows(int rows)
 {
     QString body;
     for (int i = 0; i < rows; ++i)
-        body += QStringLiteral("<tr><td><span class=\"tdhbh\">MU%1</span></td><td><span class=\"tdjg\">%2</span></td></tr>")
+        body += QStringLiteral(
+            "<tr><td><span class=\"tdhbh\">MU%1</span></td><td><span class=\"tdjg\">%2</span></td></tr>")
                     .arg(5101 + i)
                     .arg(500 + i);
     return QStringLiteral("<html><head><script src=\"../js/lib/jquery-latest.js\"></script>"
@@ -87,7 +88,8 @@ protected:
     {
         QStringList quoted;
         for (const QString& a : args)
-            quoted << QString::fromUtf8(QJsonDocument(QJsonArray { a }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+            quoted
+                << QString::fromUtf8(QJsonDocument(QJsonArray { a }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
         Eval(QStringLiteral("%1(%2); true").arg(QLatin1String(function), quoted.join(QLatin1Char(','))));
     }
 };
@@ -151,8 +153,8 @@ TEST_F(StatesWindowTest, SearchDoneOnlyWhenTheShownPageHoldsEveryOffer)
     StartWindow();
     const QDate day = QDate::currentDate().addDays(3);
     const QString files = Files(day);
-    const QString compare = m_app.File(QStringLiteral("data/ticketinfo/PEK_SHA_") + day.toString(Qt::ISODate)
-        + QStringLiteral("_COMPARE.html"));
+    const QString compare = m_app.File(
+        QStringLiteral("data/ticketinfo/PEK_SHA_") + day.toString(Qt::ISODate) + QStringLiteral("_COMPARE.html"));
     WriteFile(compare, PageWithRows(2));
     Call("setviewcompanys", { QStringLiteral("ALL") });
     Call("setall", { files, QStringLiteral("50%;500;0;"), QString() });
@@ -162,12 +164,13 @@ TEST_F(StatesWindowTest, SearchDoneOnlyWhenTheShownPageHoldsEveryOffer)
     ASSERT_TRUE(WaitFor([&] { return Eval(rows).toInt() == 2; }, 20000));
 
     // What the shown table holds at the moment the status says it is done.
-    Eval(QStringLiteral("window.__rowsAtDone = null;"
-                        "new MutationObserver(function () {"
-                        "  if (__rowsAtDone === null && /搜索完成/.test(document.getElementById('progressText').textContent))"
-                        "    __rowsAtDone = %1;"
-                        "}).observe(document.getElementById('progressText'), { childList: true, characterData: true, subtree: true });"
-                        "true")
+    Eval(QStringLiteral(
+        "window.__rowsAtDone = null;"
+        "new MutationObserver(function () {"
+        "  if (__rowsAtDone === null && /搜索完成/.test(document.getElementById('progressText').textContent))"
+        "    __rowsAtDone = %1;"
+        "}).observe(document.getElementById('progressText'), { childList: true, characterData: true, subtree: true });"
+        "true")
              .arg(rows));
     WriteFile(compare, PageWithRows(5));
     Call("setover", { files + QLatin1Char('|'), QStringLiteral("5|"), QString() });
@@ -232,9 +235,8 @@ void StoreSearch(CPriceHistory& history, const QDate& date, int64_t at, const st
 TEST_F(StatesWindowTest, CalendarDaysOfAScanAndDaysBeingAsked)
 {
     QTemporaryDir data;
-    ASSERT_TRUE(Settings::Instance()
-                    .Set("history.path", data.filePath(QStringLiteral("history.sqlite")).toStdString())
-                    .IsOk());
+    ASSERT_TRUE(
+        Settings::Instance().Set("history.path", data.filePath(QStringLiteral("history.sqlite")).toStdString()).IsOk());
     const QDate day = QDate::currentDate().addDays(7);
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     const std::string scan = "携程&艺龙&";
@@ -249,8 +251,12 @@ TEST_F(StatesWindowTest, CalendarDaysOfAScanAndDaysBeingAsked)
         StoreSearch(history, day.addDays(1), now, "ALL", 0, 0, false);
     }
     StartWindow();
-    Eval(QStringLiteral("document.getElementById('depDate')._flatpickr.setDate('%1', true);"
-                        "document.querySelector('input[name=extraDays][value=\"2\"]').click(); farewiseForm.read(); true")
+    WriteFile(m_app.File(QStringLiteral("data/ticketinfo/PEK_SHA_") + day.toString(Qt::ISODate)
+                  + QStringLiteral("_COMPARE.html")),
+        PageWithRows(3));
+    Eval(QStringLiteral(
+        "document.getElementById('depDate')._flatpickr.setDate('%1', true);"
+        "document.querySelector('input[name=extraDays][value=\"2\"]').click(); farewiseForm.read(); true")
              .arg(day.toString(Qt::ISODate)));
     Call("setviewcompanys", { QStringLiteral("ALL") });
     Call("setall", { Files(day), QStringLiteral("40%;820;0;"), QString() });
@@ -284,6 +290,9 @@ TEST_F(StatesWindowTest, CalendarDaysOfAScanAndDaysBeingAsked)
         EXPECT_EQ(cell(day.addDays(i)).at(3).toString(), QStringLiteral("查询中")) << i;
     }
     EXPECT_EQ(cell(day).at(1).toString(), Yuan(820));
+    // The strip folds away with the form once a search runs: open it for the picture.
+    Eval(QStringLiteral(
+        "if (document.body.classList.contains('folded')) document.getElementById('foldToggle').click(); true"));
     SaveShots(m_window.get(), "states-calendar-scan-day");
 }
 
@@ -309,18 +318,13 @@ TEST_F(StatesWindowTest, NextDayArrivalSortsLast)
     ASSERT_TRUE(WaitFor(
         [&] { return Eval(frame + QStringLiteral(".querySelectorAll('sup.nextday').length")).toInt() > 0; }, 20000))
         << "no next-day arrival on the airline page";
-    // Sort by the arrival column (its header, twice: the first click may sort descending).
+    // Sorted by the arrival column, ascending, as a click on its header sorts it.
     const QString arrivals = QStringLiteral(
         "Array.prototype.map.call(%1.querySelectorAll('#ticketslist tbody tr:not(.filtered)'), function (tr) {"
         "  return tr.cells[3].querySelector('sup.nextday') ? 1 : 0; }).join('')")
                                  .arg(frame);
-    for (int click = 0; click < 2; ++click) {
-        Eval(frame + QStringLiteral(".querySelectorAll('#ticketslist thead th')[3].click(); true"));
-        WaitFor([] { return false; }, 300);
-        const QString order = Eval(arrivals).toString();
-        if (order.startsWith(QLatin1Char('0')))
-            break;
-    }
+    Eval(frame + QStringLiteral(".defaultView.jQuery('#ticketslist').trigger('sorton', [[[3, 0]]]); true"));
+    WaitFor([] { return false; }, 500);
     const QString order = Eval(arrivals).toString();
     ASSERT_FALSE(order.isEmpty());
     // Same-day arrivals first, then every next-day one.
@@ -348,12 +352,16 @@ TEST_F(StatesWindowTest, ExportWhatTheFilterShowsAndTheEmptyTable)
     const int all = static_cast<int>(m_window->Controller().StartedSearches().front()->m_listTickets.GetCount());
     Eval(QStringLiteral("document.getElementById('kindAgent').click(); true"));
     const QString frame = QStringLiteral("document.querySelector('#frameBox iframe:not([hidden])').contentDocument");
-    ASSERT_TRUE(WaitFor([&] { return Eval(frame + QStringLiteral(".querySelector('#flt-hi')") + QStringLiteral(" !== null")).toBool(); },
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Eval(frame + QStringLiteral(".querySelector('#flt-hi')") + QStringLiteral(" !== null")).toBool();
+        },
         20000));
     // Only the agent's cheaper half.
-    const QVariantList prices = Eval(QStringLiteral("Array.prototype.map.call(%1.querySelectorAll('#ticketslist tbody .tdjg'),"
-                                                    "  function (e) { return Number(e.textContent); }).sort(function (a, b) { return a - b; })")
-                                         .arg(frame))
+    const QVariantList prices = Eval(
+        QStringLiteral("Array.prototype.map.call(%1.querySelectorAll('#ticketslist tbody .tdjg'),"
+                       "  function (e) { return Number(e.textContent); }).sort(function (a, b) { return a - b; })")
+            .arg(frame))
                                     .toList();
     ASSERT_GE(prices.size(), 2);
     const int cap = prices.at(prices.size() / 2 - 1).toInt();
@@ -364,9 +372,10 @@ TEST_F(StatesWindowTest, ExportWhatTheFilterShowsAndTheEmptyTable)
                  .arg(high));
     };
     setHigh(cap);
-    const int shown = Eval(QStringLiteral("%1.querySelectorAll('#ticketslist tbody tr:not(.filtered):not(.tab-hidden)').length")
-                               .arg(frame))
-                          .toInt();
+    const int shown
+        = Eval(QStringLiteral("%1.querySelectorAll('#ticketslist tbody tr:not(.filtered):not(.tab-hidden)').length")
+                   .arg(frame))
+              .toInt();
     ASSERT_GT(shown, 0);
     ASSERT_LT(shown, all);
 
@@ -394,12 +403,15 @@ TEST_F(StatesWindowTest, ExportWhatTheFilterShowsAndTheEmptyTable)
     setHigh(1);
     const QString empty = frame + QStringLiteral(".querySelector('.filter-empty')");
     ASSERT_TRUE(WaitFor([&] { return !Eval(empty + QStringLiteral(".hidden")).toBool(); }, 5000));
-    EXPECT_TRUE(Eval(empty + QStringLiteral(".textContent")).toString().contains(QStringLiteral("没有符合筛选条件的报价")));
-    EXPECT_EQ(Eval(empty + QStringLiteral(".querySelector('button').textContent")).toString(), QStringLiteral("清除筛选"));
+    EXPECT_TRUE(
+        Eval(empty + QStringLiteral(".textContent")).toString().contains(QStringLiteral("没有符合筛选条件的报价")));
+    EXPECT_EQ(
+        Eval(empty + QStringLiteral(".querySelector('button').textContent")).toString(), QStringLiteral("清除筛选"));
     SaveShots(m_window.get(), "states-empty-filter");
     Eval(empty + QStringLiteral(".querySelector('button').click(); true"));
     EXPECT_TRUE(Eval(empty + QStringLiteral(".hidden")).toBool());
-    EXPECT_EQ(Eval(QStringLiteral("%1.querySelectorAll('#ticketslist tbody tr.filtered').length").arg(frame)).toInt(), 0);
+    EXPECT_EQ(
+        Eval(QStringLiteral("%1.querySelectorAll('#ticketslist tbody tr.filtered').length").arg(frame)).toInt(), 0);
 }
 
 // A watch run of another program (the timer's `farewise-cli watch run`)
@@ -427,7 +439,8 @@ TEST_F(StatesWindowTest, WatchListFollowsARunFromTheTimer)
         // Run an hour ago: not due for the window's own runs.
         watch.m_tLastRun = now - 3600;
         watch.m_lowest = CWatchLowest { 9999, "MU5101", "东方航空", now - 3600 };
-        store.Add(watch);
+        watch.m_nId = store.Add(watch);
+        store.SaveRun(watch);
     }
 
     // The simulator, and its settings as a file for the other program.
