@@ -366,8 +366,12 @@ void CUpdateFlow::OnProgress(const DownloadProgress* progress)
     if (progress == nullptr || m_bStopped)
         return;
     char text[128];
-    std::snprintf(text, sizeof text, "已经下载%lld字节/共%lld字节", static_cast<long long>(progress->done),
-        static_cast<long long>(progress->total));
+    // A body without a length (chunked, or ended by the close) has no total to show.
+    if (progress->total > 0)
+        std::snprintf(text, sizeof text, "已经下载%lld字节/共%lld字节", static_cast<long long>(progress->done),
+            static_cast<long long>(progress->total));
+    else
+        std::snprintf(text, sizeof text, "已经下载%lld字节", static_cast<long long>(progress->done));
     m_ui.SetStatusText(Utf8FromGbk(text));
     // 64-bit arithmetic: done * 100 outgrows an int from about 21 MB on.
     m_ui.SetProgress(progress->total > 0 ? static_cast<int>(progress->done * 100 / progress->total) : 0);
