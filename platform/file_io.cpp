@@ -26,8 +26,9 @@ std::string TempNameFor(const std::string& path)
 
 } // namespace
 
-CAtomicFile::CAtomicFile(std::string path)
+CAtomicFile::CAtomicFile(std::string path, mode_t newFileMode)
     : m_strPath(std::move(path))
+    , m_nNewFileMode(newFileMode)
 {
 }
 
@@ -42,7 +43,8 @@ Status CAtomicFile::Open()
         std::free(real);
     }
     struct stat info { };
-    if (::stat(m_strPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    const bool exists = ::stat(m_strPath.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
         if (S_ISDIR(info.st_mode))
             return Status::FromErrno(EISDIR, m_strPath);
         // A device or a pipe is written in place: renaming over it would
@@ -52,9 +54,23 @@ Status CAtomicFile::Open()
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_strTemp = TempNameFor(m_strPath);
-        m_nFd = ::open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (m_nFd >= 0)
+        // A replacement starts private and then takes the old file's owner and
+        // mode (in that order: a change of owner clears set-id bits), so it is
+        // never readable by more people than the file it replaces.
+        m_nFd = ::open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : m_nNewFileMode);
+        if (m_nFd >= 0) {
+            if (exists) {
+                // Only root may give a file away; a user keeps its own anyway.
+                if (info.st_uid != ::geteuid() || info.st_gid != ::getegid())
+                    (void)!::fchown(m_nFd, info.st_uid, info.st_gid);
+                if (::fchmod(m_nFd, info.st_mode & 07777) != 0) {
+                    const int error = errno;
+                    Discard();
+                    return Status::FromErrno(error, m_strPath);
+                }
+            }
             return Status::Ok();
+        }
         if (errno != EEXIST)
             break;
     }
@@ -125,9 +141,9 @@ Status WriteAll(int fd, std::string_view bytes, std::string_view what)
     return Status::Ok();
 }
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes, bool sync)
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, bool sync, mode_t newFileMode)
 {
-    CAtomicFile file(path);
+    CAtomicFile file(path, newFileMode);
     Status status = file.Open();
     if (status)
         status = file.Write(bytes);

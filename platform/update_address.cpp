@@ -21,7 +21,10 @@ bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object
 {
     std::string text = txt::Trim(url);
     size_t scheme = text.find("://");
-    if (scheme == std::string::npos || txt::LowerAscii(text.substr(0, scheme + 3)) != "http://")
+    if (scheme == std::string::npos)
+        return false;
+    const std::string name = txt::LowerAscii(text.substr(0, scheme + 3));
+    if (name != "http://" && name != "https://")
         return false;
     std::string rest = text.substr(scheme + 3);
     size_t slash = rest.find('/');
@@ -32,7 +35,7 @@ bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object
     size_t colon = authority.find(':');
     if (colon == std::string::npos) {
         *host = authority;
-        *port = 80;
+        *port = name == "https://" ? 443 : 80;
     } else {
         *host = authority.substr(0, colon);
         *port = static_cast<int>(txt::Atol(authority.substr(colon + 1)));

@@ -8,7 +8,8 @@
 // True when the text starts with a URL scheme and "://" ("http://", "HTTPS://",
 // "file://"): an address, where anything else is a local path.
 bool HasUrlScheme(const std::string& text);
-// "http://host[:port]/path" into its parts; false for another scheme or no path.
+// "http://host[:port]/path" or "https://..." into its parts (the port 80 or
+// 443 when none is written); false for another scheme or no path.
 bool ParseHttpUrl(const std::string& url, std::string* host, std::string* object, int* port);
 // True when the address's host is `domain` or one of its sub-domains; an
 // address without a scheme is read as "http://" + address.
@@ -16,9 +17,9 @@ bool HostInDomain(const std::string& address, const std::string& domain);
 
 enum class UpdateAddress {
     kUsable,
-    kNotHttp, // https, another scheme, or no path: the updater speaks plain HTTP only
+    kNotHttp, // neither http nor https, or no path
     kAnotherHost, // not the home site's domain
 };
-// The address must be written with "http://" (the updater takes its argument
-// from the first "http" on) and lie on the home site's domain.
+// The address must be written with "http://" or "https://" (the updater takes
+// its argument from the first "http" on) and lie on the home site's domain.
 UpdateAddress CheckUpdateAddress(const std::string& address, const std::string& domain);

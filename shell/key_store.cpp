@@ -122,6 +122,7 @@ Status CKeyStore::Save() const
         for (const auto& [name, value] : values)
             text << Escape(name) << "=" << Escape(value) << "\n";
     }
-    // A crash or a full disk never leaves half a store.
-    return WriteFileAtomically(m_strPath, text.str());
+    // A crash or a full disk never leaves half a store; what it holds is the
+    // user's alone.
+    return WriteFileAtomically(m_strPath, text.str(), false, 0600);
 }

@@ -14,10 +14,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -94,7 +94,7 @@ void CHttpDownload::Notify(ProgressType type)
         return;
     DownloadProgress p;
     p.type = type;
-    p.total = m_nTotal;
+    p.total = m_nTotal < 0 ? 0 : m_nTotal; // 0: not known before the end
     p.done = m_nDone;
     p.name = m_strFileName;
     m_notify(p);
@@ -216,8 +216,13 @@ ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* le
         return ResponseStart::kRefused;
 
     std::string value;
-    // A length that is no count, or one past what a file can hold, is no answer.
-    if (!HeaderValue(lower, "content-length:", &value) || !ParseCount(value, length))
+    // A chunked body, or one without a length, ends where the transfer says;
+    // a length that is no count, or one past what a file can hold, is no answer.
+    if (HeaderValue(lower, "transfer-encoding:", &value) && value != "identity")
+        *length = -1;
+    else if (!HeaderValue(lower, "content-length:", &value))
+        *length = -1;
+    else if (!ParseCount(value, length))
         return ResponseStart::kRefused;
     if (HeaderValue(lower, "last-modified:", &value)) {
         time_t t = 0;
@@ -227,42 +232,38 @@ ResponseStart CHttpDownload::ParseResponse(const std::string& block, int64_t* le
     return ResponseStart::kBodyFollows;
 }
 
-Status CHttpDownload::Connect()
+std::string CHttpDownload::RequestUrl() const
+{
+    const size_t colon = m_strUrl.find("://");
+    const std::string scheme = colon == std::string::npos ? "http" : txt::LowerAscii(m_strUrl.substr(0, colon));
+    return scheme + "://" + m_strHost + ":" + std::to_string(m_nPort) + m_strObject;
+}
+
+bool CHttpDownload::Connect(bool head, const std::vector<std::string>& headers)
 {
     Disconnect();
-    SockHandle sock = kInvalidSock;
-    if (Status created = SockCreate(AF_INET, SOCK_STREAM, 0, &sock); !created)
-        return created;
-    {
-        // A Stop either sees this socket or is seen here, never neither.
-        std::lock_guard<std::mutex> guard(m_stopLock);
-        if (m_bStopped) {
-            SockClose(sock, true);
-            return { StatusCode::Cancelled, "the download was stopped" };
-        }
-        m_socket = sock;
-    }
-    return ReaderCreate(m_socket, kReaderSize, &m_pReader);
+    auto transfer = std::make_unique<CHttpTransfer>(kMaxHeaderBytes, &m_bStopped);
+    if (!transfer->Start(RequestUrl(), head, headers, Bounded(m_nConnectTimeout)))
+        return false;
+    // A Stop either sees this transfer or is seen by it, never neither.
+    std::lock_guard<std::mutex> guard(m_stopLock);
+    m_pTransfer = std::move(transfer);
+    return !m_bStopped;
 }
 
 void CHttpDownload::Disconnect()
 {
-    m_pReader.reset();
+    std::unique_ptr<CHttpTransfer> ended;
     std::lock_guard<std::mutex> guard(m_stopLock);
-    if (m_socket != kInvalidSock) {
-        SockClose(m_socket, true);
-        m_socket = kInvalidSock;
-    }
+    ended = std::move(m_pTransfer);
 }
 
 void CHttpDownload::Stop()
 {
     std::lock_guard<std::mutex> guard(m_stopLock);
     m_bStopped = true;
-    // Wakes a connect, send or receive waiting on the socket; closing it is
-    // left to the thread that uses it.
-    if (m_socket != kInvalidSock)
-        ::shutdown(m_socket, SHUT_RDWR);
+    if (m_pTransfer)
+        m_pTransfer->Wake();
     m_stopped.notify_all();
 }
 
@@ -331,39 +332,29 @@ int CHttpDownload::Bounded(int wantMs) const
 
 bool CHttpDownload::ReadHeaderBlock(std::string* block)
 {
-    // Byte by byte, so that every wait is cut to the time left: a server that
-    // sends a header line a byte at a time cannot stretch a single read.
     const Clock::time_point until = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(m_nHeaderTimeMs));
-    std::string line;
-    for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        unsigned char c = 0;
-        if (left <= 0
-            || !ReaderGetByte(m_pReader.get(), static_cast<int>(std::min<int64_t>(m_nRecvTimeout, left)), &c)) {
-            if (Clock::now() >= until)
-                m_nRequestError = PastDeadline() ? DownloadError::kDeadline : DownloadError::kBadHeaders;
-            return false;
-        }
-        if (c != '\n') {
-            line += static_cast<char>(c);
-        } else {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty())
-                return true;
-            *block += line + "\r\n";
-            line.clear();
-        }
-        if (block->size() + line.size() > static_cast<size_t>(kMaxHeaderBytes)) {
-            m_nRequestError = DownloadError::kBadHeaders;
-            return false;
-        }
+    switch (m_pTransfer->ReadHead(block, until)) {
+    case CHttpTransfer::Wait::kReady:
+        return true;
+    case CHttpTransfer::Wait::kTimedOut:
+        m_nRequestError = PastDeadline() ? DownloadError::kDeadline : DownloadError::kBadHeaders;
+        return false;
+    case CHttpTransfer::Wait::kHeadTooLarge:
+        m_nRequestError = DownloadError::kBadHeaders;
+        return false;
+    case CHttpTransfer::Wait::kEnded:
+        // A status line without a code is an answer, if not one to use.
+        if (m_pTransfer->AnsweredNonsense())
+            m_nRequestError = DownloadError::kRefusedAnswer;
+        break;
+    case CHttpTransfer::Wait::kStopped:
+        break;
     }
+    return false;
 }
 
 ResponseStart CHttpDownload::SendRequest(bool head)
 {
-    const char* method = head ? "HEAD " : "GET ";
     int redirects = 0;
     bool dropped = false;
     m_nRequestError = DownloadError::kNone;
@@ -377,24 +368,12 @@ ResponseStart CHttpDownload::SendRequest(bool head)
             m_nRequestError = DownloadError::kDeadline;
             return ResponseStart::kNetworkFailure;
         }
-        if (!Connect())
-            return ResponseStart::kRefused;
-        // A name lookup is not woken by Stop: it is looked at once the connect returns.
-        if (!SockConnect(m_socket, m_strHost.c_str(), m_nPort, Bounded(m_nConnectTimeout), true) || m_bStopped) {
-            if (PastDeadline())
-                m_nRequestError = DownloadError::kDeadline;
-            return ResponseStart::kNetworkFailure;
-        }
-
-        std::string request = method + m_strObject + " HTTP/1.1\r\n";
-        request += "Host: " + m_strHost + "\r\n";
-        request += "Accept: */*\r\n";
-        request += "Pragma: no-cache\r\n";
-        request += "Cache-Control: no-cache\r\n";
-        request += "User-Agent: " + m_strUserAgent + "\r\n";
+        // Host (with its port whenever it is not the scheme's own) is libcurl's.
+        std::vector<std::string> headers = { "Accept: */*", "Accept-Encoding: identity", "Pragma: no-cache",
+            "Cache-Control: no-cache", "User-Agent: " + m_strUserAgent };
         if (!m_strReferer.empty())
-            request += "Referer: " + m_strReferer + "\r\n";
-        request += "Connection: close\r\n";
+            headers.push_back("Referer: " + m_strReferer);
+        headers.push_back("Connection: close");
         // A temporary file is continued only under the validator it was written
         // with: If-Range makes the server send the whole file when it changed.
         std::string sentValidator;
@@ -404,19 +383,14 @@ ResponseStart CHttpDownload::SendRequest(bool head)
             sentValidator = ReadSmallFile(ValidatorFile());
             if (!sentValidator.empty() && sentValidator.find_first_of("\r\n") == std::string::npos) {
                 m_nDone = st.st_size;
-                request += "Range: bytes=" + std::to_string(m_nDone) + "-\r\n";
-                request += "If-Range: " + sentValidator + "\r\n";
+                headers.push_back("Range: bytes=" + std::to_string(m_nDone) + "-");
+                headers.push_back("If-Range: " + sentValidator);
             } else {
                 sentValidator.clear();
             }
         }
         const bool ranged = !sentValidator.empty();
-        request += "\r\n";
-
-        const int length = static_cast<int>(request.size());
-        if (const Status sent = SockSendAll(m_socket, request.data(), length, Bounded(m_nSendTimeout)); !sent) {
-            if (sent.Code() == StatusCode::TimedOut && !PastDeadline())
-                continue;
+        if (!Connect(head, headers)) {
             if (PastDeadline())
                 m_nRequestError = DownloadError::kDeadline;
             return ResponseStart::kNetworkFailure;
@@ -451,7 +425,11 @@ ResponseStart CHttpDownload::SendRequest(bool head)
                 std::string range;
                 int64_t first = 0, total = 0;
                 bool samePlace = HeaderValue(block, "content-range:", &range)
-                    && ParseContentRange(range, &first, &total) && first == m_nDone && bodyLength <= INT64_MAX - m_nDone
+                    && ParseContentRange(range, &first, &total) && first == m_nDone;
+                // A chunked part takes its length from the whole it names.
+                if (samePlace && bodyLength < 0 && total > m_nDone)
+                    m_nLength = bodyLength = total - m_nDone;
+                samePlace = samePlace && bodyLength >= 0 && bodyLength <= INT64_MAX - m_nDone
                     && (total < 0 || bodyLength + m_nDone == total);
                 if (Validator() != sentValidator || !samePlace) {
                     if (!DropPartialOnce(&dropped))
@@ -541,13 +519,14 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
             largest = 0;
         if (m_nLength == 0)
             return Fail(DownloadError::kRefusedAnswer);
+        const bool known = m_nLength > 0;
         if (m_nMaxSize > 0 && m_nTotal > m_nMaxSize) {
             DropTemporaryFile();
             return Fail(DownloadError::kTooLarge);
         }
         struct stat st { };
-        if (::stat(m_strFile.c_str(), &st) == 0 && std::llabs(static_cast<long long>(st.st_mtime - m_tModified)) <= 2
-            && st.st_size == m_nTotal) {
+        if (known && ::stat(m_strFile.c_str(), &st) == 0
+            && std::llabs(static_cast<long long>(st.st_mtime - m_tModified)) <= 2 && st.st_size == m_nTotal) {
             Disconnect();
             return DownloadOutcome::kAlreadyCurrent;
         }
@@ -584,34 +563,46 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         bool writeFailed = false;
         DownloadError ending = DownloadError::kNone;
         for (;;) {
-            int64_t left = m_nLength - m_nReceived;
-            int want = left < kBlockSize ? static_cast<int>(left) : kBlockSize;
-            int n = 0;
-            const Status read = ReaderRead(m_pReader.get(), buffer, want, Bounded(m_nRecvTimeout), &n);
-            if (read) {
-                if (!WriteAll(fd, std::string_view(buffer, static_cast<size_t>(n)), m_strTempFile)) {
+            const int64_t left = known ? m_nLength - m_nReceived : kBlockSize;
+            const size_t want = static_cast<size_t>(std::min<int64_t>(left, kBlockSize));
+            size_t n = 0;
+            const CHttpTransfer::Wait read = m_pTransfer->Read(buffer, want, Bounded(m_nRecvTimeout), &n);
+            if (read == CHttpTransfer::Wait::kReady) {
+                if (!WriteAll(fd, std::string_view(buffer, n), m_strTempFile)) {
                     writeFailed = true;
                     break;
                 }
-                m_nReceived += n;
-                m_nDone += n;
-                arrived += n;
+                m_nReceived += static_cast<int64_t>(n);
+                m_nDone += static_cast<int64_t>(n);
+                arrived += static_cast<int64_t>(n);
                 Notify(ProgressType::kBytesWritten);
-                if (m_nReceived >= m_nLength) {
+                // Without a length the size is only known as it grows.
+                if (m_nMaxSize > 0 && m_nDone > m_nMaxSize) {
+                    ending = DownloadError::kTooLarge;
+                    break;
+                }
+                if (known && m_nReceived >= m_nLength) {
                     complete = true;
                     break;
                 }
+            } else if (read == CHttpTransfer::Wait::kEnded && !known && m_pTransfer->EndedWhole()) {
+                complete = true;
+                break;
             }
             if (PastDeadline())
                 ending = DownloadError::kDeadline;
             else if (rate.TooSlow(Clock::now(), arrived))
                 ending = DownloadError::kTooSlow;
-            if (ending != DownloadError::kNone || !read)
+            if (ending != DownloadError::kNone || read != CHttpTransfer::Wait::kReady)
                 break;
         }
         // A full disk does not empty itself between attempts.
         if (::close(fd) != 0 || writeFailed)
             return Fail(DownloadError::kFileError);
+        if (ending == DownloadError::kTooLarge) {
+            DropTemporaryFile();
+            return Fail(ending);
+        }
         // A file that arrived whole is kept as it is, stopped or not.
         if (m_bStopped && !complete)
             return Fail(DownloadError::kStopped);
@@ -620,8 +611,12 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
             return Fail(ending);
         Disconnect();
         if (complete) {
-            std::rename(m_strTempFile.c_str(), m_strFile.c_str());
-            ::unlink(ValidatorFile().c_str());
+            if (m_nDone == 0) {
+                DropTemporaryFile();
+                return Fail(DownloadError::kRefusedAnswer);
+            }
+            if (DownloadError finished = FinishFile(); finished != DownloadError::kNone)
+                return Fail(finished);
             timespec times[2];
             times[0].tv_nsec = UTIME_OMIT;
             times[1].tv_sec = m_tModified;
@@ -640,4 +635,72 @@ DownloadResult CHttpDownload::Download(const std::string& address, const std::st
         if (PastDeadline())
             return Fail(DownloadError::kDeadline);
     }
+}
+
+DownloadError CHttpDownload::FinishFile()
+{
+    std::string coding;
+    HeaderValue(m_strResponseHeaders, "content-encoding:", &coding);
+    coding = txt::LowerAscii(coding);
+    if (coding.empty() || coding == "identity") {
+        if (std::rename(m_strTempFile.c_str(), m_strFile.c_str()) != 0)
+            return DownloadError::kFileError;
+        ::unlink(ValidatorFile().c_str());
+        return DownloadError::kNone;
+    }
+    // Asked for no coding, a server may still send one (nginx's gzip_static
+    // always). The stored bytes are the coded file, which is what Range and
+    // If-Range speak of; the file itself is decoded from them once whole.
+    if (coding != "gzip" && coding != "x-gzip" && coding != "deflate") {
+        DropTemporaryFile();
+        return DownloadError::kRefusedAnswer;
+    }
+    const std::string decoded = m_strFile + ".decoding";
+    std::ifstream in(m_strTempFile, std::ios::binary);
+    int fd = ::open(decoded.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!in || fd < 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return DownloadError::kFileError;
+    }
+    z_stream z {};
+    inflateInit2(&z, 32 + MAX_WBITS); // a gzip or a zlib header, told apart by zlib
+    std::vector<char> input(kBlockSize), output(kBlockSize);
+    DownloadError result = DownloadError::kNone;
+    int64_t written = 0;
+    int status = Z_OK;
+    while (result == DownloadError::kNone && status != Z_STREAM_END) {
+        in.read(input.data(), static_cast<std::streamsize>(input.size()));
+        z.next_in = reinterpret_cast<Bytef*>(input.data());
+        z.avail_in = static_cast<uInt>(in.gcount());
+        if (z.avail_in == 0) {
+            result = DownloadError::kRefusedAnswer; // the coded file ends before its stream
+            break;
+        }
+        while (result == DownloadError::kNone && z.avail_in > 0 && status != Z_STREAM_END) {
+            z.next_out = reinterpret_cast<Bytef*>(output.data());
+            z.avail_out = static_cast<uInt>(output.size());
+            status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                result = DownloadError::kRefusedAnswer;
+                break;
+            }
+            const size_t got = output.size() - z.avail_out;
+            written += static_cast<int64_t>(got);
+            if (m_nMaxSize > 0 && written > m_nMaxSize)
+                result = DownloadError::kTooLarge;
+            else if (!WriteAll(fd, std::string_view(output.data(), got), decoded))
+                result = DownloadError::kFileError;
+        }
+    }
+    inflateEnd(&z);
+    if (::close(fd) != 0 && result == DownloadError::kNone)
+        result = DownloadError::kFileError;
+    if (result == DownloadError::kNone && std::rename(decoded.c_str(), m_strFile.c_str()) != 0)
+        result = DownloadError::kFileError;
+    ::unlink(decoded.c_str());
+    // A coded file that does not decode is no use for a resume either.
+    if (result != DownloadError::kFileError)
+        DropTemporaryFile();
+    return result;
 }

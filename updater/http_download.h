@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CHttpDownload fetches one file over plain HTTP/1.1 into a local path:
+// CHttpDownload fetches one file over HTTP/1.1 or HTTPS into a local path:
 // resume from a ".down" temporary file with Range, redirects, a skip when the
-// local copy is already current, and progress records for the window.
+// local copy is already current, and progress records for the window. The
+// exchange itself is libcurl's (CHttpTransfer); the decisions are made here.
 // A resume asks with If-Range for the very file the temporary one was cut
 // from (its validator kept beside it in ".down.if-range"), so the bytes of
 // another version are never joined to it.
 #pragma once
-#include "sock_layer.h"
+#include "http_transfer.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a progress report says; the numbers are the ones the reports have
 // always carried. A body's start sends kFileStarted, kTotalKnown and
@@ -123,10 +125,7 @@ public:
     // largest size so far; the pause before each doubles from kFirstPauseMs.
     static constexpr int kMaxStalledAttempts = 5;
     static constexpr int kFirstPauseMs = 500;
-    // The connection's reader holds 10240 bytes (enough for any header line);
-    // the body is taken in larger blocks, which the reader passes straight
-    // through, so a big file costs few system calls.
-    static constexpr int kReaderSize = 10240;
+    // The body is written in blocks of up to this size.
     static constexpr int kBlockSize = 65536;
     // A response head larger than this, or not read whole within this time,
     // is no answer the client can use.
@@ -175,12 +174,15 @@ public:
         m_nSendTimeout = sendMs;
     }
 
-    // "http://host[:port]/path" into its parts; false for another scheme or no path.
+    // "http://host[:port]/path" (or https) into its parts; false for another
+    // scheme or no path.
     static bool ParseUrl(const std::string& url, std::string* host, std::string* object, int* port);
     // The RFC 1123 form ("wed, 15 jul 2009 12:34:56 gmt", lower case) as local
     // time; false without a comma.
     static bool ParseHttpDate(const std::string& text, time_t* result);
     // The status line and headers of a response; a redirect updates the address.
+    // *length is -1 when the body's end is not told by a Content-Length
+    // (chunked, or ended by closing the connection).
     ResponseStart ParseResponse(const std::string& block, int64_t* length, int* status, time_t* modified);
 
     const std::string& Url() const { return m_strUrl; }
@@ -209,11 +211,18 @@ private:
     DownloadError RequestFailure(ResponseStart sendResult) const;
     // Disconnects and records the failure (kStopped once stopped).
     DownloadResult Fail(DownloadError failure);
-    Status Connect();
+    // Starts the request on a new transfer; false when it cannot even start.
+    bool Connect(bool head, const std::vector<std::string>& headers);
     void Disconnect();
-    // The response head, line by line, within kMaxHeaderBytes, the header time
-    // and the deadline; false with m_nRequestError set when it is not read whole.
+    // The address as the transfer asks for it: scheme, host, port and object.
+    std::string RequestUrl() const;
+    // The response head, within kMaxHeaderBytes, the header time and the
+    // deadline; false with m_nRequestError set when it is not read whole.
     bool ReadHeaderBlock(std::string* block);
+    // Turns the complete temporary file into m_strFile: decoded when the
+    // server sent it with a content coding (gzip, deflate) despite being asked
+    // for none, renamed otherwise.
+    DownloadError FinishFile();
     // wantMs, cut to what is left before the deadline (at least 1 ms).
     int Bounded(int wantMs) const;
     bool PastDeadline() const { return Clock::now() >= m_deadline; }
@@ -256,10 +265,9 @@ private:
     time_t m_tModified = 0;
     bool m_bNotify = false;
     ProgressSink m_notify;
-    // Guards m_socket against Stop, which shuts it down from another thread.
+    // Guards m_pTransfer against Stop, which wakes it from another thread.
     std::mutex m_stopLock;
     std::condition_variable m_stopped;
     std::atomic<bool> m_bStopped { false };
-    SockHandle m_socket = kInvalidSock;
-    std::unique_ptr<SockReader> m_pReader;
+    std::unique_ptr<CHttpTransfer> m_pTransfer;
 };

@@ -27,8 +27,10 @@ ApplyResult Failed(UpdateFailure failure, std::string entry = "") { return { fai
 UpdateFailure OpenFailure(const std::string& archive)
 {
     struct stat st { };
-    if (::stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(archive.c_str(), &st) != 0)
         return UpdateFailure::kMissing;
+    if (!S_ISREG(st.st_mode))
+        return UpdateFailure::kNotZip;
     char head[4] = {};
     FILE* f = std::fopen(archive.c_str(), "rb");
     size_t n = f ? std::fread(head, 1, sizeof head, f) : 0;
@@ -67,6 +69,10 @@ ApplyResult Plan(ZipArchive* zip, std::vector<PlannedEntry>* plan)
             p.path.pop_back();
         if (p.path.empty() || e.symlink)
             return Failed(UpdateFailure::kUnsafeEntry, e.name);
+        // Named with its method, before a byte is written: what cannot be
+        // decompressed is never installed as its compressed bytes.
+        if (!p.folder && !ZipMethodSupported(e.method))
+            return Failed(UpdateFailure::kUnsupportedMethod, ZipMethodName(e.method) + u8"\uFF1A" + e.raw_name);
         if (e.unc_size < 0 || e.comp_size < 0 || e.unc_size > kMaxUnpackedBytes - total)
             return Failed(UpdateFailure::kTooLarge, e.name);
         total += e.unc_size;
@@ -213,6 +219,8 @@ UpdateFailure FromZipResult(ZipResult result)
         return UpdateFailure::kUnsafeEntry;
     case ZipResult::kTooLarge:
         return UpdateFailure::kTooLarge;
+    case ZipResult::kUnsupported:
+        return UpdateFailure::kUnsupportedMethod;
     case ZipResult::kWriteError:
         return UpdateFailure::kWriteFailed;
     case ZipResult::kBadArgs:

@@ -8,7 +8,7 @@ enum class UpdateFailure {
     kNetwork, // connection, send or receive failure, a refused answer
     kStalled, // the download kept stopping without getting further
     kMissing, // no archive at the address or path
-    kNotZip,
+    kNotZip, // not a zip archive at all, a folder among them
     kTruncated,
     kEmpty, // an archive without entries
     kDamagedEntry, // an entry whose data or CRC is wrong
@@ -24,4 +24,5 @@ enum class UpdateFailure {
     kDeadline, // the download took longer than `update.deadline_minutes`
     kTooSlow, // slower than `update.min_rate` over a whole window
     kNoSignature, // a local archive without its ".sig" beside it
+    kUnsupportedMethod, // an entry compressed with a method the updater cannot decompress
 };

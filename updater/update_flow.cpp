@@ -39,7 +39,7 @@ const char* Reason(UpdateFailure failure)
     case UpdateFailure::kMissing:
         return "找不到升级文件(%s)";
     case UpdateFailure::kNotZip:
-        return "升级文件不是zip压缩文件";
+        return "升级文件不是zip压缩文件(%s)";
     case UpdateFailure::kTruncated:
         return "升级文件不完整(已被截断)";
     case UpdateFailure::kEmpty:
@@ -70,6 +70,8 @@ const char* Reason(UpdateFailure failure)
         return "下载速度过慢(60秒内平均每秒不足%s字节)";
     case UpdateFailure::kNoSignature:
         return "升级文件旁没有签名文件(%s)";
+    case UpdateFailure::kUnsupportedMethod:
+        return "不支持的压缩方式 %s";
     default:
         return "";
     }
@@ -318,6 +320,11 @@ bool CUpdateFlow::VerifyLocalArchive(const std::string& path)
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return true;
+    // A folder is no archive, signed or not.
+    if (S_ISDIR(st.st_mode)) {
+        Fail(UpdateFailure::kNotZip, path);
+        return false;
+    }
     const std::string sigPath = path + ".sig";
     if (::stat(sigPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         Fail(UpdateFailure::kNoSignature, sigPath);
@@ -359,8 +366,12 @@ void CUpdateFlow::OnProgress(const DownloadProgress* progress)
     if (progress == nullptr || m_bStopped)
         return;
     char text[128];
-    std::snprintf(text, sizeof text, "已经下载%lld字节/共%lld字节", static_cast<long long>(progress->done),
-        static_cast<long long>(progress->total));
+    // A body without a length (chunked, or ended by the close) has no total to show.
+    if (progress->total > 0)
+        std::snprintf(text, sizeof text, "已经下载%lld字节/共%lld字节", static_cast<long long>(progress->done),
+            static_cast<long long>(progress->total));
+    else
+        std::snprintf(text, sizeof text, "已经下载%lld字节", static_cast<long long>(progress->done));
     m_ui.SetStatusText(Utf8FromGbk(text));
     // 64-bit arithmetic: done * 100 outgrows an int from about 21 MB on.
     m_ui.SetProgress(progress->total > 0 ? static_cast<int>(progress->done * 100 / progress->total) : 0);

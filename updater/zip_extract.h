@@ -23,12 +23,23 @@ enum class ZipResult {
     kRefused,
     // The entry's data grew past the size its header declares.
     kTooLarge,
+    // Compressed with a method this reader cannot decompress.
+    kUnsupported,
 };
+
+// Compression methods the updater decompresses.
+constexpr int kZipStored = 0;
+constexpr int kZipDeflated = 8;
+constexpr int kZipBzip2 = 12;
 
 struct ZipEntry {
     int index = 0; // for the request with index -1: the number of entries
     std::string name; // made relative by ZipSafeName
-    std::string raw_name; // as the archive stores it
+    // As the archive stores it, decoded to UTF-8: a name without the UTF-8 flag
+    // is GBK, as Chinese Windows tools write it (ZipDecodeName).
+    std::string raw_name;
+    int method = kZipStored;
+    uint32_t crc = 0;
     uint32_t attr = 0; // kAttr* bits
     uint32_t mode = 0; // permission bits the file gets (no write bits when read-only)
     bool symlink = false; // a symbolic link in the archive; never created as one
@@ -52,6 +63,16 @@ ZipResult ZipGetItem(ZipArchive* zip, int index, ZipEntry* entry);
 ZipResult ZipExtractItem(ZipArchive* zip, int index, const std::string& name);
 // Closes the archive, saying whether minizip closed it cleanly.
 ZipResult ZipClose(ZipArchivePtr zip);
+
+// The method's usual name ("BZip2", "LZMA"), or its number for one without.
+std::string ZipMethodName(int method);
+// True for the methods ZipExtractItem decompresses.
+bool ZipMethodSupported(int method);
+// An entry's stored name as UTF-8. utf8Flag is general purpose bit 11;
+// unixHost says the archive was made on Unix (where names are UTF-8 without
+// the flag when they are valid UTF-8); unicodePath is the name of an Info-ZIP
+// Unicode Path extra block that matches the stored name ("" when none).
+std::string ZipDecodeName(const std::string& stored, bool utf8Flag, bool unixHost, const std::string& unicodePath = "");
 
 // An archive's entry name with drive letters, leading separators and ".."
 // climbs taken off.

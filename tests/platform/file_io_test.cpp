@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,4 +149,40 @@ TEST_F(FileIoTest, AWriteCutShortHalfWayKeepsTheOldFileAndNoTemporary)
     ASSERT_TRUE(WriteFileAtomically(target.string(), std::string(1 << 20, 'x')));
     EXPECT_EQ(ReadWhole(target), std::string(1 << 20, 'x'));
     EXPECT_EQ(Names(), std::vector<std::string> { "page.html" });
+}
+
+// A replaced file keeps its mode, whatever the umask; a new file takes the
+// mode asked for, less the umask.
+TEST_F(FileIoTest, ReplacingKeepsTheModeAndNewFilesTakeTheirOwn)
+{
+    struct Case {
+        const char* what;
+        int existing; // -1: no file yet
+        mode_t newMode;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        { "a private file", 0600, 0644, 0600 },
+        { "a group-readable file", 0640, 0644, 0640 },
+        { "a program", 0755, 0644, 0755 },
+        { "a file others may write", 0666, 0600, 0666 },
+        { "a new file", -1, 0644, 0644 },
+        { "a new private file", -1, 0600, 0600 },
+    };
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = m_dir / "f";
+        fs::remove(file);
+        if (c.existing >= 0) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        ASSERT_TRUE(WriteFileAtomically(file.string(), "new", false, c.newMode));
+        struct stat st { };
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(ReadWhole(file), "new");
+    }
+    ::umask(mask);
 }

@@ -74,3 +74,19 @@ TEST(KeyStore, AFailedSaveSaysWhyAndKeepsTheStore)
         ++entries;
     EXPECT_EQ(entries, 1u) << "only the store itself";
 }
+
+// The store is the user's alone from its first save, and a mode the user
+// chose survives every later one.
+TEST(KeyStore, StaysPrivate)
+{
+    const fs::path file = TempDir("keystore-mode") / "keys";
+    auto mode = [&] { return fs::status(file).permissions() & fs::perms::mask; };
+    CKeyStore store(file.string());
+    store.SetValue("HKEY_X", "a", "1");
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    store.SetValue("HKEY_X", "b", "2");
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -122,9 +123,10 @@ TEST(HttpDownload, RequestTextAndProgressOfAPlainDownload)
     EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.down"));
     EXPECT_EQ(MTime(dir / "f.bin"), LocalTime(2009, 7, 15, 12, 34, 56));
     EXPECT_EQ(server.Requests().at(0),
-        "GET /files/f.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
-        "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
-        "User-Agent: HttpDownload/2.0\r\nConnection: close\r\n\r\n");
+        "GET /files/f.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port())
+            + "\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
+              "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
+              "User-Agent: HttpDownload/2.0\r\nConnection: close\r\n\r\n");
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[0].type, ProgressType::kFileStarted);
     EXPECT_EQ(reports[1].type, ProgressType::kTotalKnown);
@@ -370,7 +372,6 @@ TEST(HttpDownload, FailedAnswers)
     const std::pair<std::string, DownloadError> replies[] = {
         { Reply("404 Not Found", "", "no"), DownloadError::kNotFound },
         { Reply("500 Internal Server Error", "", "no"), DownloadError::kNetwork },
-        { Reply("200 OK", "", "no length", false), DownloadError::kRefusedAnswer },
         { Reply("200 OK", "", ""), DownloadError::kRefusedAnswer }, // nothing to download
         { "HTTP/1.1\r\nContent-Length: 2\r\n\r\nno", DownloadError::kRefusedAnswer }, // status line without a code
         { Reply("302 Found", "", ""), DownloadError::kRefusedAnswer }, // redirect without a location
@@ -554,4 +555,295 @@ TEST(HttpDownloadNginx, PlainResumedAndUnchanged)
     reports.clear();
     EXPECT_EQ(d.Download(address, dir / "plain.bin").Outcome(), DownloadOutcome::kAlreadyCurrent);
     EXPECT_TRUE(reports.empty());
+}
+
+namespace {
+
+std::string Gzipped(const std::string& data)
+{
+    z_stream zs {};
+    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+std::string Chunked(const std::string& body, size_t piece, bool terminated)
+{
+    std::string out;
+    for (size_t at = 0; at < body.size(); at += piece) {
+        std::string part = body.substr(at, piece);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        out += size + part + "\r\n";
+    }
+    return terminated ? out + "0\r\n\r\n" : out;
+}
+
+// A forwarding proxy on loopback for plain HTTP: reads a request head in
+// absolute form, passes it to the origin it names and relays both ways.
+class ForwardingProxy {
+public:
+    ForwardingProxy()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ForwardingProxy()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_requests;
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            pollfd p { m_listen, POLLIN, 0 };
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                Relay(client);
+            ::close(client);
+        }
+    }
+    void Relay(int client)
+    {
+        std::string head;
+        char buf[65536];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(client, buf, sizeof buf, 0);
+            if (n <= 0)
+                return;
+            head.append(buf, static_cast<size_t>(n));
+        }
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_requests.push_back(head.substr(0, head.find("\r\n\r\n") + 4));
+        }
+        // "GET http://127.0.0.1:PORT/path HTTP/1.1"
+        size_t hostAt = head.find("http://");
+        size_t colon = hostAt == std::string::npos ? hostAt : head.find(':', hostAt + 7);
+        if (colon == std::string::npos)
+            return;
+        int port = std::atoi(head.c_str() + colon + 1);
+        int origin = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(origin, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(origin);
+            return;
+        }
+        ::send(origin, head.data(), head.size(), MSG_NOSIGNAL);
+        pollfd fds[2] = { { client, POLLIN, 0 }, { origin, POLLIN, 0 } };
+        while (!m_stop && ::poll(fds, 2, 5000) > 0) {
+            bool closed = false;
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+                if (n <= 0 || ::send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                    closed = true;
+            }
+            if (closed)
+                break;
+        }
+        ::close(origin);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<std::string> m_requests;
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old, m_had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+// Bodies as HTTP/1.1 servers send them: chunked, ended by the connection's
+// close, or with a content coding the client did not ask for.
+TEST(HttpDownload, BodiesAsServersSendThem)
+{
+    const std::string body = PatternBytes(70000);
+    struct Case {
+        const char* what;
+        std::string reply;
+        DownloadError failure;
+    };
+    const Case cases[] = {
+        { "chunked", Reply("200 OK", "Transfer-Encoding: chunked\r\n", Chunked(body, 3000, true), false),
+            DownloadError::kNone },
+        { "ended by the close", Reply("200 OK", "", body, false), DownloadError::kNone },
+        { "gzip although identity was asked for", Reply("200 OK", "Content-Encoding: gzip\r\n", Gzipped(body)),
+            DownloadError::kNone },
+        { "gzip, chunked",
+            Reply("200 OK", "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n",
+                Chunked(Gzipped(body), 1000, true), false),
+            DownloadError::kNone },
+        { "a coding the client cannot read", Reply("200 OK", "Content-Encoding: br\r\n", "\x0b\x02\x80"),
+            DownloadError::kRefusedAnswer },
+        { "gzip that does not decode", Reply("200 OK", "Content-Encoding: gzip\r\n", Gzipped(body).substr(0, 500)),
+            DownloadError::kRefusedAnswer },
+        // Cut before its last chunk, it is no whole body however often it comes.
+        { "chunked without its end",
+            Reply("200 OK", "Transfer-Encoding: chunked\r\n", Chunked(body, 3000, false), false),
+            DownloadError::kStalled },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        RawHttpServer server([&](const std::string&, int) { return c.reply; });
+        CHttpDownload d;
+        d.SetPause([](int) {});
+        DownloadResult result = d.Download(server.Base() + "/f.bin", dir / "f.bin");
+        EXPECT_EQ(result.Error(), c.failure);
+        if (c.failure == DownloadError::kNone)
+            EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir / "f.bin"));
+        EXPECT_EQ(RequestHeader(server.Requests().at(0), "Accept-Encoding"), "identity");
+    }
+}
+
+// nginx as it is configured in the wild: a redirect built from the Host
+// header, bodies without a length, gzip_static always, and a proxy between.
+TEST(HttpDownloadNginx, ServersAsTheySpeak)
+{
+    TempDir www;
+    std::string body;
+    for (int i = 0; body.size() < 300000; ++i)
+        body += "line " + std::to_string(i) + " of the update\n";
+    WriteFile(www / "files/big.bin", body);
+    WriteFile(www / "files/big.bin.gz", Gzipped(body));
+    const std::string files = www / "files/";
+    // sub_filter drops the length: chunked, or with chunking off, ended by the close.
+    const std::string unlengthed = "sub_filter 'never-there' 'x'; sub_filter_types *; ";
+    NginxServer nginx(www.Path(),
+        "    location /moved/ { return 301 http://$http_host/files/big.bin; }\n"
+        "    location /chunked/ { alias "
+            + files + "; " + unlengthed
+            + "}\n"
+              "    location /closed/ { alias "
+            + files + "; " + unlengthed
+            + "chunked_transfer_encoding off; }\n"
+              "    location /gz/ { alias "
+            + files + "; gzip_static always; }\n");
+    if (!nginx.Ready())
+        GTEST_SKIP() << "nginx did not start: " << nginx.ErrorLog();
+    for (const char* path : { "/moved/big.bin", "/chunked/big.bin", "/closed/big.bin", "/gz/big.bin" }) {
+        SCOPED_TRACE(path);
+        TempDir dir;
+        CHttpDownload d;
+        DownloadResult result = d.Download(nginx.Base() + path, dir / "f.bin");
+        EXPECT_TRUE(result) << static_cast<int>(result.Error());
+        EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+    }
+
+    ForwardingProxy proxy;
+    ScopedEnv httpProxy("http_proxy", proxy.Address());
+    {
+        SCOPED_TRACE("through the proxy");
+        ScopedEnv noProxy("no_proxy", "");
+        TempDir dir;
+        CHttpDownload d;
+        ASSERT_TRUE(d.Download(nginx.Base() + "/files/big.bin", dir / "f.bin"));
+        EXPECT_EQ(ReadFile(dir / "f.bin"), body);
+        ASSERT_EQ(proxy.Requests().size(), 1u);
+        EXPECT_EQ(proxy.Requests()[0].rfind("GET " + nginx.Base() + "/files/big.bin HTTP/1.1\r\n", 0), 0u)
+            << proxy.Requests()[0];
+    }
+    {
+        SCOPED_TRACE("no_proxy names the host");
+        ScopedEnv noProxy("no_proxy", "localhost,127.0.0.1");
+        TempDir dir;
+        CHttpDownload d;
+        ASSERT_TRUE(d.Download(nginx.Base() + "/files/big.bin", dir / "f.bin"));
+        EXPECT_EQ(proxy.Requests().size(), 1u) << "the proxy was asked";
+    }
+}
+
+// https goes through the system's TLS and its certificate store: a server
+// whose certificate the system does not trust is refused.
+TEST(HttpDownloadNginx, HttpsWithAnUntrustedCertificateIsRefused)
+{
+    if (::system("command -v openssl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openssl is not installed";
+    TempDir www, keys;
+    WriteFile(www / "f.bin", "secret payload");
+    ASSERT_EQ(::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '"
+                  + keys / "k.pem" + "' -out '" + keys / "c.pem" + "' >/dev/null 2>&1")
+                           .c_str()),
+        0);
+    // A TLS listener beside nginx's plain one, on a port of its own.
+    int port = 0;
+    {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        ::close(s);
+    }
+    NginxServer tls(www.Path(),
+        "    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n    ssl_certificate " + keys / "c.pem"
+            + ";\n    ssl_certificate_key " + keys / "k.pem" + ";\n");
+    if (!tls.Ready())
+        GTEST_SKIP() << "nginx did not start with TLS: " << tls.ErrorLog();
+    TempDir dir;
+    CHttpDownload d;
+    DownloadResult result = d.Download("https://127.0.0.1:" + std::to_string(port) + "/f.bin", dir / "f.bin");
+    EXPECT_EQ(result.Error(), DownloadError::kNetwork);
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.bin"));
 }

@@ -13,7 +13,8 @@ namespace testing_support {
 
 class NginxServer {
 public:
-    explicit NginxServer(const std::string& root)
+    // serverExtra: more directives for the server block (locations).
+    explicit NginxServer(const std::string& root, const std::string& serverExtra = "")
         : m_root(root)
     {
         if (::access("/usr/sbin/nginx", X_OK) != 0)
@@ -43,7 +44,7 @@ public:
                 + "/temp/scgi;\n  default_type application/octet-stream;\n"
                   "  sendfile on;\n"
                   "  server {\n    listen 127.0.0.1:"
-                + std::to_string(m_port) + ";\n    root " + root + ";\n  }\n}\n");
+                + std::to_string(m_port) + ";\n    root " + root + ";\n" + serverExtra + "  }\n}\n");
         std::vector<std::string> args = { "/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", conf };
         std::vector<char*> argv;
         for (auto& a : args)

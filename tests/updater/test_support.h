@@ -254,7 +254,9 @@ struct ZipSpec {
     // When set: `data` is written raw as deflated bytes, and the headers declare
     // this uncompressed size (and the CRC of nothing in particular).
     int64_t declaredSize = -1;
+    uint32_t declaredCrc = 0x12345678; // the CRC a raw entry declares
     bool zip64 = false; // zip64 headers even for small sizes
+    bool utf8Flag = false; // general purpose bit 11: the name is UTF-8
 };
 
 inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entries)
@@ -271,12 +273,12 @@ inline bool ZipWrite(const std::string& path, const std::vector<ZipSpec>& entrie
         int method = e.wrongCrc ? 0 : Z_DEFLATED;
         if (zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, e.localExtra.data(),
                 static_cast<uInt>(e.localExtra.size()), nullptr, 0, nullptr, method, 6, raw, -MAX_WBITS, 8,
-                Z_DEFAULT_STRATEGY, nullptr, 0, (e.host << 8) | 20, 0, e.zip64 ? 1 : 0)
+                Z_DEFAULT_STRATEGY, nullptr, 0, (e.host << 8) | 20, e.utf8Flag ? 0x800 : 0, e.zip64 ? 1 : 0)
             != ZIP_OK)
             return false;
         zipWriteInFileInZip(z, e.data.data(), static_cast<unsigned>(e.data.size()));
         if (declared)
-            zipCloseFileInZipRaw64(z, static_cast<ZPOS64_T>(e.declaredSize), 0x12345678);
+            zipCloseFileInZipRaw64(z, static_cast<ZPOS64_T>(e.declaredSize), e.declaredCrc);
         else if (e.wrongCrc)
             zipCloseFileInZipRaw64(z, e.data.size(), 0x12345678);
         else

@@ -137,7 +137,8 @@ TEST(UpdateFlowArguments, ArgumentAndDomain)
         { "http://www.example.com/u.zip", "example.com", true, A::kUsable },
         { "http://EXAMPLE.com:8080/u.zip", "example.com", true, A::kUsable },
         { "www.example.com/u.zip", "example.com", true, A::kNotHttp },
-        { "https://www.example.com/u.zip", "example.com", false, A::kNotHttp },
+        { "https://www.example.com/u.zip", "example.com", true, A::kUsable },
+        { "HTTPS://evil.test/u.zip", "example.com", false, A::kAnotherHost },
         { "ftp://www.example.com/u.zip", "example.com", false, A::kNotHttp },
         { "http://www.example.com", "example.com", false, A::kNotHttp },
         { "http://badexample.com/u.zip", "example.com", false, A::kAnotherHost },
@@ -344,8 +345,26 @@ TEST_F(UpdateFlowTest, EveryFailureIsNamedAndChangesNothing)
             F::kWriteFailed, u8"无法写入\"frozen.txt\"" },
         { "another host", [](Context& c) { c.address = "http://127.0.0.1.evil.test/update/farewise.zip"; },
             F::kAnotherHost, u8"升级地址不在官网上(http://127.0.0.1.evil.test/update/farewise.zip)" },
-        { "https", [](Context& c) { c.address = "https://127.0.0.1/update/farewise.zip"; }, F::kNotHttp,
+        { "ftp", [](Context& c) { c.address = "ftp://127.0.0.1/update/farewise.zip"; }, F::kNotHttp,
             u8"不是本程序能下载的http地址" },
+        { "a folder given as the archive",
+            [](Context& c) {
+                std::filesystem::create_directories(c.archive + ".d/data");
+                WriteFile(c.archive + ".d.sig", "not looked at");
+                c.address = c.archive + ".d";
+            },
+            F::kNotZip, u8"升级文件不是zip压缩文件(/" },
+        { "a signed local archive with an LZMA entry",
+            [&](Context& c) {
+                ASSERT_EQ(std::system(("python3 -c \"import zipfile as z\nwith z.ZipFile('" + c.archive
+                              + "', 'w') as a:\n  a.writestr('Farewise', 'new program')\n"
+                                "  a.writestr('data/readme.txt', 'text ' * 500, z.ZIP_LZMA)\"")
+                                          .c_str()),
+                    0);
+                WriteFile(c.archive + ".sig", SignFile(c.archive, m_strSecret));
+                c.address = c.archive;
+            },
+            F::kUnsupportedMethod, u8"不支持的压缩方式 LZMA：data/readme.txt，本次升级失败" },
         { "every transfer cut, Range ignored", Raw([&](const std::string& r, int) {
              return r.compare(0, 4, "HEAD") == 0 ? std::string("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n")
                                                  : cutEveryTime;

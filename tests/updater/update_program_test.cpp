@@ -158,7 +158,7 @@ TEST(UpdateProgram, FailuresExitNonZeroAndStartNothing)
         { "a missing archive", { "--unattended", site / "none.zip" }, 1, u8"找不到升级文件" },
         { "a wrong signature", { "--unattended", home + kUpdateArchivePath }, 1, u8"签名校验失败" },
         { "another host", { "--unattended", "http://127.0.0.2:9/update/farewise.zip" }, 1, u8"升级地址不在官网上" },
-        { "https", { "--unattended", "https://127.0.0.1/update/farewise.zip" }, 1, u8"http地址" },
+        { "ftp", { "--unattended", "ftp://127.0.0.1/update/farewise.zip" }, 1, u8"http地址" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
+#include "updater/update_apply.h"
 #include "updater/zip_extract.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +292,149 @@ TEST(ZipExtract, WritingStopsAtTheDeclaredSize)
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "out"))
         written += e.is_regular_file() ? e.file_size() : 0;
     EXPECT_EQ(written, 0u) << "nothing of the entry stays";
+}
+
+namespace {
+
+bool HaveTool(const std::string& tool) { return Shell("command -v " + tool + " >/dev/null 2>&1") == 0; }
+
+// A program folder with an old readme, and the new files an update brings.
+struct UpdateSource {
+    TempDir dir;
+    std::string readme; // compressible: a tool stores what does not shrink
+    UpdateSource()
+    {
+        for (int i = 0; readme.size() < 2400; ++i)
+            readme += "line " + std::to_string(i) + " of the readme\n";
+        WriteFile(dir / "app/data/readme.txt", "old readme");
+        WriteFile(dir / "src/data/first.txt", "first");
+        WriteFile(dir / "src/data/readme.txt", readme);
+    }
+    // Runs command in the source folder; it writes ../a.zip.
+    int Make(const std::string& command) { return Shell("cd '" + dir / "src" + "' && " + command + " >/dev/null"); }
+    ApplyResult Apply() { return ApplyArchive(dir / "a.zip", dir / "app"); }
+    bool Unchanged()
+    {
+        return ReadFile(dir / "app/data/readme.txt") == "old readme"
+            && !std::filesystem::exists(dir / "app/data/first.txt");
+    }
+};
+
+std::string PythonZip(const std::string& method)
+{
+    return "python3 -c \"import zipfile as z\nwith z.ZipFile('../a.zip', 'w') as a:\n"
+           "  a.write('data/first.txt', compress_type=z.ZIP_STORED)\n"
+           "  a.write('data/readme.txt', compress_type=z."
+        + method + ")\"";
+}
+
+} // namespace
+
+// Archives as other tools write them: what can be decompressed is installed
+// byte for byte, and what cannot is refused whole, naming entry and method,
+// before anything is moved into place.
+TEST(UpdateArchive, MethodsAndZip64OfOtherTools)
+{
+    struct Case {
+        const char* tool;
+        std::string command;
+        UpdateFailure failure;
+        const char* detail; // the start of the failure's detail
+    };
+    const Case cases[] = {
+        { "zip", "zip -qr -Z bzip2 ../a.zip data", UpdateFailure::kNone, "" },
+        { "zip", "zip -qr -fz ../a.zip data", UpdateFailure::kNone, "" },
+        { "zip", "zip -qr -0 -fz ../a.zip data", UpdateFailure::kNone, "" },
+        { "python3", PythonZip("ZIP_BZIP2"), UpdateFailure::kNone, "" },
+        { "python3", PythonZip("ZIP_LZMA"), UpdateFailure::kUnsupportedMethod, u8"LZMA：data/readme.txt" },
+        { "7z", "7z a -tzip -mm=BZip2 ../a.zip data", UpdateFailure::kNone, "" },
+        { "7z", "7z a -tzip -mm=Deflate64 ../a.zip data", UpdateFailure::kUnsupportedMethod, u8"Deflate64：data/" },
+        { "7z", "7z a -tzip -mm=LZMA ../a.zip data", UpdateFailure::kUnsupportedMethod, u8"LZMA：data/" },
+    };
+    std::string missing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (!HaveTool(c.tool)) {
+            missing += std::string(" ") + c.tool;
+            continue;
+        }
+        UpdateSource s;
+        ASSERT_EQ(s.Make(c.command), 0);
+        ApplyResult r = s.Apply();
+        EXPECT_EQ(r.failure, c.failure);
+        if (c.failure == UpdateFailure::kNone) {
+            EXPECT_EQ(ReadFile(s.dir / "app/data/readme.txt"), s.readme);
+            EXPECT_EQ(ReadFile(s.dir / "app/data/first.txt"), "first");
+        } else {
+            EXPECT_EQ(r.entry.rfind(c.detail, 0), 0u) << r.entry;
+            EXPECT_TRUE(s.Unchanged());
+        }
+    }
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed, their archives untried:" << missing;
+}
+
+// Entries whose data does not decompress to what the directory says: the
+// whole archive is refused and nothing is moved into place.
+TEST(UpdateArchive, EntriesAreCheckedAgainstTheDirectory)
+{
+    {
+        SCOPED_TRACE("shorter than declared, with the CRC of what is there");
+        UpdateSource s;
+        ZipSpec shortEntry { "data/readme.txt", Deflated("abc") };
+        shortEntry.declaredSize = 10;
+        shortEntry.declaredCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("abc"), 3));
+        ASSERT_TRUE(ZipWrite(s.dir / "a.zip", { { "data/first.txt", "first" }, shortEntry }));
+        ApplyResult r = s.Apply();
+        EXPECT_EQ(r.failure, UpdateFailure::kDamagedEntry);
+        EXPECT_EQ(r.entry, "data/readme.txt");
+        EXPECT_TRUE(s.Unchanged());
+    }
+    {
+        SCOPED_TRACE("BZip2 data damaged in the middle");
+        if (!HaveTool("zip"))
+            GTEST_SKIP() << "zip is not installed";
+        UpdateSource s;
+        ASSERT_EQ(s.Make("zip -qr -Z bzip2 ../a.zip data"), 0);
+        std::string bytes = ReadFile(s.dir / "a.zip");
+        size_t at = bytes.rfind("BZh");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 30] = static_cast<char>(bytes[at + 30] ^ 0x55);
+        WriteFile(s.dir / "a.zip", bytes);
+        EXPECT_EQ(s.Apply().failure, UpdateFailure::kDamagedEntry);
+        EXPECT_TRUE(s.Unchanged());
+    }
+}
+
+// Names without the UTF-8 flag are the GBK of Chinese Windows tools; the
+// checks and the messages see the decoded name.
+TEST(UpdateArchive, NamesWithoutTheUtf8FlagAreGbk)
+{
+    TempDir dir;
+    WriteFile(dir / "app/Farewise", "old");
+    // As Windows tools write them: the host is DOS. 淺色/籠.txt: both 5C bytes are trail bytes.
+    ZipSpec gbk { "\x9c\x5c\xc9\xab/\xbb\x5c.txt", "cage" };
+    gbk.host = 0;
+    ZipSpec flagged { u8"数据/说明.txt", "flagged" };
+    flagged.utf8Flag = true;
+    ZipSpec unixZip { u8"数据/linux.txt", "utf-8 without the flag, as Info-ZIP writes on Linux" };
+    ASSERT_TRUE(ZipWrite(dir / "names.zip", { gbk, flagged, unixZip }));
+    ASSERT_TRUE(ApplyArchive(dir / "names.zip", dir / "app").Ok());
+    EXPECT_EQ(ReadFile(dir / "app/" + std::string(u8"淺色/籠.txt")), "cage");
+    EXPECT_EQ(ReadFile(dir / "app/" + std::string(u8"数据/说明.txt")), "flagged");
+    EXPECT_EQ(ReadFile(dir / "app/" + std::string(u8"数据/linux.txt")), unixZip.data);
+    std::vector<std::string> top;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "app"))
+        top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string> { "Farewise", u8"数据", u8"淺色" }));
+
+    // A GBK name that climbs is refused by its decoded name.
+    // C9 AB is valid UTF-8 as well (U+026B): a Windows host decides.
+    ZipSpec climb { "..\\\xc9\xab.txt", "x" };
+    climb.host = 0;
+    ASSERT_TRUE(ZipWrite(dir / "climb.zip", { climb }));
+    ApplyResult r = ApplyArchive(dir / "climb.zip", dir / "app");
+    EXPECT_EQ(r.failure, UpdateFailure::kUnsafeEntry);
+    EXPECT_EQ(r.entry, u8"..\\色.txt");
 }

@@ -738,12 +738,12 @@ TEST_F(UpdateTest, AutomaticCheckMovesTheUpdaterAndAsks)
     EXPECT_EQ(started.readAll(), QByteArray("Update.new")) << "the delivered updater wins";
 }
 
-// The updater fetches plain http:// on the home site's domain only; any other
+// The updater fetches http:// and https:// on the home site's domain only; any other
 // address is refused here with the way to the download page, on demand and at
 // start, instead of starting an updater that can only fail.
 TEST_F(UpdateTest, AddressTheUpdaterCannotFetchIsRefused)
 {
-    for (const char* address : { "https://127.0.0.1/update/farewise.zip", "http://127.0.0.2/update/farewise.zip" }) {
+    for (const char* address : { "ftp://127.0.0.1/update/farewise.zip", "http://127.0.0.2/update/farewise.zip" }) {
         SCOPED_TRACE(address);
         Simulator offering(
             { QStringLiteral("--update-offer"), QStringLiteral("--update-url"), QString::fromUtf8(address) });

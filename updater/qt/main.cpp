@@ -18,7 +18,8 @@
 namespace {
 
 const char kUsage[] = "Usage: Update [--set KEY=VALUE]... [--unattended] ADDRESS-OR-ARCHIVE\n"
-                      "Downloads the update archive at ADDRESS (http://, on the home site's domain)\n"
+                      "Downloads the update archive at ADDRESS (http:// or https://, on the home site's\n"
+                      "domain; http_proxy, https_proxy and no_proxy are honoured)\n"
                       "or takes the local ARCHIVE (signed in ARCHIVE.sig), checks it, puts it over\n"
                       "this program's folder whole or not at all, and starts Farewise again.\n"
                       "  --set KEY=VALUE  override a setting (home_site, home_site_domain, update.public_key,\n"
