@@ -35,11 +35,11 @@ std::string AppendRow(std::string& body, const CityList& cities, const CTicketIn
     const std::string arrPlace = CleanAgentPlace(t.m_strArrPlace);
     AppendTimeCell(body, t.m_strDepTime, AirportText(cities, depPlace));
     AppendArrivalCell(body, t.m_strDepTime, t.m_strArrTime, AirportText(cities, arrPlace));
-    AppendPriceCells(body, t.m_strPrice, fullPrice);
+    // The price books as "预订" does, at the two agents the program asks.
+    const std::string link = IsAgentSite(t.m_strAgent) ? BookingLink(cities, t) : std::string();
+    AppendPriceCells(body, t.m_strPrice, fullPrice, link, t.m_strAgent);
 
-    std::string link;
-    if (IsAgentSite(t.m_strAgent)) {
-        link = BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, depPlace, arrPlace, t.m_strDate);
+    if (!link.empty()) {
         body += "<td><a href=\"";
         body += link;
         body += "\"target=\"_blank\">预订</a></td>";

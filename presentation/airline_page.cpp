@@ -36,11 +36,13 @@ void AppendRow(std::string& body, const CityList& cities, const TimetableList& t
     AppendAircraftCell(body, PlaneTypeOf(timetable, t));
     AppendTimeCell(body, t.m_strDepTime, AirportText(cities, t.m_strDepPlace));
     AppendArrivalCell(body, t.m_strDepTime, t.m_strArrTime, AirportText(cities, t.m_strArrPlace));
-    AppendPriceCells(body, t.m_strPrice, fullPrice);
+    // The price books as "去官网预订" does: whatever a traveller clicks on
+    // the row lands on the fare.
+    const std::string link = airline ? BookingLink(cities, t) : std::string();
+    AppendPriceCells(body, t.m_strPrice, fullPrice, link, t.m_strCompany + "官网");
     if (airline) {
         body += "<td><a href=\"";
-        body += BookingLink(
-            t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace, t.m_strDate);
+        body += link;
         body += "\" target=\"_blank\">去官网预订</a><br>Tel:";
         body += airline->m_szPhone;
         body += "</td>";

@@ -51,14 +51,10 @@ std::string SourceName(const SourceKey& source, const CTicketInfo& offer)
     return source.empty() ? offer.m_strCompany + "官网" : source;
 }
 
-std::string SourceLink(const CTicketInfo& t)
+std::string SourceLink(const CityList& cities, const CTicketInfo& t)
 {
-    if (t.m_strAgent.empty())
-        return BookingLink(
-            t.m_strCompany, t.m_strDepCode, t.m_strArrCode, t.m_strDepPlace, t.m_strArrPlace, t.m_strDate);
-    if (IsAgentSite(t.m_strAgent))
-        return BookingLink(t.m_strAgent, t.m_strDepCode, t.m_strArrCode, CleanAgentPlace(t.m_strDepPlace),
-            CleanAgentPlace(t.m_strArrPlace), t.m_strDate);
+    if (t.m_strAgent.empty() || IsAgentSite(t.m_strAgent))
+        return BookingLink(cities, t);
     return {};
 }
 
@@ -139,7 +135,7 @@ void AppendRow(std::string& body, const CityList& cities, const CComparison& com
         body += "\" data-zk=\"";
         body += FormatDiscount(t->m_strPrice, fullPrice);
         body += "\">";
-        const std::string link = SourceLink(*t);
+        const std::string link = SourceLink(cities, *t);
         if (link.empty()) {
             body += "<span class=\"tdjg\">";
             body += price;

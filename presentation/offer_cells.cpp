@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "offer_cells.h"
 
-#include <cstdio>
+#include "compare_page.h"
 
 #include "platform/settings.h"
 #include "platform/site_registry.h"
@@ -10,6 +10,8 @@
 #include "records/records.h"
 #include "records/timetable.h"
 #include "requests/url_encode.h"
+
+#include <cstdio>
 
 std::string AircraftName(std::string_view code)
 {
@@ -52,24 +54,48 @@ bool IsAirlineName(std::string_view company)
     return site != nullptr && !site->IsAgent();
 }
 
-std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
-    std::string_view depPlace, std::string_view arrPlace, std::string_view date)
+std::string AirportCodeOf(const CityList& cities, std::string_view place, std::string_view code)
 {
-    // Codes and date go in unencoded, as the redirect expects; escaping keeps
-    // a hostile value from leaving the attribute.
+    const std::string cleaned = CleanAgentPlace(place);
+    if (cleaned.empty())
+        return std::string(code);
+    const CCityInfo* first = nullptr;
+    for (const CCityInfo& row : cities) {
+        if (txt::Find(row.m_strAirport, cleaned) < 0)
+            continue;
+        if (row.m_strCode == code)
+            return row.m_strCode;
+        if (!first)
+            first = &row;
+    }
+    return first ? first->m_strCode : std::string(code);
+}
+
+std::string BookingLink(const CityList& cities, const CTicketInfo& offer)
+{
+    const bool agent = !offer.m_strAgent.empty();
+    // Agents print airports in their own words; the redirect gets them as the
+    // agent page shows them.
+    const std::string depPlace = agent ? CleanAgentPlace(offer.m_strDepPlace) : offer.m_strDepPlace;
+    const std::string arrPlace = agent ? CleanAgentPlace(offer.m_strArrPlace) : offer.m_strArrPlace;
+    // Codes, date and flight are letters, digits and "-" when sound, and go as
+    // they are; encoding them all keeps anything else (a record read from a
+    // file holds what it holds) from adding a key or leaving the attribute.
     std::string link = EscapeHtml(Setting("home_site"));
     link += "/goair/goair.php?company=";
-    link += UrlEncode(who);
+    link += UrlEncode(agent ? offer.m_strAgent : offer.m_strCompany);
     link += "&from=";
-    link += EscapeHtml(depCode);
+    link += UrlEncode(AirportCodeOf(cities, offer.m_strDepPlace, offer.m_strDepCode));
     link += "&to=";
-    link += EscapeHtml(arrCode);
+    link += UrlEncode(AirportCodeOf(cities, offer.m_strArrPlace, offer.m_strArrCode));
     link += "&fromcity=";
     link += UrlEncode(depPlace);
     link += "&tocity=";
     link += UrlEncode(arrPlace);
     link += "&startdate=";
-    link += EscapeHtml(date);
+    link += UrlEncode(offer.m_strDate);
+    link += "&flight=";
+    link += UrlEncode(FlightKey(offer.m_strFlightNo));
     return link;
 }
 
@@ -167,11 +193,23 @@ void AppendArrivalCell(std::string& body, std::string_view depTime, std::string_
     body += "</span></td>";
 }
 
-void AppendPriceCells(std::string& body, const std::string& price, const std::string& fullPrice)
+void AppendPriceCells(std::string& body, const std::string& price, const std::string& fullPrice, std::string_view link,
+    std::string_view siteName)
 {
-    body += "<td><span class=\"tdjg\">";
-    body += EscapeHtml(price);
-    body += "</span></td><td><span class=\"tdzk\">";
+    if (link.empty()) {
+        body += "<td><span class=\"tdjg\">";
+        body += EscapeHtml(price);
+        body += "</span>";
+    } else {
+        body += "<td><a class=\"tdjg\" href=\"";
+        body += link;
+        body += "\" target=\"_blank\" title=\"在";
+        body += EscapeHtml(siteName);
+        body += "预订\">";
+        body += EscapeHtml(price);
+        body += "</a>";
+    }
+    body += "</td><td><span class=\"tdzk\">";
     body += FormatDiscount(price, fullPrice);
     body += "</span></td>";
 }

@@ -28,10 +28,19 @@ const char* AirlineOfShortName(std::string_view company);
 // One of the fourteen airlines' full names, as the airline sites give them.
 bool IsAirlineName(std::string_view company);
 
-// The booking address through the home site's redirect, for an airline offer
-// (`who` the airline) or an agent offer (`who` the agent). Ready for an href.
-std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
-    std::string_view depPlace, std::string_view arrPlace, std::string_view date);
+// The code of the airport a place names, as the city table has it: the
+// offer's own code when its airport is that place (北京 stays PEK, and NAY
+// where the request asked 南苑), else the first airport whose name holds the
+// place, an agent's words cleaned first (浦东国际机场 gives PVG). `code` when
+// the table knows no such airport.
+std::string AirportCodeOf(const CityList& cities, std::string_view place, std::string_view code);
+
+// The booking address of an offer through the home site's redirect, at the
+// site that sold it (the agent for an agent offer, else the airline). It names
+// the offer's own airports, its date and its flight, so the site lands on a
+// list that holds the flight, Pudong flights of a search for 上海 included.
+// Ready for an href.
+std::string BookingLink(const CityList& cities, const CTicketInfo& offer);
 
 // The start of a page's offer rows; `offers` counts every offer of the
 // search, shown or not (the pages' scripts say how many were found).
@@ -79,8 +88,10 @@ void AppendArrivalCell(std::string& body, std::string_view depTime, std::string_
 extern const char* const kNextDayMark;
 // What a table sorts a next-day arrival by: its time past 23:59 ("00:05" gives "24:05").
 std::string NextDaySortKey(std::string_view arrTime);
-// The price and its discount against the route's full fare.
-void AppendPriceCells(std::string& body, const std::string& price, const std::string& fullPrice);
+// The price and its discount against the route's full fare. With a booking
+// link the price is that link, titled "在<site>预订" (`siteName` as given).
+void AppendPriceCells(std::string& body, const std::string& price, const std::string& fullPrice,
+    std::string_view link = {}, std::string_view siteName = {});
 
 // Lowers `lowest` (digits, "0" while none) to `price` when that is a sound
 // price below it: a record read from a file may hold anything in its price

@@ -37,6 +37,23 @@ struct CSitePageStyle {
 // goes into the head (a refresh, a page script).
 std::string SitePage(const CSitePageStyle& style, const std::string& body, const std::string& headExtra = "");
 
+// The flights of a route and day as a traveller sees them on the sites whose
+// search answers with data that a script draws (南方航空, the shared platform
+// of 天津航空, 金鹿航空, 西部航空): one row per flight with its times, airports,
+// aircraft and lowest fare. The row of `flightNo` is marked and has the id
+// FlightAnchor(flightNo), so "#" + that id is the flight's own address on the
+// page. An empty list says so.
+std::string FlightListTable(
+    const COfferQuery& query, const std::vector<CGeneratedFlight>& flights, std::string_view flightNo);
+std::string FlightAnchor(std::string_view flightNo);
+
+// Where the booking redirect sends a traveller at those sites: the path of
+// the page that lists `route` with `flightNo` marked and in view. The route
+// is a checked one (codes of three letters, a date) and the flight letters
+// and digits, for they go into the path as they are.
+std::string SouthernFlightListPath(const COfferQuery& route, std::string_view flightNo);
+std::string PlatformFlightListPath(const COfferQuery& route, std::string_view flightNo);
+
 // Serves the site's style sheet, scripts and pictures below `assetRoot`, so a
 // browser loading a page finds everything the page refers to.
 void InstallSiteAssets(httplib::Server& server, const SiteContext& context, const std::string& assetRoot);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "home_site.h"
 
+#include "airline_pages.h"
 #include "home_update.h"
 #include "price_shift.h"
 
 #include "platform/settings.h"
 #include "platform/text_ops.h"
 #include "requests/search_plan.h"
+
+#include <cctype>
 
 namespace {
 
@@ -76,6 +79,33 @@ void InstallHomeSite(httplib::Server& server, const SiteContext& context)
         install(server, context);
 }
 
+namespace {
+
+// A flight number as the booking links carry it: letters and digits only.
+bool IsFlightKey(const std::string& flight)
+{
+    if (flight.empty() || flight.size() > 8)
+        return false;
+    for (char c : flight)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// The sites whose search answers with data that their page's script draws:
+// a traveller goes to their flight list page for the route, the flight in view.
+using FlightListPath = std::string (*)(const COfferQuery& route, std::string_view flightNo);
+FlightListPath FlightListPathOf(const std::string& company)
+{
+    if (company == "南方航空")
+        return SouthernFlightListPath;
+    if (company == "天津航空" || company == "金鹿航空" || company == "西部航空")
+        return PlatformFlightListPath;
+    return nullptr;
+}
+
+} // namespace
+
 bool BuildBookingRedirect(
     const SiteContext& context, const httplib::Request& req, std::string* location, std::string* page)
 {
@@ -87,10 +117,29 @@ bool BuildBookingRedirect(
     auto host = context.m_mapSiteHosts.find(company);
     if (company.empty() || host == context.m_mapSiteHosts.end())
         return false;
+    // The route goes into the site's address as it is: only codes, a date
+    // and a flight number are let through.
+    COfferQuery route;
+    route.m_strDepCode = SiteContext::Param(req, "from");
+    route.m_strArrCode = SiteContext::Param(req, "to");
+    route.m_strDate = SiteContext::Param(req, "startdate");
+    long day = 0;
+    if (!IsAirportCode(route.m_strDepCode) || !IsAirportCode(route.m_strArrCode)
+        || !COfferGenerator::ParseDate(route.m_strDate, &day))
+        return false;
+    // A flight that is no flight number still books the route: the traveller
+    // finds the flight in the list.
+    std::string flight = SiteContext::Param(req, "flight");
+    if (!IsFlightKey(flight))
+        flight.clear();
+    const std::string actual = "http://" + host->second;
+    if (FlightListPath path = FlightListPathOf(company)) {
+        *location = actual + path(route, flight);
+        return true;
+    }
 
-    CFarewiseInfo search(SiteContext::Param(req, "fromcity"), SiteContext::Param(req, "tocity"),
-        SiteContext::Param(req, "from"), SiteContext::Param(req, "to"), SiteContext::Param(req, "startdate"),
-        company + "&");
+    CFarewiseInfo search(SiteContext::Param(req, "fromcity"), SiteContext::Param(req, "tocity"), route.m_strDepCode,
+        route.m_strArrCode, route.m_strDate, company + "&");
     if (BuildSearchPlan(search) != 1)
         return false;
     CUrlInfo request = *search.m_listUrls.GetAt(0);
@@ -98,26 +147,10 @@ bool BuildBookingRedirect(
     // The plan addresses the host of this process's settings; the booking
     // goes to the simulated site wherever it listens.
     const std::string planned = "http://" + Setting(SiteHostSettingKey(company));
-    const std::string actual = "http://" + host->second;
     txt::Replace(request.m_strUrl, planned, actual);
-    txt::Replace(request.m_strHeaders, planned, actual);
 
     if (request.m_strPostData.empty()) {
         *location = request.m_strUrl;
-        return true;
-    }
-    // Sites whose parser fetches the reply itself answer with data, not a
-    // page: the traveller goes to the search page the request names as Referer.
-    const bool dataReply = request.m_strPostData == " " || txt::Find(request.m_strHeaders, "x-requested-with") >= 0;
-    if (dataReply) {
-        const int at = txt::Find(request.m_strHeaders, "Referer: ");
-        if (at >= 0) {
-            std::string referer = txt::Mid(request.m_strHeaders, at + 9);
-            const int end = txt::Find(referer, "\r\n");
-            *location = end >= 0 ? txt::Left(referer, end) : referer;
-        } else {
-            *location = actual + "/";
-        }
         return true;
     }
     // A form search: a page that posts the same fields, in the page's own

@@ -60,16 +60,39 @@ std::string DetailXml(const COfferQuery& q, const std::vector<CGeneratedFlight>&
     return out + "</DATEFLIGHT>\n</FLIGHTSEARCH>\n";
 }
 
-// The flight page whose script asks the detail address.
-std::string FlightsPage()
+// The flight page whose script asks the detail address. Given a route (as
+// the booking redirect sends a traveller), it lists that route's flights of
+// the day, the booked one marked.
+std::string FlightsPage(const SiteContext& c, const httplib::Request& req)
 {
+    const char* const kScript = "<script type=\"text/javascript\" src=\"/B2C/js/flights.js\"></script>\n";
+    if (!req.has_param("depCity") && !req.has_param("arrCity"))
+        return SitePage(kStyle,
+            "<div id=\"query\"><h2>国内航班查询</h2><p>请在首页输入出发城市、到达城市和日期。</p></div>\n"
+            "<div id=\"flights\"></div>\n",
+            kScript);
+    COfferQuery query;
+    if (!ReadRouteQuery(req, "depCity", "arrCity", "flightDate", "南方航空", &query))
+        return SitePage(kStyle,
+            "<div id=\"query\"><h2>国内航班查询</h2><p class=\"notice\">查询条件有误，请重新输入。</p></div>\n",
+            kScript);
+    query.m_bMergeShanghai = true;
     return SitePage(kStyle,
-        "<div id=\"query\"><h2>国内航班查询</h2><p>请在首页输入出发城市、到达城市和日期。</p></div>\n"
-        "<div id=\"flights\"></div>\n",
-        "<script type=\"text/javascript\" src=\"/B2C/js/flights.js\"></script>\n");
+        "<div id=\"query\"><h2>国内航班查询</h2></div>\n<div id=\"flights\">"
+            + FlightListTable(query, c.Offers().FindFlights(query), SiteContext::Param(req, "flightNo")) + "</div>\n",
+        kScript);
 }
 
 } // namespace
+
+std::string SouthernFlightListPath(const COfferQuery& route, std::string_view flightNo)
+{
+    std::string path = std::string(kFlightsPagePath) + "?depCity=" + route.m_strDepCode
+        + "&arrCity=" + route.m_strArrCode + "&flightDate=" + route.m_strDate;
+    if (!flightNo.empty())
+        path += "&flightNo=" + std::string(flightNo) + "#" + FlightAnchor(flightNo);
+    return path;
+}
 
 void InstallSouthernSite(httplib::Server& server, const SiteContext& context)
 {
@@ -77,7 +100,7 @@ void InstallSouthernSite(httplib::Server& server, const SiteContext& context)
     const SiteContext* c = &context;
     server.Get(kFlightsPagePath, [c](const httplib::Request& req, httplib::Response& res) {
         if (!c->Challenged(req, res))
-            c->SendUtf8Page(res, FlightsPage());
+            c->SendUtf8Page(res, FlightsPage(*c, req));
     });
     server.Post(kDetailPattern, [c](const httplib::Request& req, httplib::Response& res) {
         if (c->Challenged(req, res))

@@ -86,10 +86,16 @@ std::string ResultReply(const COfferQuery& q, const std::string& prefix, const s
 }
 
 // The search page a traveller sees: the form, and the script that asks the
-// result action and draws the flights in the page.
-std::string SearchPage(const CSitePageStyle& style, const httplib::Request& req)
+// result action and draws the flights in the page. Opened with a route (the
+// booking redirect sends a traveller so), it lists that route's flights.
+std::string SearchPage(
+    const SiteContext& c, const CSitePageStyle& style, const std::string& airline, const httplib::Request& req)
 {
     auto field = [&req](const char* key) { return HtmlEscaped(SiteContext::Param(req, key)); };
+    COfferQuery query;
+    std::string list;
+    if (ReadRouteQuery(req, "orgCity", "dstCity", "flightDate", airline, &query))
+        list = FlightListTable(query, c.Offers().FindFlights(query), SiteContext::Param(req, "flightNo"));
     const std::string script = "<script type=\"text/javascript\">\n"
                                "function searchFlight(f){var x=new XMLHttpRequest();x.open('POST','"
         + std::string(kResultPath)
@@ -105,7 +111,7 @@ std::string SearchPage(const CSitePageStyle& style, const httplib::Request& req)
         "<form id=\"searchForm\" onsubmit=\"return searchFlight(this)\">出发城市 <input name=\"orgCity\" value=\""
             + field("orgCity") + "\"> 到达城市 <input name=\"dstCity\" value=\"" + field("dstCity")
             + "\"> 出发日期 <input name=\"flightDate\" value=\"" + field("flightDate")
-            + "\"> <input type=\"submit\" value=\"查询\"></form>\n<div id=\"flightList\"></div>\n",
+            + "\"> <input type=\"submit\" value=\"查询\"></form>\n<div id=\"flightList\">" + list + "</div>\n",
         script);
 }
 
@@ -116,10 +122,10 @@ void InstallPlatformSite(httplib::Server& server, const SiteContext& context, co
     const std::string airline = company;
     const std::string code = prefix;
     InstallSiteAssets(server, context, style.m_szAssetRoot);
-    server.Get(kSearchPagePath, [c, &style](const httplib::Request& req, httplib::Response& res) {
+    server.Get(kSearchPagePath, [c, &style, airline](const httplib::Request& req, httplib::Response& res) {
         if (c->Challenged(req, res))
             return;
-        c->SendUtf8Page(res, SearchPage(style, req));
+        c->SendUtf8Page(res, SearchPage(*c, style, airline, req));
     });
     server.Post(kResultPath, [c, airline, code](const httplib::Request& req, httplib::Response& res) {
         if (c->Challenged(req, res))
@@ -139,6 +145,15 @@ void InstallPlatformSite(httplib::Server& server, const SiteContext& context, co
 }
 
 } // namespace
+
+std::string PlatformFlightListPath(const COfferQuery& route, std::string_view flightNo)
+{
+    std::string path = std::string(kSearchPagePath) + "?tripType=ONEWAY&orgCity=" + route.m_strDepCode
+        + "&dstCity=" + route.m_strArrCode + "&flightDate=" + route.m_strDate + "&returnDate=";
+    if (!flightNo.empty())
+        path += "&flightNo=" + std::string(flightNo) + "#" + FlightAnchor(flightNo);
+    return path;
+}
 
 void InstallTianjinSite(httplib::Server& server, const SiteContext& context)
 {

@@ -315,9 +315,72 @@ TEST_F(Pages, AgentTailLinks)
     Add(second);
     page = Agent();
     // The second 携程 row's link, with the place cleaned of 国际 and 机场.
-    EXPECT_NE(page.find("<td index=\"xc\"><a href=\"http://fw.test/goair/goair.php?company=%D0%AF%B3%CC&from=PEK&to=SHA"
-                        "&fromcity=%B1%B1%BE%A9&tocity=%C9%CF%BA%A3%C6%D6%B6%AB&startdate=2009-06-27\""),
+    EXPECT_NE(page.find("<td index=\"xc\"><a href=\"http://fw.test/goair/goair.php?company=%D0%AF%B3%CC&from=PEK&to=PVG"
+                        "&fromcity=%B1%B1%BE%A9&tocity=%C9%CF%BA%A3%C6%D6%B6%AB&startdate=2009-06-27&flight=CA3\""),
         std::string::npos);
+}
+
+// A link books the offer's own flight at its own airports: the search's codes
+// (SHA for both Shanghai airports, the agents' BJS) only stand in where the
+// place names no airport the city table knows.
+TEST(BookingLinks, AirportOfAPlace)
+{
+    CityList cities;
+    BuildCityTable(cities);
+    struct Case {
+        const char* place;
+        const char* code;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case { "北京", "PEK", "PEK" },
+             Case { "北京", "BJS", "PEK" }, // an agent's city code: the city's main airport
+             Case { "上海浦东", "SHA", "PVG" },
+             Case { "上海浦东机场", "SHA", "PVG" },
+             Case { "浦东国际机场", "SHA", "PVG" }, // as an agent prints it
+             Case { "上海", "PVG", "PVG" }, // the city of the offer's own airport
+             Case { "上海", "SHA", "SHA" },
+             Case { "上海虹桥", "PVG", "SHA" },
+             Case { "南苑机场", "BJS", "NAY" },
+             Case { "北京南苑", "PEK", "NAY" },
+             Case { "火星", "XIY", "XIY" },
+             Case { "", "PEK", "PEK" },
+         })
+        EXPECT_EQ(AirportCodeOf(cities, c.place, c.code), c.expected) << Utf8FromGbk(c.place) << " " << c.code;
+}
+
+TEST_F(Pages, EveryLinkOfARowBooksTheOffersFlightAtItsAirports)
+{
+    CTicketInfo pudong = Offer("东方航空", "MU5101", "680");
+    pudong.m_strArrPlace = "上海浦东";
+    Add(pudong);
+    CTicketInfo agent = Offer("国航", "*CA1501", "760", "携程");
+    agent.m_strDepCode = "BJS";
+    agent.m_strDepPlace = "首都国际机场";
+    agent.m_strArrPlace = "浦东国际机场";
+    Add(agent);
+    Add(Offer("奥凯航空", "BK2801", "900")); // no site to book at
+    Add(Offer("国航", "CA1503", "720", "去哪儿"));
+
+    const std::string airline = Airline();
+    const std::string eastern
+        = "http://fw.test/goair/goair.php?company=%B6%AB%B7%BD%BA%BD%BF%D5&from=PEK&to=PVG"
+          "&fromcity=%B1%B1%BE%A9&tocity=%C9%CF%BA%A3%C6%D6%B6%AB&startdate=2009-06-27&flight=MU5101";
+    // The price and "去官网预订" alike.
+    EXPECT_NE(airline.find(u8"<td><a class=\"tdjg\" href=\"" + eastern
+                  + u8"\" target=\"_blank\" title=\"在东方航空官网预订\">680</a></td>"),
+        std::string::npos);
+    EXPECT_NE(airline.find(u8"<td><a href=\"" + eastern + u8"\" target=\"_blank\">去官网预订</a>"), std::string::npos);
+    EXPECT_NE(airline.find("<td><span class=\"tdjg\">900</span></td>"), std::string::npos);
+
+    const std::string agents = Agent();
+    const std::string ctrip = "http://fw.test/goair/goair.php?company=%D0%AF%B3%CC&from=PEK&to=PVG"
+                              "&fromcity=%CA%D7%B6%BC&tocity=%C6%D6%B6%AB&startdate=2009-06-27&flight=CA1501";
+    EXPECT_NE(
+        agents.find(u8"<td><a class=\"tdjg\" href=\"" + ctrip + u8"\" target=\"_blank\" title=\"在携程预订\">760</a>"),
+        std::string::npos);
+    EXPECT_NE(agents.find(u8"<td><a href=\"" + ctrip + u8"\"target=\"_blank\">预订</a></td>"), std::string::npos);
+    EXPECT_NE(agents.find("<td><span class=\"tdjg\">720</span></td>"), std::string::npos);
 }
 
 // Values from booking sites must show as text, never as markup or script.
@@ -341,7 +404,9 @@ TEST_F(Pages, SiteTextIsEscaped)
         EXPECT_EQ(page.find("<b>"), std::string::npos);
         EXPECT_EQ(page.find("<i>"), std::string::npos);
         EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-        EXPECT_NE(page.find("from=PEK&quot;&gt;&lt;script&gt;&to="), std::string::npos);
+        // Codes go into the link encoded: nothing leaves the attribute or adds a key.
+        EXPECT_NE(page.find("from=PEK%22%3E%3Cscript%3E&to="), std::string::npos);
+        EXPECT_NE(page.find("&startdate=2009%26x%3D%3Cy%3E&flight="), std::string::npos);
     }
 }
 

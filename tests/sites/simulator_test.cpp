@@ -2,6 +2,7 @@
 #include "platform/gbk.h"
 #include "platform/settings.h"
 #include "requests/search_plan.h"
+#include "requests/url_encode.h"
 #include "sites/home_site.h"
 #include "sites/price_shift.h"
 #include "sites/simulator.h"
@@ -242,15 +243,83 @@ TEST_F(SimulatorTest, BookingRedirectSendsTheTravellerToTheSimulatedSite)
     EXPECT_NE(post->body.find("action=\"" + shandong + "/scet/queryAv.do\""), std::string::npos);
     EXPECT_NE(post->body.find("name=\"cityNameOrg\" value=\"北京\""), std::string::npos);
     EXPECT_NE(post->body.find("value=\"&lt;IMG style=&quot;"), std::string::npos) << "values are escaped";
-    // 南方航空's search answers with data: the traveller gets its search page.
+    // 南方航空's search answers with data: the traveller gets its flight list for the route.
     auto data = client.Get(std::string(kBookingRedirectPath) + "?company=%C4%CF%B7%BD%BA%BD%BF%D5" + query);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->status, 302);
-    EXPECT_NE(data->get_header_value("Location").find("/B2C/modules/order/simple/showflights.jsp"), std::string::npos);
+    EXPECT_NE(data->get_header_value("Location")
+                  .find("/B2C/modules/order/simple/showflights.jsp?depCity=PEK&arrCity=SHA&flightDate=2009-06-27"),
+        std::string::npos);
     // A company without a site.
     auto unknown = client.Get(std::string(kBookingRedirectPath) + "?company=%CF%E9%C5%F4%BA%BD%BF%D5" + query);
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
+}
+
+// A booking link of each kind of site, for a flight into 浦东 where the site
+// has one: the page the redirect leads to lists the flight on that date.
+TEST(BookingRedirect, LandsOnTheSitesListOfTheFlight)
+{
+    CSiteSimulator simulator { CSimulatorOptions() };
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    httplib::Client home("127.0.0.1", simulator.HomePort());
+    const std::string date = "2009-06-27";
+    struct Case {
+        const char* site;
+        const char* arrCode;
+        bool mergeShanghai; // as the site's own search reads SHA and PVG
+        bool flightInView; // the landing page has the flight's own address
+    };
+    for (const Case& c : {
+             Case { "东方航空", "PVG", false, false }, // a search by GET: its result page
+             Case { "中国国航", "PVG", false, false },
+             Case { "南方航空", "PVG", true, true }, // answers with data: its flight list
+             Case { "金鹿航空", "SHA", false, true },
+         }) {
+        SCOPED_TRACE(Utf8FromGbk(c.site));
+        COfferQuery route { "PEK", c.arrCode, date, c.site, c.mergeShanghai };
+        const std::vector<CGeneratedFlight> flights = simulator.Offers().FindFlights(route);
+        ASSERT_FALSE(flights.empty());
+        const CGeneratedFlight& flight = flights.back();
+        auto redirect = home.Get(std::string(kBookingRedirectPath) + "?company=" + UrlEncode(c.site)
+            + "&from=PEK&to=" + c.arrCode + "&fromcity=%B1%B1%BE%A9&tocity=" + UrlEncode(flight.m_strArrAirport)
+            + "&startdate=" + date + "&flight=" + flight.m_strFlightNo);
+        ASSERT_TRUE(redirect);
+        ASSERT_EQ(redirect->status, 302);
+        std::string location = redirect->get_header_value("Location");
+        const std::string anchor = "#flight-" + flight.m_strFlightNo;
+        EXPECT_EQ(location.size() > anchor.size() && location.substr(location.size() - anchor.size()) == anchor,
+            c.flightInView)
+            << location;
+        location = location.substr(0, location.find('#'));
+        const std::string site = "http://127.0.0.1:" + std::to_string(simulator.SitePort(c.site));
+        ASSERT_EQ(location.rfind(site, 0), 0u) << location;
+        httplib::Client client("127.0.0.1", simulator.SitePort(c.site));
+        client.set_follow_location(true);
+        auto page = client.Get(location.substr(site.size()));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_NE(page->body.find(flight.m_strFlightNo), std::string::npos) << page->body.substr(0, 2000);
+        EXPECT_NE(page->body.find(date), std::string::npos);
+        if (c.flightInView) {
+            EXPECT_NE(
+                page->body.find("<tr id=\"flight-" + flight.m_strFlightNo + "\" class=\"chosen\">"), std::string::npos);
+        }
+    }
+
+    // Only codes, a date and a flight number reach a site's address.
+    const std::string southern = std::string(kBookingRedirectPath) + "?company=%C4%CF%B7%BD%BA%BD%BF%D5";
+    for (const char* bad : { "&from=PE%0D%0AX&to=SHA&startdate=2009-06-27", "&from=PEK&to=SHA&startdate=2009-13-45",
+             "&from=PEK&to=sha&startdate=2009-06-27" }) {
+        auto res = home.Get(southern + bad);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << bad;
+    }
+    auto odd = home.Get(southern + "&from=PEK&to=SHA&startdate=2009-06-27&flight=CZ1%22%3E%3Cb%3E");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->status, 302);
+    EXPECT_EQ(odd->get_header_value("Location").find("flightNo"), std::string::npos) << "an odd flight is left out";
 }
 
 TEST_F(SimulatorTest, PriceShiftControlSetsOneSiteWhileRunning)
