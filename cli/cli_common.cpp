@@ -16,7 +16,7 @@ std::optional<std::string> ArgReader::Value(const std::string& name)
     for (size_t i = 0; i < m_args.size();) {
         if (m_args[i] == name) {
             if (i + 1 >= m_args.size())
-                throw UsageError("option " + name + " needs a value");
+                throw UsageError(u8"选项 " + name + u8" 缺少取值");
             value = m_args[i + 1];
             m_args.erase(m_args.begin() + static_cast<long>(i), m_args.begin() + static_cast<long>(i) + 2);
         } else if (m_args[i].rfind(name + "=", 0) == 0) {
@@ -79,9 +79,9 @@ std::optional<std::string> ArgReader::TakeSubcommand()
 void ArgReader::Finish()
 {
     if (!m_args.empty())
-        throw UsageError("unknown option or argument '" + m_args.front() + "'");
+        throw UsageError(u8"未知的选项或参数 '" + m_args.front() + "'");
     if (!m_strMissing.empty())
-        throw UsageError("missing option " + m_strMissing);
+        throw UsageError(u8"缺少选项 " + m_strMissing);
 }
 
 std::string ToUtf8(const std::string& gbk) { return Utf8FromGbk(gbk); }
@@ -93,7 +93,7 @@ std::string ToGbk(const std::string& utf8) { return GbkFromUtf8(utf8); }
 static std::string FieldOption(const std::string& name, const std::string& value)
 {
     if (value.find(',') != std::string::npos)
-        throw UsageError("option " + name + " cannot hold a comma");
+        throw UsageError(u8"选项 " + name + u8" 不能含有逗号");
     return ToGbk(value);
 }
 
@@ -101,16 +101,16 @@ std::optional<std::string> DateOption(ArgReader& args, const std::string& name)
 {
     auto value = args.Value(name);
     if (value && !IsCalendarDate(*value))
-        throw UsageError(name + " takes a calendar date as YYYY-MM-DD, got '" + *value + "'");
+        throw UsageError(name + u8" 应为 YYYY-MM-DD 格式的日期，而不是 '" + *value + "'");
     return value;
 }
 
 void CheckRoutePair(const std::optional<std::string>& dep, const std::optional<std::string>& arr)
 {
     if (dep && !arr)
-        throw UsageError("--dep-code needs --arr-code: a route is given by both airports");
+        throw UsageError(u8"--dep-code 需要同时给出 --arr-code：航线由两端的机场确定");
     if (arr && !dep)
-        throw UsageError("--arr-code needs --dep-code: a route is given by both airports");
+        throw UsageError(u8"--arr-code 需要同时给出 --dep-code：航线由两端的机场确定");
 }
 
 namespace {
@@ -136,8 +136,8 @@ void CityAndCode(ArgReader& args, const std::string& end, std::string* city, std
     }();
     const CCityInfo* row = ResolveCity(cities, *city);
     if (row == nullptr)
-        throw UsageError(cityOption + ": no airport is known for '" + ToUtf8(*city)
-            + "'; name a city of the table or give " + codeOption);
+        throw UsageError(cityOption + u8"：不知道 '" + ToUtf8(*city) + u8"' 的机场；请给出城市表中的城市，或用 "
+            + codeOption + u8" 给出机场代码");
     *city = row->m_strCity;
     *code = row->m_strCode;
 }
@@ -185,7 +185,10 @@ bool RefuseUnusableSearchSettings()
 {
     const auto problem = CheckSearchSettings();
     if (problem)
-        std::cerr << "farewise-cli: " << DescribeProblem(*problem) << "\n";
+        std::cerr << "farewise-cli: "
+                  << ToUtf8("设置 " + problem->strKey + "=" + ToGbk(problem->strValue) + " 无效："
+                         + problem->strExpectedGbk)
+                  << "\n";
     return problem.has_value();
 }
 
@@ -203,7 +206,7 @@ std::string RawField(const nlohmann::json& object, const char* key, const char* 
     if (it == object.end() || it->is_null())
         return fallback;
     if (!it->is_string())
-        throw UsageError(where + "." + key + " is " + it->type_name() + ", not a string");
+        throw UsageError(where + "." + key + u8" 是 " + it->type_name() + u8"，不是文本");
     return it->get<std::string>();
 }
 
@@ -215,7 +218,7 @@ std::string TextField(const nlohmann::json& object, const char* key, const char*
 CTicketInfo OfferFromJson(const nlohmann::json& j, const std::string& where)
 {
     if (!j.is_object())
-        throw UsageError(where + " is " + j.type_name() + ", not an offer object");
+        throw UsageError(where + u8" 是 " + j.type_name() + u8"，不是报价对象");
     // A field left out keeps an offer's default: empty, and "0" (no price) for the price.
     const CTicketInfo defaults;
     CTicketInfo o;
@@ -230,7 +233,7 @@ std::string ReadFileOrThrow(const std::string& path)
     // stream that reads nothing, which would pass for an empty file.
     std::string bytes;
     if (const Status read = ReadFileBounded(path, kMaxDocumentBytes, &bytes); !read)
-        throw UsageError(read.Message());
+        throw UsageError(u8"无法读取文件：" + read.Message());
     return bytes;
 }
 

@@ -18,7 +18,7 @@ int RunPlan(ArgReader& args)
     const std::string arrCode = ToGbk(args.Required("--arr-code"));
     const auto date = DateOption(args, "--date");
     if (!date)
-        throw UsageError("missing option --date");
+        throw UsageError(u8"缺少选项 --date");
     CFarewiseInfo search(depCity, arrCity, depCode, arrCode, ToGbk(*date), ToGbk(args.Required("--sites")));
     args.Finish();
     BuildSearchPlan(search);
@@ -40,7 +40,7 @@ int RunEncode(ArgReader& args)
     auto words = args.Positionals();
     args.Finish();
     if (words.size() != 1)
-        throw UsageError("encode takes exactly one text");
+        throw UsageError(u8"encode 只接受一段文本");
     std::cout << UrlEncode(ToGbk(words[0])) << "\n";
     return 0;
 }
@@ -50,7 +50,7 @@ int RunFare(ArgReader& args)
     auto words = args.Positionals();
     args.Finish();
     if (words.size() != 2)
-        throw UsageError("fare takes a departure code and an arrival code");
+        throw UsageError(u8"fare 需要出发机场代码和到达机场代码");
     TimetableList fares;
     LoadFullPrices(fares);
     std::cout << ToUtf8(FindFullPrice(fares, ToGbk(words[0]), ToGbk(words[1]))) << "\n";

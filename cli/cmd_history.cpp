@@ -53,7 +53,8 @@ void PrintTable(const std::vector<CHistorySearch>& searches)
             unanswered = std::string(u8"未完成") + (unanswered.empty() ? "" : u8"，") + unanswered;
         for (const auto& [site, state] : s.siteStates)
             if (state != "offers" && state != "none")
-                unanswered += (unanswered.empty() ? "" : u8"，") + ToUtf8(site) + " " + OutcomeWords(state, "", 0);
+                unanswered += (unanswered.empty() ? "" : u8"，") + ToUtf8(site) + " "
+                    + ToUtf8(SiteStateWords(SiteStateFromName(state)));
         rows.push_back(
             { IsoUtc(s.tSearchedAt), ToUtf8(s.strDate), ToUtf8(s.strDepCode) + u8" → " + ToUtf8(s.strArrCode),
                 price(s.nMinPrice), price(s.nAgentMinPrice), unanswered });
@@ -98,7 +99,7 @@ int RunHistory(ArgReader& args)
     const bool withOffers = args.Flag("--offers");
     const std::string format = args.Value("--format").value_or("json");
     if (format != "json" && format != "table" && format != "csv")
-        throw UsageError("--format is json, table or csv");
+        throw UsageError(u8"--format 只能是 json、table 或 csv");
     args.Finish();
 
     const std::string path = HistoryDatabasePath();

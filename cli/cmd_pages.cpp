@@ -22,15 +22,15 @@ int RunRender(ArgReader& args)
     try {
         record = nlohmann::json::parse(ReadFileOrThrow(file));
     } catch (const nlohmann::json::exception& e) {
-        throw UsageError(file + " is not a search record: " + e.what());
+        throw UsageError(file + u8" 不是查询记录：" + e.what());
     }
     if (!record.is_object())
-        throw UsageError(file + " is not a search record");
+        throw UsageError(file + u8" 不是查询记录");
     // A field left out takes its default; one given as null was written by
     // something that is no search record.
     for (const char* key : { "depCode", "arrCode", "date", "fullPrice", "resultFile", "agentFile" })
         if (auto it = record.find(key); it != record.end() && it->is_null())
-            throw UsageError(file + "." + key + " is null, not a string");
+            throw UsageError(file + "." + key + u8" 是 null，不是文本");
     // A field of the wrong type means the file was not written as a record:
     // refused whole rather than rendered from guesses.
     auto text
@@ -53,7 +53,7 @@ int RunRender(ArgReader& args)
     auto offers = record.find("offers");
     if (offers != record.end() && !offers->is_null()) {
         if (!offers->is_array())
-            throw UsageError(file + ".offers is " + offers->type_name() + ", not a list");
+            throw UsageError(file + u8".offers 是 " + offers->type_name() + u8"，不是列表");
         for (size_t i = 0; i < offers->size(); ++i)
             search.m_listTickets.AddTail(OfferFromJson((*offers)[i], file + ".offers[" + std::to_string(i) + "]"));
     }
@@ -63,16 +63,16 @@ int RunRender(ArgReader& args)
     BuildCityTable(cities);
     LoadTimetable(timetable);
     if (!RenderAirlinePage(&cities, &timetable, search)) {
-        std::cerr << "farewise-cli: cannot write " << search.m_strResultFile << "\n";
+        std::cerr << u8"farewise-cli: 无法写入 " << search.m_strResultFile << "\n";
         return 1;
     }
     if (!RenderAgentPage(&cities, &timetable, search)) {
-        std::cerr << "farewise-cli: cannot write " << search.m_strAgentFile << "\n";
+        std::cerr << u8"farewise-cli: 无法写入 " << search.m_strAgentFile << "\n";
         return 1;
     }
     const std::string compareFile = ComparePagePath(search.m_strResultFile);
     if (!RenderComparePage(&cities, search)) {
-        std::cerr << "farewise-cli: cannot write " << compareFile << "\n";
+        std::cerr << u8"farewise-cli: 无法写入 " << compareFile << "\n";
         return 1;
     }
     PrintJson({ { "minPrice", ToUtf8(search.m_strMinPrice) }, { "agentMinPrice", ToUtf8(search.m_strAgentMinPrice) },
@@ -87,7 +87,7 @@ int RunTimetable(ArgReader& args)
     auto words = args.Positionals();
     args.Finish();
     if (words.size() != 1)
-        throw UsageError("timetable takes one query: DEPARTURE,ARRIVAL,MODE");
+        throw UsageError(u8"timetable 需要一个查询：DEPARTURE,ARRIVAL,MODE");
     TimetableQuery query;
     std::string refusal = CheckTimetableQuery(ToGbk(words[0]), query);
     if (!refusal.empty()) {
@@ -100,7 +100,7 @@ int RunTimetable(ArgReader& args)
     if (!out)
         static_cast<void>(PrepareResultDir());
     if (!RenderTimetablePage(timetable, query, path, &rows)) {
-        std::cerr << "farewise-cli: cannot write " << path << "\n";
+        std::cerr << u8"farewise-cli: 无法写入 " << path << "\n";
         return 1;
     }
     PrintJson({ { "page", path }, { "rows", rows } });

@@ -27,9 +27,9 @@ int RunParse(ArgReader& args)
 
     const auto& keys = SitePlanOrder();
     if (std::find(keys.begin(), keys.end(), site) == keys.end())
-        throw UsageError("unknown site '" + ToUtf8(site) + "'");
+        throw UsageError(u8"未知的网站 '" + ToUtf8(site) + "'");
     if (page.has_value() == reply.has_value())
-        throw UsageError("parse takes one of --page FILE and --reply FILE");
+        throw UsageError(u8"parse 需要 --page FILE 与 --reply FILE 二者之一");
     std::string bytes = ReadFileOrThrow(page ? *page : *reply);
 
     // The request the search plan builds for this site alone, with the

@@ -29,8 +29,8 @@ int DaysOption(const std::string& text)
         && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     const int days = digits ? std::stoi(text) : 0;
     if (days < kMinSearchDays || days > kMaxSearchDays)
-        throw UsageError("--days takes a number of dates from " + std::to_string(kMinSearchDays) + " to "
-            + std::to_string(kMaxSearchDays) + ", not '" + text + "'");
+        throw UsageError(u8"--days 应为 " + std::to_string(kMinSearchDays) + u8" 到 " + std::to_string(kMaxSearchDays)
+            + u8" 之间的天数，而不是 '" + text + "'");
     return days;
 }
 
@@ -45,7 +45,7 @@ std::string FormFromOptions(ArgReader& args)
         for (const auto& [given, name] : { std::pair { form.bThreeDay, "--three-day" },
                  std::pair { form.bFiveDay, "--five-day" }, std::pair { form.bReturn, "--return-date" } })
             if (given)
-                throw UsageError(std::string("--days cannot be combined with ") + name);
+                throw UsageError(std::string(u8"--days 不能与 ") + name + u8" 同时使用");
         form.nDays = DaysOption(*days);
     }
     // Every site unless some are named; a scan of many dates asks month.sites instead.
@@ -59,7 +59,7 @@ nlohmann::json OutcomeJson(const CSiteOutcome& outcome)
     // Tenths of a second are what a person reads; more would be noise.
     const double seconds = static_cast<double>(static_cast<long>(outcome.m_dSeconds * 10 + 0.5)) / 10;
     return { { "state", SiteStateName(outcome.m_nState) }, { "offers", outcome.m_nOffers }, { "seconds", seconds },
-        { "detail", ToUtf8(outcome.m_strDetail) } };
+        { "detail", ToUtf8(outcome.m_strDetail) }, { "reason", outcome.Reason().Code() } };
 }
 
 nlohmann::json RecordJson(const CFarewiseInfo& r)
@@ -106,12 +106,12 @@ int RunSearch(ArgReader& args)
         try {
             options.nTimeoutSeconds = std::stoi(*timeout);
         } catch (const std::exception&) {
-            throw UsageError("--timeout takes a number of seconds");
+            throw UsageError(u8"--timeout 应为秒数");
         }
     }
     std::string format = args.Value("--format").value_or("json");
     if (format != "json" && format != "table" && format != "csv")
-        throw UsageError("--format is json, table or csv");
+        throw UsageError(u8"--format 只能是 json、table 或 csv");
     args.Finish();
 
     // A refused form never starts the browser engine.
@@ -146,8 +146,7 @@ int RunSearch(ArgReader& args)
         std::cerr << "farewise-cli: " << result.strMessage << "\n";
         return 3;
     case HeadlessSearchResult::Outcome::TimedOut:
-        std::cerr << "farewise-cli: search stopped after " << options.nTimeoutSeconds
-                  << " s; the records hold what had arrived\n";
+        std::cerr << u8"farewise-cli: 搜索在 " << options.nTimeoutSeconds << u8" 秒后停止；结果中是此前收到的报价\n";
         cutShort = true;
         break;
     case HeadlessSearchResult::Outcome::Finished:
@@ -167,7 +166,7 @@ int RunSearch(ArgReader& args)
     else
         PrintJson(out);
     if (!cutShort && NoSiteAnswered(result.records)) {
-        std::cerr << "farewise-cli: no site answered (every site timed out, failed or asked for a check)\n";
+        std::cerr << u8"farewise-cli: 没有网站应答（每个网站都超时、失败或要求验证）\n";
         cutShort = true;
     }
     // A search the history could not keep fails the command, as a page

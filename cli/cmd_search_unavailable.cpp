@@ -4,12 +4,6 @@
 #include "commands.h"
 
 namespace cli {
-int RunSearch(ArgReader&)
-{
-    throw UsageError("this build has no worker browsers (configured with FAREWISE_BUILD_GUI=OFF)");
-}
-int RunWatchRun(ArgReader&)
-{
-    throw UsageError("this build has no worker browsers (configured with FAREWISE_BUILD_GUI=OFF)");
-}
+int RunSearch(ArgReader&) { throw UsageError(u8"此版本没有工作浏览器（构建时设置了 FAREWISE_BUILD_GUI=OFF）"); }
+int RunWatchRun(ArgReader&) { throw UsageError(u8"此版本没有工作浏览器（构建时设置了 FAREWISE_BUILD_GUI=OFF）"); }
 } // namespace cli

@@ -28,11 +28,11 @@ int RunWatch(ArgReader& args)
 {
     const std::optional<std::string> name = args.TakeSubcommand();
     if (!name)
-        throw UsageError("watch wants a command: add, list, remove, run, install-timer or remove-timer");
+        throw UsageError(u8"watch 需要一个子命令：add、list、remove、run、install-timer 或 remove-timer");
     for (const WatchCommand& c : kWatchCommands)
         if (*name == c.name)
             return c.run(args);
-    throw UsageError("unknown watch command '" + *name + "'");
+    throw UsageError(u8"未知的 watch 子命令 '" + *name + "'");
 }
 
 } // namespace cli

@@ -20,7 +20,7 @@ long ReadBelow(const std::string& text)
 {
     if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos
         || std::stol(text) <= 0)
-        throw UsageError("--below takes a price in whole yuan, got '" + text + "'");
+        throw UsageError(u8"--below 应为整元的价格，而不是 '" + text + "'");
     return std::stol(text);
 }
 
@@ -96,7 +96,7 @@ int RunWatchList(ArgReader& args)
 {
     const std::string format = args.Value("--format").value_or("json");
     if (format != "json" && format != "table")
-        throw UsageError("--format is json or table, got '" + format + "'");
+        throw UsageError(u8"--format 只能是 json 或 table，而不是 '" + format + "'");
     args.Finish();
     CWatchCommandContext context(false);
     const CWatchRunner runner(context.Store(), context.Clock(), WatchIntervalMinutes());
@@ -116,11 +116,11 @@ int RunWatchRemove(ArgReader& args)
     args.Finish();
     if (words.size() != 1 || words[0].empty() || words[0].size() > 18
         || words[0].find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError("watch remove takes the id of one watch");
+        throw UsageError(u8"watch remove 需要一个关注的编号");
     const int64_t id = std::stoll(words[0]);
     CWatchCommandContext context;
     if (!context.Store().Remove(id)) {
-        std::cerr << "farewise-cli: there is no watch " << id << "\n";
+        std::cerr << u8"farewise-cli: 没有编号为 " << id << u8" 的关注\n";
         return 1;
     }
     PrintJson({ { "removed", id } });

@@ -28,9 +28,9 @@ int RunWatchRun(ArgReader& args)
     bool busy = false;
     if (const Status locked = lock.TryLock(WatchRunLockPath(context.HistoryPath()), &busy); !locked) {
         if (busy)
-            std::cerr << "farewise-cli: another watch run is under way; this one ends without searching\n";
+            std::cerr << u8"farewise-cli: 另一次关注检查正在进行，本次不搜索就结束\n";
         else
-            std::cerr << "farewise-cli: cannot take the watch-run lock: " << locked.Message() << "\n";
+            std::cerr << u8"farewise-cli: 无法取得关注检查的锁：" << locked.Message() << "\n";
         return 1;
     }
 
@@ -40,7 +40,7 @@ int RunWatchRun(ArgReader& args)
     CWatchRunner runner(context.Store(), context.Clock(), WatchIntervalMinutes());
     const std::vector<CWatchInfo> due = runner.DueWatches(all);
     if (due.empty()) {
-        std::cerr << "no watch is due\n";
+        std::cerr << u8"没有到期的关注\n";
         return 0;
     }
 
@@ -59,7 +59,7 @@ int RunWatchRun(ArgReader& args)
     int searched = 0;
     bool notStored = false;
     for (const CWatchInfo& watch : due) {
-        std::cerr << "watch " << watch.m_nId << ": " << ToUtf8(watch.m_strDepCity) << " -> "
+        std::cerr << u8"关注 " << watch.m_nId << u8"：" << ToUtf8(watch.m_strDepCity) << u8" → "
                   << ToUtf8(watch.m_strArrCity) << " " << ToUtf8(watch.m_strDate) << std::endl;
         HeadlessSearchOptions options;
         options.strForm = WatchSearchForm(watch);
@@ -73,7 +73,7 @@ int RunWatchRun(ArgReader& args)
         if (result.outcome == HeadlessSearchResult::Outcome::Refused) {
             // Say it and go on: one watch the form checks now refuse (a date
             // past today's limits) does not hold up the others.
-            std::cerr << "watch " << watch.m_nId << ": " << ToUtf8(result.strMessage) << "\n";
+            std::cerr << u8"关注 " << watch.m_nId << u8"：" << ToUtf8(result.strMessage) << "\n";
             continue;
         }
         if (result.outcome == HeadlessSearchResult::Outcome::EngineUnavailable) {
@@ -83,11 +83,10 @@ int RunWatchRun(ArgReader& args)
         runner.Complete(watch.m_nId, result.records, notifiers);
         ++searched;
     }
-    std::cerr << "searched " << searched << " of " << due.size() << " due watches\n";
+    std::cerr << u8"已搜索 " << searched << "/" << due.size() << u8" 个到期的关注\n";
     const long wait = std::clamp(std::strtol(Setting("watch.notify_wait_seconds").c_str(), nullptr, 10), 0L, 3600L);
     if (wait > 0 && OpenDesktopNotifications(desktop.get()) > 0) {
-        std::cerr << "waiting up to " << wait << " s for a click on the notification (watch.notify_wait_seconds)"
-                  << std::endl;
+        std::cerr << u8"等待点击桌面通知，最多 " << wait << u8" 秒（watch.notify_wait_seconds）" << std::endl;
         WaitForDesktopAnswers(desktop.get(), static_cast<int>(wait) * 1000);
     }
     return notStored ? 1 : 0;

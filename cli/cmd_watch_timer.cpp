@@ -79,8 +79,7 @@ int RunWatchInstallTimer(ArgReader& args)
     // running now, the timer starts at the next login.
     const bool started = SystemctlUser({ "daemon-reload" }) == 0 && SystemctlUser({ "start", kWatchTimerUnit }) == 0;
     if (!started)
-        std::cerr << "farewise-cli: the timer is installed but could not be started now (systemctl --user); "
-                     "it starts with the next login\n";
+        std::cerr << u8"farewise-cli: 定时器已安装，但现在无法启动（systemctl --user）；下次登录时启动\n";
     nlohmann::json files = nlohmann::json::array();
     for (const std::string& path : written)
         files.push_back(path);

@@ -7,7 +7,6 @@
 #include "shell/search_form.h"
 
 #include <ctime>
-#include <map>
 #include <ostream>
 
 namespace cli {
@@ -31,33 +30,15 @@ std::string Weekday(const std::string& date)
     return kNames[out.tm_wday];
 }
 
-// A site that did not answer, in the chips' words (GBK).
-std::string OutcomeWords(const CSiteOutcome& outcome)
+// A site that did not answer, in the chips' words (GBK); "" for one that did.
+std::string UnansweredWords(const CSiteOutcome& outcome)
 {
-    static const std::map<std::string, std::string> kDetails = {
-        { "connection reset", "连接被重置" },
-        { "connection refused", "连接被拒绝" },
-        { "connection closed", "连接被关闭" },
-        { "empty reply", "空应答" },
-        { "unreadable reply", "应答无法识别" },
-        { "error page", "错误页面" },
-        { "page not recognised", "页面无法识别" },
-        { "host not found", "找不到网站" },
-    };
     switch (outcome.m_nState) {
     case SiteState::TimedOut:
-        return "超时";
     case SiteState::Blocked:
-        return "需验证";
     case SiteState::Stopped:
-        return "已停止";
-    case SiteState::Failed: {
-        auto it = kDetails.find(outcome.m_strDetail);
-        return "失败："
-            + (it != kDetails.end()               ? it->second
-                    : outcome.m_strDetail.empty() ? "查询失败"
-                                                  : outcome.m_strDetail);
-    }
+    case SiteState::Failed:
+        return OutcomeWords(outcome);
     default:
         return "";
     }
@@ -92,7 +73,7 @@ void PrintDaysTable(std::ostream& out, const std::vector<CFarewiseInfo>& records
             row.cheapestFrom = ToUtf8(SiteOfOffer(*best) + " " + best->m_strFlightNo);
         }
         for (size_t i = 0; i < r.m_siteOutcome.size(); ++i) {
-            const std::string words = OutcomeWords(r.m_siteOutcome[i]);
+            const std::string words = UnansweredWords(r.m_siteOutcome[i]);
             if (!words.empty())
                 row.unanswered += (row.unanswered.empty() ? "" : "  ") + ToUtf8(r.m_strSiteName[i] + " " + words);
         }

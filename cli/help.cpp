@@ -4,6 +4,7 @@
 #include "help.h"
 
 #include "farewise_version.h"
+#include "records/outcome_reason.h"
 
 #include <ostream>
 
@@ -167,6 +168,16 @@ std::string Wrap(const std::string& text, size_t width, size_t indent, size_t fi
     return out;
 }
 
+// The "reason" codes of siteOutcomes, one per reason the program knows.
+std::string OutcomeReasonCodes()
+{
+    std::string text = "Reasons (the \"reason\" of a failed or blocked site in siteOutcomes):";
+    for (const ReasonInfo& row : OutcomeReasons())
+        if (row.m_nReason != OutcomeReason::None)
+            text += std::string(" ") + row.m_szCode;
+    return text + ".";
+}
+
 constexpr size_t kWidth = 79;
 constexpr size_t kMeaningColumn = 24;
 
@@ -241,6 +252,8 @@ void PrintCommandHelp(std::ostream& out, const CommandHelp& help)
     const std::string name = help.name;
     if (name == "search" || name == "watch" || name == "plan")
         out << "\n" << Wrap(kSiteKeys, kWidth, 0) << "\n";
+    if (name == "search")
+        out << "\n" << Wrap(OutcomeReasonCodes(), kWidth, 0) << "\n";
     out << "\nExample:\n  " << help.example << "\n";
 }
 

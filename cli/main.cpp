@@ -35,7 +35,7 @@ int RunHelp(const std::vector<std::string>& words)
     }
     const CommandHelp* help = words.size() == 1 ? FindCommandHelp(words[0]) : nullptr;
     if (help == nullptr)
-        throw UsageError("help takes one command name, got '" + words[0] + "' (see farewise-cli help)");
+        throw UsageError(u8"help 只接受一个命令名，而不是 '" + words[0] + u8"'（见 farewise-cli help）");
     PrintCommandHelp(std::cout, *help);
     return 0;
 }
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             std::string a = argv[i];
             if (a == "--set" || a == "--app-dir") {
                 if (i + 1 >= argc)
-                    throw UsageError("option " + a + " needs a value");
+                    throw UsageError(u8"选项 " + a + u8" 缺少取值");
                 std::string value = argv[++i];
                 if (a == "--set") {
                     assignments.push_back(value);
@@ -78,13 +78,13 @@ int main(int argc, char** argv)
         // Help and version need no settings, so a broken settings file never hides them.
         if (!help && !(!rest.empty() && rest.front() == "help")) {
             if (const Status loaded = Settings::Instance().LoadFromEnvironment(); !loaded)
-                throw UsageError(loaded.Message());
+                throw UsageError(u8"设置有误：" + loaded.Message());
             for (const std::string& assignment : assignments)
                 if (const Status set = Settings::Instance().SetAssignment(assignment); !set)
-                    throw UsageError(set.Message());
+                    throw UsageError(u8"--set 有误：" + set.Message());
         }
         if (rest.empty())
-            throw UsageError("missing command (see farewise-cli --help)");
+            throw UsageError(u8"缺少命令（见 farewise-cli --help）");
         std::string name = rest.front();
         rest.erase(rest.begin());
         if (name == "help")
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
             // Only the command's own help: its other options are not read.
             const CommandHelp* text = FindCommandHelp(name);
             if (text == nullptr)
-                throw UsageError("unknown command '" + name + "' (see farewise-cli --help)");
+                throw UsageError(u8"未知的命令 '" + name + u8"'（见 farewise-cli --help）");
             PrintCommandHelp(std::cout, *text);
             return 0;
         }
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
                 return c.run(args);
             }
         }
-        throw UsageError("unknown command '" + name + "' (see farewise-cli --help)");
+        throw UsageError(u8"未知的命令 '" + name + u8"'（见 farewise-cli --help）");
     } catch (const UsageError& e) {
         std::cerr << "farewise-cli: " << e.what() << "\n";
         return 2;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <ostream>
 
 namespace cli {
@@ -106,43 +105,12 @@ void PrintAlignedTable(std::ostream& out, const std::vector<std::string>& header
         print(row);
 }
 
-std::string OutcomeWords(const std::string& state, const std::string& detail, int offers)
+std::string OutcomeWordsUtf8(const CSiteOutcome& outcome)
 {
-    if (state == "offers")
-        return std::to_string(offers) + u8" 个报价";
-    if (state == "none")
-        return u8"无航班";
-    if (state == "timedOut")
-        return u8"超时";
-    if (state == "stopped")
-        return u8"已停止";
-    if (state == "pending")
-        return u8"查询中";
-    if (state == "blocked")
-        return u8"需验证: open Farewise to pass the check";
-    if (state != "failed")
-        return state;
-    // The chips' words for the details the workers give.
-    static const std::map<std::string, std::string> kDetails = {
-        { "connection reset", u8"连接被重置" },
-        { "connection refused", u8"连接被拒绝" },
-        { "connection closed", u8"连接被关闭" },
-        { "empty reply", u8"空应答" },
-        { "unreadable reply", u8"应答无法识别" },
-        { "error page", u8"错误页面" },
-        { "page not recognised", u8"页面无法识别" },
-        { "host not found", u8"找不到网站" },
-    };
-    if (detail.empty())
-        return u8"失败";
-    std::string words = detail;
-    if (auto it = kDetails.find(detail); it != kDetails.end())
-        words = it->second;
-    else if (detail.rfind("neutral page unavailable", 0) == 0)
-        words = u8"中转页面无法打开";
-    else if (detail.rfind("unreadable prices: ", 0) == 0)
-        words = detail.substr(19) + u8" 个价格无法识别";
-    return u8"失败：" + words;
+    std::string words = ::OutcomeWords(outcome);
+    if (outcome.m_nState == SiteState::Blocked)
+        words += std::string("：") + kBlockedAdvice;
+    return ToUtf8(words);
 }
 
 void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records)
@@ -179,8 +147,7 @@ void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& recor
                 continue;
             char seconds[16];
             std::snprintf(seconds, sizeof seconds, "%.1f", o.m_dSeconds);
-            sites.push_back({ ToUtf8(r.m_strSiteName[i]),
-                OutcomeWords(SiteStateName(o.m_nState), ToUtf8(o.m_strDetail), o.m_nOffers), seconds });
+            sites.push_back({ ToUtf8(r.m_strSiteName[i]), OutcomeWordsUtf8(o), seconds });
         }
         if (!sites.empty()) {
             out << "\n";

@@ -20,8 +20,8 @@ void PrintAlignedTable(std::ostream& out, const std::vector<std::string>& header
     const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& rightAligned = {});
 
 // How a site ended, in the words of the window's chips (UTF-8): "无航班",
-// "超时", "失败：连接被重置", ...; `state` as SiteStateName gives it, `detail` UTF-8.
-std::string OutcomeWords(const std::string& state, const std::string& detail, int offers);
+// "超时", "失败：连接被重置", and for a blocked site what to do about it.
+std::string OutcomeWordsUtf8(const CSiteOutcome& outcome);
 
 // The search records of `search --format table`.
 void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records);

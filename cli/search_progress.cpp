@@ -59,8 +59,9 @@ void CSearchProgress::Attach(HeadlessSearchOptions& options)
     const std::string indent = m_strIndent;
     if (!m_bTerminal) {
         options.onProgress = [indent](const std::string& line) { std::cerr << indent << ToUtf8(line) << std::endl; };
-        options.onStarted
-            = [indent](int requests) { std::cerr << indent << "searching: " << requests << " requests" << std::endl; };
+        options.onStarted = [indent](int requests) {
+            std::cerr << indent << u8"开始搜索：共 " << requests << u8" 个请求" << std::endl;
+        };
         return;
     }
     options.onStarted = [this](int requests) {

@@ -70,4 +70,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # are written in. (The browser engine's helper process comes with the engine's
 # own dependencies.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# Qt's own words in the window's dialogs ("确定", "取消"); without them Qt's English stay.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -24,6 +24,45 @@ const char* SiteStateName(SiteState state)
     return "";
 }
 
+std::string SiteStateWords(SiteState state, int offers)
+{
+    std::string words;
+    switch (state) {
+#define REASON(name, code, argument, detail, text)
+#define STATE(name, text)                                                                                              \
+    case SiteState::name:                                                                                              \
+        words = text;                                                                                                  \
+        break;
+#include "outcome_words.def"
+#undef REASON
+#undef STATE
+    }
+    const size_t slot = words.find("%s");
+    if (slot != std::string::npos)
+        words.replace(slot, 2, std::to_string(offers));
+    return words;
+}
+
+std::string OutcomeWords(const CSiteOutcome& outcome)
+{
+    const std::string words = SiteStateWords(outcome.m_nState, outcome.m_nOffers);
+    if (outcome.m_nState != SiteState::Failed)
+        return words;
+    const COutcomeReason reason = outcome.Reason();
+    return reason.Empty() ? words : words + "：" + reason.Words();
+}
+
+const char* const kBlockedAdvice = "请在云翼宝窗口中完成验证";
+
+SiteState SiteStateFromName(const std::string& name)
+{
+    for (SiteState state : { SiteState::Pending, SiteState::Offers, SiteState::None, SiteState::TimedOut,
+             SiteState::Failed, SiteState::Stopped, SiteState::Blocked })
+        if (name == SiteStateName(state))
+            return state;
+    return SiteState::NotAsked;
+}
+
 namespace {
 
 // Higher wins when two requests of one site are combined.
@@ -59,6 +98,6 @@ CSiteOutcome CombineSiteOutcomes(const CSiteOutcome& first, const CSiteOutcome& 
     if (combined.m_nOffers > 0)
         combined.m_nState = SiteState::Offers;
     if (combined.m_nState != SiteState::Failed && combined.m_nState != SiteState::Blocked)
-        combined.m_strDetail.clear();
+        combined.SetReason({});
     return combined;
 }

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "request_outcome.h"
 
+namespace {
+
+bool IsRefusal(const COutcomeReason& reason)
+{
+    return reason.m_nCode == OutcomeReason::HttpStatus && (reason.m_strArg == "403" || reason.m_strArg == "429");
+}
+
+} // namespace
+
 CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
 {
     CSiteOutcome outcome;
     outcome.m_nOffers = e.nOffers;
-    auto fail = [&outcome](std::string detail) {
+    auto fail = [&outcome](const COutcomeReason& reason) {
         outcome.m_nState = SiteState::Failed;
-        outcome.m_strDetail = std::move(detail);
+        outcome.SetReason(reason);
         return outcome;
     };
     if (e.nOffers > 0) {
@@ -16,7 +25,7 @@ CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
     }
     auto blocked = [&outcome] {
         outcome.m_nState = SiteState::Blocked;
-        outcome.m_strDetail = "verification required";
+        outcome.SetReason(OutcomeReason::VerificationRequired);
         return outcome;
     };
     if (e.nFetches > 0) {
@@ -29,51 +38,52 @@ CSiteOutcome DecideRequestOutcome(const RequestEvidence& e)
         const bool refusal = e.fetch.m_nHttpStatus == 403 || e.fetch.m_nHttpStatus == 429;
         if (e.pageSign == PageSign::Challenge && (refusal || !e.fetch.Failed()))
             return blocked();
+        // The download below the records knows its failures by their text only.
         if (!e.fetch.m_strError.empty())
-            return fail(e.fetch.m_strError);
+            return fail(COutcomeReason::FromDetail(e.fetch.m_strError));
         if (e.fetch.m_bUnreadable)
-            return fail("unreadable reply");
+            return fail(OutcomeReason::UnreadableReply);
     } else {
-        const bool refusal = e.strPageError == "HTTP 403" || e.strPageError == "HTTP 429";
-        if (e.pageSign == PageSign::Challenge && (refusal || !e.bErrorPage) && !e.bPageUnreadable)
+        if (e.pageSign == PageSign::Challenge && (IsRefusal(e.pageError) || !e.bErrorPage) && !e.bPageUnreadable)
             return blocked();
         if (e.bErrorPage)
-            return fail(e.strPageError.empty() ? "error page" : e.strPageError);
+            return fail(e.pageError.Empty() ? COutcomeReason(OutcomeReason::ErrorPage) : e.pageError);
         if (e.bPageUnreadable)
-            return fail("unreadable reply");
+            return fail(OutcomeReason::UnreadableReply);
     }
     // Rows that all failed on a page without the site's own no-flights sign
     // are a layout the parser no longer reads (swapped columns), not prices.
     if (e.nUnreadablePrices > 0 && e.pageSign == PageSign::Unknown)
-        return fail("page not recognised");
+        return fail(OutcomeReason::PageNotRecognised);
     if (e.nUnreadablePrices > 0)
-        return fail("unreadable prices: " + std::to_string(e.nUnreadablePrices));
+        return fail({ OutcomeReason::UnreadablePrices, std::to_string(e.nUnreadablePrices) });
     if (e.pageSign != PageSign::NoFlights)
-        return fail("page not recognised");
+        return fail(OutcomeReason::PageNotRecognised);
     outcome.m_nState = SiteState::None;
     return outcome;
 }
 
-std::string LoadErrorDetail(int httpStatus, int netError, const std::string& engineText)
+COutcomeReason LoadErrorReason(int httpStatus, int netError, const std::string& engineText)
 {
     if (httpStatus >= 400)
-        return "HTTP " + std::to_string(httpStatus);
+        return { OutcomeReason::HttpStatus, std::to_string(httpStatus) };
     switch (netError) {
     case -100:
-        return "connection closed";
+        return OutcomeReason::ConnectionClosed;
     case -101:
-        return "connection reset";
+        return OutcomeReason::ConnectionReset;
     case -102:
-        return "connection refused";
+        return OutcomeReason::ConnectionRefused;
     case -105:
-        return "host not found";
+        return OutcomeReason::HostNotFound;
     case -7:
     case -118:
-        return "connection timed out";
+        return OutcomeReason::ConnectionTimedOut;
     case -324:
-        return "empty reply";
+        return OutcomeReason::EmptyReply;
     default:
         break;
     }
-    return engineText.empty() ? "error page" : engineText;
+    return engineText.empty() ? COutcomeReason(OutcomeReason::ErrorPage)
+                              : COutcomeReason(OutcomeReason::Other, engineText);
 }

@@ -14,7 +14,7 @@ struct RequestEvidence {
     int nOffers = 0;
     // The parsed page was the engine's error page (its retries used up).
     bool bErrorPage = false;
-    std::string strPageError;
+    COutcomeReason pageError;
     // The parsed page was no text a site sends.
     bool bPageUnreadable = false;
     // The parser's direct downloads (none for the sites read in a browser).
@@ -28,6 +28,6 @@ struct RequestEvidence {
 
 CSiteOutcome DecideRequestOutcome(const RequestEvidence& evidence);
 
-// The detail of a failed page load: an HTTP status of 400 or more, else the
-// engine's network error (Chromium's negative codes), else its own text.
-std::string LoadErrorDetail(int httpStatus, int netError, const std::string& engineText);
+// Why a page load failed: an HTTP status of 400 or more, else the engine's
+// network error (Chromium's negative codes), else its own text.
+COutcomeReason LoadErrorReason(int httpStatus, int netError, const std::string& engineText);

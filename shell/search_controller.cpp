@@ -393,9 +393,10 @@ void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, C
         m_pHistory->OnSiteFinished(record, site, outcome);
     if (m_fnSiteFinished)
         m_fnSiteFinished(record, site, outcome);
+    const COutcomeReason reason = outcome.Reason();
     m_pPage->CallScript("setsiteoutcome",
         { PageFiles(record), site, SiteStateName(outcome.m_nState), std::to_string(outcome.m_nOffers),
-            FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail });
+            FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail, reason.Code(), reason.m_strArg });
     if (outcome.m_nState != SiteState::Stopped)
         ReportProgress(record);
 }
@@ -533,9 +534,11 @@ void SearchController::OnVerificationLeft(SearchWorker* worker)
     CFarewiseInfo& record = *m_pVerifyRecord;
     m_pPage->CallScript("setsiteoutcome", { PageFiles(record), m_strVerifySite, "pending", "0", "", "" });
     // The same worker asks first, with the cookies the check left.
-    if (!AskSiteAgain(record, m_strVerifySite, worker))
-        m_pPage->CallScript(
-            "setsiteoutcome", { PageFiles(record), m_strVerifySite, "blocked", "0", "", "verification required" });
+    if (!AskSiteAgain(record, m_strVerifySite, worker)) {
+        const COutcomeReason reason(OutcomeReason::VerificationRequired);
+        m_pPage->CallScript("setsiteoutcome",
+            { PageFiles(record), m_strVerifySite, "blocked", "0", "", reason.Detail(), reason.Code(), "" });
+    }
 }
 
 void SearchController::FinishSearch()

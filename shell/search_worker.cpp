@@ -172,8 +172,7 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         // The neutral page of a direct site failed: load it again without using
         // up the request's retries, but not for ever.
         if (m_nNeutralReloads >= kMaxNeutralReloads) {
-            GiveUp(SiteState::Failed,
-                "neutral page unavailable" + (page.strErrorDetail.empty() ? "" : ": " + page.strErrorDetail));
+            GiveUp(SiteState::Failed, { OutcomeReason::NeutralPageUnavailable, page.error.Detail() });
             return;
         }
         ++m_nNeutralReloads;
@@ -274,7 +273,7 @@ bool SearchWorker::ShowsChallenge(const LoadedPage& page) const
     return probe.m_pageSign == PageSign::Challenge;
 }
 
-void SearchWorker::GiveUp(SiteState state, const std::string& detail)
+void SearchWorker::GiveUp(SiteState state, const COutcomeReason& reason)
 {
     if (m_pBrowser)
         m_pBrowser->Stop();
@@ -282,7 +281,7 @@ void SearchWorker::GiveUp(SiteState state, const std::string& detail)
     m_bBusy = false;
     m_requestEnd = CSiteOutcome();
     m_requestEnd.m_nState = state;
-    m_requestEnd.m_strDetail = detail;
+    m_requestEnd.SetReason(reason);
     if (m_hOwner)
         m_hOwner->OnWorkerDone(this);
 }
@@ -293,7 +292,7 @@ void SearchWorker::OnCheckTimeout()
         return;
     int64_t elapsed = m_pClock->Now() - m_tStart;
     if (elapsed > kTimeoutSeconds)
-        GiveUp(SiteState::TimedOut, "");
+        GiveUp(SiteState::TimedOut, {});
 }
 
 bool SearchWorker::OnNavigationRequested(const std::string& address)
@@ -312,7 +311,7 @@ void SearchWorker::NotifyOwnerDone()
     RequestEvidence evidence;
     evidence.nOffers = m_pSearch ? static_cast<int>(m_pSearch->m_listTickets.GetCount() - m_nOffersBefore) : 0;
     evidence.bErrorPage = m_parsedPage.load != PageLoad::kLoaded;
-    evidence.strPageError = m_parsedPage.strErrorDetail;
+    evidence.pageError = m_parsedPage.error;
     evidence.bPageUnreadable = m_parsedPage.bUnreadable;
     evidence.nFetches = m_nFetches;
     evidence.fetch = m_fetchStatus;

@@ -41,8 +41,8 @@ struct LoadedPage {
     std::string strTitle; // GBK
     std::string strUrl; // GBK
     PageLoad load = PageLoad::kLoaded;
-    // Why, for a person: "HTTP 500", "connection reset" (see LoadErrorDetail).
-    std::string strErrorDetail;
+    // Why it failed: "HTTP 500", "connection reset" (see LoadErrorReason).
+    COutcomeReason error;
     // The page is no text a site sends (see LooksUnreadable).
     bool bUnreadable = false;
     // The page as a direct download reads a reply (GBK); only while a person
@@ -110,7 +110,7 @@ private:
     void RunParserInBackground();
     // Whether the site's parser reads `page` as a verification page; nothing reaches a record.
     bool ShowsChallenge(const LoadedPage& page) const;
-    void GiveUp(SiteState state, const std::string& detail);
+    void GiveUp(SiteState state, const COutcomeReason& reason);
 
     IWorkerOwner* m_hOwner = nullptr;
     int64_t m_tStart = 0;

@@ -5,6 +5,7 @@
 #include "farewise_window.h"
 #include "platform/settings.h"
 #include "program_identity.h"
+#include "qt_translations.h"
 #include "shell/app_startup.h"
 #include "shell/key_store.h"
 #include "worker_browser.h"
@@ -46,6 +47,7 @@ int CFarewiseApp::RefuseSettings(const std::string& error)
     const bool screen = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (screen && platform != "offscreen" && platform != "minimal") {
         QApplication app(m_argc, m_argv);
+        InstallQtTranslations();
         CQtDesktop desktop;
         desktop.Message(nullptr, QStringLiteral("云翼宝"),
             QStringLiteral("设置有误，云翼宝无法启动：\n") + QString::fromUtf8(error.c_str()), IDesktop::Buttons::Ok);
@@ -101,6 +103,7 @@ int CFarewiseApp::Run()
     RegisterWorkerSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(m_argc, m_argv);
+    InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Farewise"));
     QApplication::setApplicationDisplayName(ProgramDisplayName());
     // On Wayland the window is matched to its desktop entry (name, icon) by this.

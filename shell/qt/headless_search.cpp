@@ -81,8 +81,9 @@ private:
                 answered += (answered.empty() ? "" : " ") + entry.substr(0, comma) + ":" + entry.substr(comma + 1);
         }
         std::string line = answered + " | " + (parts.empty() ? progress : parts[0]);
+        // This file is not compiled for GBK: the words are converted like the sites.
         if (parts.size() >= 3)
-            line += " | lowest " + parts[1] + " / agents " + parts[2];
+            line += " | " + GbkFromUtf8("最低价 ") + parts[1] + " / " + GbkFromUtf8("代理最低价 ") + parts[2];
         return line;
     }
 
@@ -98,7 +99,7 @@ Status EngineAvailable()
         process = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
     if (QFileInfo(process).isExecutable())
         return Status::Ok();
-    return { StatusCode::NotFound, "cannot start the browser engine: " + process.toStdString() + " is missing" };
+    return { StatusCode::NotFound, "无法启动浏览器引擎：找不到 " + process.toStdString() };
 }
 
 } // namespace

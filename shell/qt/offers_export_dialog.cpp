@@ -77,7 +77,7 @@ void ExportOffers(IDesktop* desktop, QWidget* window, const SearchController& co
     if (!file.open(QIODevice::WriteOnly)
         || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
         || !file.commit()) {
-        desktop->Message(window, QStringLiteral("Warning"),
+        desktop->Message(window, QStringLiteral("导出失败"),
             QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()), IDesktop::Buttons::Ok);
     }
 }

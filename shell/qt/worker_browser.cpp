@@ -186,19 +186,19 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
             return;
         // The engine reports why a load failed just after it reports the end
         // of the load; by the time the document arrives, both are known.
-        const std::string errorDetail
-            = ok ? std::string() : LoadErrorDetail(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
+        const COutcomeReason error
+            = ok ? COutcomeReason() : LoadErrorReason(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
         LoadedPage page;
         page.strTitle = GbkFromQString(title);
         page.strUrl = url.toStdString();
         page.load = ok ? PageLoad::kLoaded : PageLoad::kFailed;
-        page.strErrorDetail = errorDetail;
+        page.error = error;
         // A page beyond the cap is not parsed (its document model alone would
         // take about ten times its size); the site fails as for a broken page.
         const std::string utf8 = html.toStdString();
         if (utf8.size() > kMaxDocumentBytes) {
             page.load = PageLoad::kFailed;
-            page.strErrorDetail = "page larger than " + SizeText(kMaxDocumentBytes);
+            page.error = { OutcomeReason::PageTooLarge, SizeText(kMaxDocumentBytes) };
             m_pWorker->OnDocumentComplete(page);
             return;
         }
@@ -220,7 +220,7 @@ void CWorkerBrowser::OnRenderProcessTerminated()
             return;
         LoadedPage page;
         page.load = PageLoad::kCrashed;
-        page.strErrorDetail = "browser page crashed";
+        page.error = OutcomeReason::BrowserCrashed;
         m_pWorker->OnDocumentComplete(page);
     });
 }

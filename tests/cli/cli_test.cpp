@@ -165,8 +165,8 @@ TEST(Cli, RenderFailsForAnyPageThatCannotBeWritten)
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(run.err,
-            u8"Warning: 写入文件 " + failing + u8" 时出错: No space left on device\nfarewise-cli: cannot write "
-                + failing + "\n");
+            u8"Warning: 写入文件 " + failing + u8" 时出错: No space left on device\nfarewise-cli: 无法写入 " + failing
+                + "\n");
     }
 }
 
@@ -257,7 +257,12 @@ TEST(Cli, UsageErrorsNameWhatIsWrong)
     const Case cases[] = {
         { "search --bogus", "'--bogus'" },
         { u8"search --dep-city 北京 --bogus 1", "'--bogus'" },
-        { "render --record " + record, "depCode is null" },
+        { "render --record " + record, u8"depCode 是 null" },
+        { "search --format xml", "--format" },
+        { u8"search --dep-city 北京 --arr-city 上海 --date 2030-02-30", "--date" },
+        { u8"search --dep-city 北京 --arr-city 上海 --date 2030-02-03 --days 40", "--days" },
+        { "frobnicate", "'frobnicate'" },
+        { "fare --now", "'--now'" },
         { u8"parse --site 春秋航空 --page /dev/zero", "more than 64 MB" },
         { "--set spring.search_host=127.0.0.1:99999 fare PEK SHA", "spring.search_host must be HOST[:PORT]" },
         { "--set 'home_site=ftp://x' fare PEK SHA", "home_site must be an http:// address" },
@@ -268,6 +273,11 @@ TEST(Cli, UsageErrorsNameWhatIsWrong)
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // Said in Chinese, as the form's errors are (UTF-8 of a CJK character: E4-E9).
+        EXPECT_TRUE(std::any_of(run.err.begin(), run.err.end(), [](char ch) {
+            const auto b = static_cast<unsigned char>(ch);
+            return b >= 0xE4 && b <= 0xE9;
+        })) << run.err;
     }
     std::remove(record.c_str());
 

@@ -43,7 +43,7 @@ with tempfile.TemporaryDirectory() as tmp:
                   "%s: exit %d, %r" % (extra, run.returncode, run.stderr))
         for value in ("0", "17", "seven"):
             run = search("--sites", "携程&", settings=["search.workers=" + value])
-            check(run.returncode == 1 and "search.workers=" + value in run.stderr and "1 to 16" in run.stderr,
+            check(run.returncode == 1 and "search.workers=" + value in run.stderr and "1 到 16" in run.stderr,
                   "search.workers=%s: exit %d, %r" % (value, run.returncode, run.stderr))
         for value in ("1", "16"):
             run = search("--sites", "东方航空&携程&", settings=["search.workers=" + value])

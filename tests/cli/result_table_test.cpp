@@ -15,23 +15,27 @@ using namespace cli;
 TEST(ResultTable, OutcomesInTheChipsWords)
 {
     const struct {
-        const char* state;
+        SiteState state;
         const char* detail;
         const char* words;
     } cases[] = {
-        { "none", "", u8"无航班" },
-        { "timedOut", "", u8"超时" },
-        { "failed", "HTTP 500", u8"失败：HTTP 500" },
-        { "failed", "connection reset", u8"失败：连接被重置" },
-        { "failed", "neutral page unavailable: connection reset", u8"失败：中转页面无法打开" },
-        { "failed", "unreadable prices: 3", u8"失败：3 个价格无法识别" },
-        { "failed", "", u8"失败" },
-        { "stopped", "", u8"已停止" },
+        { SiteState::None, "", u8"无航班" },
+        { SiteState::TimedOut, "", u8"超时" },
+        { SiteState::Failed, "HTTP 500", u8"失败：网站出错（HTTP 500）" },
+        { SiteState::Failed, "connection reset", u8"失败：连接被重置" },
+        { SiteState::Failed, "neutral page unavailable: connection reset", u8"失败：中转页面无法打开：连接被重置" },
+        { SiteState::Failed, "unreadable prices: 3", u8"失败：3 个价格无法识别" },
+        { SiteState::Failed, "connection timed out", u8"失败：连接超时" },
+        { SiteState::Failed, "page larger than 64 MB", u8"失败：页面超过 64 MB" },
+        { SiteState::Failed, "browser page crashed", u8"失败：浏览器页面崩溃" },
+        { SiteState::Failed, "", u8"失败" },
+        { SiteState::Stopped, "", u8"已停止" },
+        // The command line says what to do about it.
+        { SiteState::Blocked, "verification required", u8"需验证：请在云翼宝窗口中完成验证" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OutcomeWords(c.state, c.detail, 0), c.words) << c.state << " " << c.detail;
-    EXPECT_EQ(OutcomeWords("offers", "", 12), u8"12 个报价");
-    EXPECT_EQ(OutcomeWords("blocked", "verification required", 0).rfind(u8"需验证", 0), 0u);
+        EXPECT_EQ(OutcomeWordsUtf8(CSiteOutcome(c.state, 0, 0, c.detail)), c.words) << c.detail;
+    EXPECT_EQ(OutcomeWordsUtf8(CSiteOutcome(SiteState::Offers, 12)), u8"12 个报价");
 }
 
 TEST(ResultTable, SearchTableHasAHeaderFullAirlineNamesAndOneLanguage)

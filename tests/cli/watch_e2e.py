@@ -81,11 +81,11 @@ with tempfile.TemporaryDirectory() as tmp:
         started = []
         for line in second.stderr:
             started.append(line)
-            if line.startswith("watch %d:" % watch_id):
+            if line.startswith("关注 %d：" % watch_id):
                 break
-        check(started and started[-1].startswith("watch"), "the second run started: %s" % started)
+        check(started and started[-1].startswith("关注"), "the second run started: %s" % started)
         concurrent = cli("watch", "run", hours=7)
-        check(concurrent.returncode == 1 and concurrent.stdout == "" and "another watch run" in concurrent.stderr,
+        check(concurrent.returncode == 1 and concurrent.stdout == "" and "另一次关注检查正在进行" in concurrent.stderr,
               "a concurrent run is refused: %d %r %r" % (concurrent.returncode, concurrent.stdout, concurrent.stderr))
         out, err = second.communicate(timeout=400)
         err = "".join(started) + err

@@ -316,8 +316,22 @@ async function monthGrid(page, dataDir) {
   assert.ok(/最低/.test(byDate["2030-03-15"].text) && /cheapest/.test(byDate["2030-03-15"].cls), "cheapest marked");
   assert.ok(!/最低/.test(byDate["2030-03-13"].text));
   assert.ok(/无报价/.test(byDate["2030-03-16"].text) && /HTTP 500/.test(byDate["2030-03-16"].title) &&
-            /需要验证/.test(byDate["2030-03-16"].title), "unanswered day: " + JSON.stringify(byDate["2030-03-16"]));
+            /艺龙：需验证/.test(byDate["2030-03-16"].title) && /携程：失败：网站出错（HTTP 500）/.test(byDate["2030-03-16"].title),
+            "unanswered day: " + JSON.stringify(byDate["2030-03-16"]));
   assert.ok(/asking/.test(byDate["2030-03-17"].cls) && /1\/2/.test(byDate["2030-03-17"].title), "day being asked");
+  // The page words an outcome as the command line does, from the table the
+  // build generates (js/words.js): by the reason's code, else by the detail.
+  assert.deepStrictEqual(await page.evaluate(() => [
+    farewiseWords.outcome({ state: "failed", detail: "neutral page unavailable: HTTP 502" }),
+    farewiseWords.outcome({ state: "failed", detail: "neutral page unavailable" }),
+    farewiseWords.outcome({ state: "failed", detail: "unreadable prices: 3", reason: "unreadable_prices", arg: "3" }),
+    farewiseWords.outcome({ state: "failed", detail: "net::ERR_ABORTED" }),
+    farewiseWords.outcome({ state: "failed", detail: "" }),
+    farewiseWords.outcome({ state: "offers", offers: 7 }),
+    farewiseWords.outcome({ state: "blocked", detail: "verification required" }),
+    FAREWISE_WORDS.reasons.filter((r) => !/[\u4e00-\u9fff]/.test(r.words)).map((r) => r.code),
+  ]), ["失败：中转页面无法打开：网站出错（HTTP 502）", "失败：中转页面无法打开", "失败：3 个价格无法识别",
+       "失败：其他错误（net::ERR_ABORTED）", "失败", "7 个报价", "需验证", []]);
   assert.ok(/waiting/.test(byDate["2030-03-20"].cls));
   // 2030-03-13 is a Wednesday: Monday and Tuesday before it are outside.
   assert.strictEqual(await page.$$eval("#monthGrid tbody tr:first-child td.m-out", (t) => t.length), 2);

@@ -131,7 +131,7 @@ protected:
         page.strTitle = title;
         page.strUrl = "http://site/";
         page.load = error ? PageLoad::kFailed : PageLoad::kLoaded;
-        page.strErrorDetail = why;
+        page.error = COutcomeReason::FromDetail(why);
         // No page to parse here: the parser is told it saw the site's own
         // "no flights" message (a page without it is "page not recognised").
         if (!error)
@@ -316,7 +316,7 @@ TEST_F(Dispatch, ErrorPagesRetryThenParse)
     ASSERT_EQ(page.calls.at(page.calls.size() - 3).first, "setsiteoutcome"); // before its setall
     const auto& args = page.calls.at(page.calls.size() - 3).second;
     EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
-        (std::vector<std::string> { "春秋航空", "failed", "0", "0.0", "HTTP 500" }));
+        (std::vector<std::string> { "春秋航空", "failed", "0", "0.0", "HTTP 500", "http_status", "500" }));
 }
 
 TEST_F(Dispatch, ACrashedPageIsRetriedLikeAnErrorPage)
@@ -325,13 +325,14 @@ TEST_F(Dispatch, ACrashedPageIsRetriedLikeAnErrorPage)
     controller.OnSearch();
     LoadedPage crashed;
     crashed.load = PageLoad::kCrashed;
-    crashed.strErrorDetail = "browser page crashed";
+    crashed.error = OutcomeReason::BrowserCrashed;
     workers[0]->OnDocumentComplete(crashed);
     EXPECT_EQ(browsers[0].navigations.size(), 2u);
     workers[0]->OnDocumentComplete(crashed);
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     EXPECT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Failed);
     EXPECT_EQ(OutcomeOf("春秋航空").m_strDetail, "browser page crashed");
+    EXPECT_EQ(OutcomeOf("春秋航空").m_reason, COutcomeReason(OutcomeReason::BrowserCrashed));
 }
 
 TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
@@ -454,7 +455,7 @@ TEST_F(Dispatch, AFaultOnAnyPageOfAChainEndsItAtOnce)
         LoadedPage fault;
         fault.strUrl = "http://site/";
         fault.load = c.error ? PageLoad::kFailed : PageLoad::kLoaded;
-        fault.strErrorDetail = c.detail;
+        fault.error = COutcomeReason::FromDetail(c.detail);
         fault.bUnreadable = c.unreadable;
         // Error pages are loaded again while the request's retries last;
         // each retry starts the chain from its first page.
@@ -725,6 +726,8 @@ TEST_F(Dispatch, NeutralPageReloadsAreLimited)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     EXPECT_EQ(OutcomeOf("南方航空").m_nState, SiteState::Failed);
     EXPECT_EQ(OutcomeOf("南方航空").m_strDetail, "neutral page unavailable: connection reset");
+    EXPECT_EQ(
+        OutcomeOf("南方航空").m_reason, COutcomeReason(OutcomeReason::NeutralPageUnavailable, "connection reset"));
 }
 
 TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)

@@ -82,7 +82,9 @@ with tempfile.TemporaryDirectory() as tmp:
         check(sorted(outcomes) == sorted(ALL_SITES), "reset run: outcomes of %s" % sorted(outcomes))
         for site, outcome in outcomes.items():
             detail = "neutral page unavailable: connection reset" if site in DIRECT else "connection reset"
-            check((outcome["state"], outcome["detail"]) == ("failed", detail), "reset run: %s %s" % (site, outcome))
+            reason = "neutral_page_unavailable" if site in DIRECT else "connection_reset"
+            check((outcome["state"], outcome["detail"], outcome["reason"]) == ("failed", detail, reason),
+                  "reset run: %s %s" % (site, outcome))
 
     # A verification page on a browser site, a directly asked site and an
     # agent: those three are blocked, never "no flights"; the rest answer as
@@ -97,7 +99,8 @@ with tempfile.TemporaryDirectory() as tmp:
         for site in ALL_SITES:
             outcome = record["siteOutcomes"][site]
             if site in checked:
-                check((outcome["state"], outcome["detail"]) == ("blocked", "verification required"),
+                check((outcome["state"], outcome["detail"], outcome["reason"])
+                      == ("blocked", "verification required", "verification_required"),
                       "challenge run: %s ended %s" % (site, outcome))
                 continue
             expected = clean_record["siteOutcomes"][site]
@@ -107,7 +110,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # says what to do.
     check(table.returncode == 4, "challenge table: exit %d %s" % (table.returncode, table.stderr[-400:]))
     for site in checked:
-        check(any(line.split()[:8] == [site, "需验证:", "open", "Farewise", "to", "pass", "the", "check"]
+        check(any(line.split()[:2] == [site, "需验证：请在云翼宝窗口中完成验证"]
                   for line in table.stdout.splitlines()), "challenge table: no line for %s:\n%s" % (site, table.stdout))
 
 finish()

@@ -51,13 +51,13 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
         { "verification page at HTTP 429", with([](RequestEvidence& e) {
              e.pageSign = PageSign::Challenge;
              e.bErrorPage = true;
-             e.strPageError = "HTTP 429";
+             e.pageError = { OutcomeReason::HttpStatus, "429" };
          }),
             SiteState::Blocked, "verification required" },
         { "error page that merely mentions a check", with([](RequestEvidence& e) {
              e.pageSign = PageSign::Challenge;
              e.bErrorPage = true;
-             e.strPageError = "HTTP 502";
+             e.pageError = { OutcomeReason::HttpStatus, "502" };
          }),
             SiteState::Failed, "HTTP 502" },
         { "offers on a page with a check", with([](RequestEvidence& e) {
@@ -101,7 +101,7 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
             SiteState::Offers, "" },
         { "error page", with([](RequestEvidence& e) {
              e.bErrorPage = true;
-             e.strPageError = "HTTP 502";
+             e.pageError = { OutcomeReason::HttpStatus, "502" };
          }),
             SiteState::Failed, "HTTP 502" },
         { "error page without a reason", with([](RequestEvidence& e) { e.bErrorPage = true; }), SiteState::Failed,
@@ -148,6 +148,9 @@ TEST(RequestOutcome, EvidenceDecidesTheState)
         const CSiteOutcome o = DecideRequestOutcome(c.evidence);
         EXPECT_EQ(o.m_nState, c.state) << c.name;
         EXPECT_EQ(o.m_strDetail, c.detail) << c.name;
+        // The code is set beside the detail, and is one the table knows.
+        EXPECT_EQ(o.m_reason, COutcomeReason::FromDetail(c.detail)) << c.name;
+        EXPECT_NE(o.m_reason.m_nCode, OutcomeReason::Other) << c.name;
         EXPECT_EQ(o.m_nOffers, c.evidence.nOffers) << c.name;
     }
 }
@@ -178,11 +181,40 @@ TEST(RequestOutcome, TwoRequestsOfOneSiteMakeOneOutcome)
 
 TEST(RequestOutcome, LoadErrorsSayWhatHappened)
 {
-    EXPECT_EQ(LoadErrorDetail(500, 0, "whatever the engine says"), "HTTP 500");
-    EXPECT_EQ(LoadErrorDetail(404, -101, ""), "HTTP 404");
-    EXPECT_EQ(LoadErrorDetail(0, -101, "net::ERR_CONNECTION_RESET"), "connection reset");
-    EXPECT_EQ(LoadErrorDetail(0, -102, ""), "connection refused");
-    EXPECT_EQ(LoadErrorDetail(0, -324, ""), "empty reply");
-    EXPECT_EQ(LoadErrorDetail(0, -3, "net::ERR_ABORTED"), "net::ERR_ABORTED");
-    EXPECT_EQ(LoadErrorDetail(0, 0, ""), "error page");
+    const struct {
+        int status, netError;
+        const char* engineText;
+        COutcomeReason reason;
+        const char* detail;
+    } cases[] = {
+        { 500, 0, "whatever the engine says", { OutcomeReason::HttpStatus, "500" }, "HTTP 500" },
+        { 404, -101, "", { OutcomeReason::HttpStatus, "404" }, "HTTP 404" },
+        { 0, -101, "net::ERR_CONNECTION_RESET", OutcomeReason::ConnectionReset, "connection reset" },
+        { 0, -102, "", OutcomeReason::ConnectionRefused, "connection refused" },
+        { 0, -118, "", OutcomeReason::ConnectionTimedOut, "connection timed out" },
+        { 0, -324, "", OutcomeReason::EmptyReply, "empty reply" },
+        { 0, -3, "net::ERR_ABORTED", { OutcomeReason::Other, "net::ERR_ABORTED" }, "net::ERR_ABORTED" },
+        { 0, 0, "", OutcomeReason::ErrorPage, "error page" },
+    };
+    for (const auto& c : cases) {
+        const COutcomeReason reason = LoadErrorReason(c.status, c.netError, c.engineText);
+        EXPECT_EQ(reason, c.reason) << c.detail;
+        EXPECT_EQ(reason.Detail(), c.detail);
+    }
+}
+
+// The direct download sits below the word table and says what went wrong in
+// text: each of its texts must read as a reason with words of its own.
+TEST(RequestOutcome, DownloadFailuresHaveTheirOwnReasons)
+{
+    for (const char* error : { "cannot start a download", "reply larger than 64 MB", "connection refused",
+             "connection reset", "empty reply", "host not found", "HTTP 503" }) {
+        RequestEvidence e;
+        e.nFetches = 1;
+        e.fetch = Fetched(0, error);
+        const CSiteOutcome o = DecideRequestOutcome(e);
+        EXPECT_EQ(o.m_nState, SiteState::Failed) << error;
+        EXPECT_EQ(o.m_strDetail, error);
+        EXPECT_NE(o.m_reason.m_nCode, OutcomeReason::Other) << error;
+    }
 }

@@ -154,7 +154,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
         # Nobody answered: what was found is printed, stderr says so, exit 4.
         silent = faulty.search(app, "--sites", "东方航空&吉祥航空&")
-        check(silent.returncode == 4 and "no site answered" in silent.stderr,
+        check(silent.returncode == 4 and "没有网站应答" in silent.stderr,
               "no answer: %d %r" % (silent.returncode, silent.stderr[-400:]))
         if silent.stdout:
             outcomes = json.loads(silent.stdout)["records"][0]["siteOutcomes"]
@@ -163,7 +163,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
         # Cut short by --timeout: the hung site counts as stopped, exit 4.
         cut = faulty.search(app, "--sites", "海南航空&春秋航空&", "--timeout", "6")
-        check(cut.returncode == 4 and "stopped after 6 s" in cut.stderr,
+        check(cut.returncode == 4 and "搜索在 6 秒后停止" in cut.stderr,
               "time-out: %d %r" % (cut.returncode, cut.stderr[-400:]))
         if cut.stdout:
             cut_record = json.loads(cut.stdout)["records"][0]

@@ -277,12 +277,12 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
     const Case cases[] = {
         { QStringLiteral("海南航空"), QStringLiteral("chip timedout"), QStringLiteral("超时"), QStringLiteral("超时"),
             QStringLiteral("retry") },
-        { QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("HTTP 500"),
-            QStringLiteral("HTTP 500"), QStringLiteral("retry") },
+        { QStringLiteral("吉祥航空"), QStringLiteral("chip failed"), QStringLiteral("网站出错（HTTP 500）"),
+            QStringLiteral("失败：网站出错（HTTP 500）"), QStringLiteral("retry") },
         { QStringLiteral("东方航空"), QStringLiteral("chip failed"), QStringLiteral("连接被重置"),
-            QStringLiteral("失败（连接被重置）"), QStringLiteral("retry") },
+            QStringLiteral("失败：连接被重置"), QStringLiteral("retry") },
         { QStringLiteral("春秋航空"), QStringLiteral("chip failed"), QStringLiteral("应答无法识别"),
-            QStringLiteral("失败（应答无法识别）"), QStringLiteral("retry") },
+            QStringLiteral("失败：应答无法识别"), QStringLiteral("retry") },
         { QStringLiteral("携程"), QStringLiteral("chip found"), QString(), QStringLiteral("个报价"),
             QStringLiteral("no retry") },
     };
@@ -308,8 +308,9 @@ TEST_F(WindowTest, ChipsShowHowEachSiteEndedAndRetryAsksAgain)
     EXPECT_EQ(again->at(2), QStringLiteral("failed"));
     EXPECT_EQ(again->at(5), QStringLiteral("HTTP 500"));
     EXPECT_FALSE(m_window->Controller().IsSearching());
-    EXPECT_TRUE(
-        Eval(chip.arg(QStringLiteral("吉祥航空"))).toString().startsWith(QStringLiteral("chip failed|HTTP 500")));
+    EXPECT_TRUE(Eval(chip.arg(QStringLiteral("吉祥航空")))
+                    .toString()
+                    .startsWith(QStringLiteral("chip failed|网站出错（HTTP 500）")));
 }
 
 // Sites that ask for a check, one read in the browser and one asked

@@ -34,6 +34,61 @@
   }
   // The same small helpers for the page's other scripts.
   window.farewiseDom = { $: $, el: el };
+
+  // How a site ended, in the program's own words (js/words.js, generated from
+  // its word table), so the chips say what the command line says.
+  var WORDS = window.FAREWISE_WORDS || { states: {}, reasons: [], blockedAdvice: '' };
+  var SLOT = '%s';
+  // A format with its argument; without one, the separator before the slot goes too.
+  function fill(format, arg, separator) {
+    var at = format.indexOf(SLOT);
+    if (at < 0) return format;
+    if (!arg && separator && at >= separator.length && format.slice(at - separator.length, at) === separator)
+      return format.slice(0, at - separator.length) + format.slice(at + SLOT.length);
+    return format.slice(0, at) + arg + format.slice(at + SLOT.length);
+  }
+  function reasonRow(code) {
+    for (var i = 0; i < WORDS.reasons.length; i++) if (WORDS.reasons[i].code === code) return WORDS.reasons[i];
+    return null;
+  }
+  // The reason a detail was made from, read as the program reads a stored one.
+  function reasonOfDetail(detail) {
+    if (!detail) return null;
+    for (var i = 0; i < WORDS.reasons.length; i++) {
+      var r = WORDS.reasons[i], at = r.detail.indexOf(SLOT);
+      if (r.code === 'other') continue;
+      if (r.argument === 'none' || at < 0) {
+        if (detail === r.detail) return { code: r.code, arg: '' };
+        continue;
+      }
+      if (r.argument === 'detail' && detail === fill(r.detail, '', ': ')) return { code: r.code, arg: '' };
+      var prefix = r.detail.slice(0, at), suffix = r.detail.slice(at + SLOT.length);
+      if (detail.length <= prefix.length + suffix.length || detail.indexOf(prefix) !== 0 ||
+          detail.slice(detail.length - suffix.length) !== suffix) continue;
+      var arg = detail.slice(prefix.length, detail.length - suffix.length);
+      if (r.argument === 'number' && !/^[0-9]+$/.test(arg)) continue;
+      return { code: r.code, arg: arg };
+    }
+    return { code: 'other', arg: detail };
+  }
+  function reasonWords(code, arg) {
+    var r = reasonRow(code);
+    if (!r) return '';
+    if (r.argument !== 'detail') return fill(r.words, arg || '', '：');
+    var behind = reasonOfDetail(arg);
+    return fill(r.words, behind ? reasonWords(behind.code, behind.arg) : '', '：');
+  }
+  function stateWords(state, offers) { return fill(WORDS.states[state] || '', String(offers || 0), ''); }
+  // o as setsiteoutcome gives it: state, offers, detail and the reason's code and argument.
+  function whyWords(o) {
+    var r = o.reason && reasonRow(o.reason) ? { code: o.reason, arg: o.arg || '' } : reasonOfDetail(o.detail);
+    return r ? reasonWords(r.code, r.arg) : '';
+  }
+  function outcomeWords(o) {
+    var words = stateWords(o.state, o.offers), why = o.state === 'failed' ? whyWords(o) : '';
+    return why ? words + '：' + why : words;
+  }
+  window.farewiseWords = { state: stateWords, why: whyWords, outcome: outcomeWords };
   function pad(n) { return (n < 10 ? '0' : '') + n; }
   // What the calendar, the graph and the export (calendar.js) follow.
   function tell(name, detail) { document.dispatchEvent(new CustomEvent('farewise:' + name, { detail: detail || {} })); }
@@ -430,17 +485,6 @@
     records.forEach(function (r) { var v = Number(r.min[i]); if (v > 0 && (!best || v < best)) best = v; });
     return best ? String(best) : '0';
   }
-  var DETAILS = { 'connection reset': '连接被重置', 'connection refused': '连接被拒绝', 'connection closed': '连接被关闭',
-                  'empty reply': '空应答', 'unreadable reply': '应答无法识别', 'error page': '错误页面',
-                  'neutral page unavailable': '中转页面无法打开', 'host not found': '找不到网站',
-                  'page not recognised': '页面无法识别', 'verification required': '需验证' };
-  function detailText(detail) {
-    var prices = /^unreadable prices: (\d+)$/.exec(detail || '');
-    if (prices) return prices[1] + ' 个价格无法识别';
-    var neutral = /^neutral page unavailable: (.+)$/.exec(detail || '');
-    if (neutral) return DETAILS['neutral page unavailable'] + '：' + detailText(neutral[1]);
-    return DETAILS[detail] || detail || '查询失败';
-  }
   function recordLabel(key) { return labelFor(key).replace(/ .*$/, ''); }
   // The outcomes of one site over the records, worst first, as the chip shows them.
   var RANK = { blocked: 6, failed: 5, timedOut: 4, stopped: 3, offers: 2, none: 1 };
@@ -472,18 +516,18 @@
       else if (worst && worst.state === 'none' && total <= 0) state = 'none';
       c.chip.className = 'chip ' + state;
       c.n.textContent = total > 0 ? String(total) : state === 'none' ? '0' : '';
-      c.why.textContent = state === 'failed' ? detailText(worst.detail) : state === 'timedout' ? '超时' :
-                          state === 'blocked' ? '需验证' : state === 'stopped' ? '已停止' : '';
-      var title = site + (state === 'found' ? '：' + total + ' 个报价' : state === 'none' ? '：没有报价' :
-                  state === 'waiting' ? '：查询中' : state === 'silent' ? '：无应答' : state === 'failed' ? '：查询失败' :
-                  state === 'timedout' ? '：超时无应答' : state === 'stopped' ? '：查询已停止' :
-                  state === 'blocked' ? '：网站要求验证，点“去验证”完成验证后重新查询' : '：未查询');
+      c.why.textContent = state === 'failed' ? whyWords(worst) || stateWords('failed') :
+                          state === 'timedout' ? stateWords('timedOut') : state === 'blocked' ? stateWords('blocked') :
+                          state === 'stopped' ? stateWords('stopped') : '';
+      // The chip's own states in the program's words; "silent" has no answer at all.
+      var title = site + '：' + (state === 'found' ? stateWords('offers', total) : state === 'none' ? stateWords('none') :
+                  state === 'waiting' ? stateWords('pending') : state === 'silent' ? '无应答' :
+                  state === 'failed' ? stateWords('failed') : state === 'timedout' ? stateWords('timedOut') :
+                  state === 'stopped' ? stateWords('stopped') :
+                  state === 'blocked' ? stateWords('blocked') + '：点“去验证”完成验证后重新查询' : stateWords('notAsked'));
       if (ended.length > 1 || state === 'failed' || state === 'timedout' || state === 'blocked') {
         ended.forEach(function (e) {
-          var o = e.o, what = o.state === 'failed' ? '失败（' + detailText(o.detail) + '）' : o.state === 'timedOut' ? '超时' :
-                  o.state === 'blocked' ? '需验证' :
-                  o.state === 'offers' ? o.offers + ' 个报价' : o.state === 'none' ? '没有报价' :
-                  o.state === 'stopped' ? '已停止' : '查询中';
+          var o = e.o, what = outcomeWords(o);
           title += '\n' + recordLabel(e.key) + '：' + what + (o.seconds ? '，' + o.seconds + ' 秒' : '');
         });
       }
@@ -514,7 +558,7 @@
     if (searching) return;
     var target = targetOf(site, function (state) { return state === 'failed' || state === 'timedOut'; });
     if (!target) return;
-    outcomes[target][site] = { state: 'pending', offers: 0, seconds: '', detail: '' };
+    outcomes[target][site] = { state: 'pending', offers: 0, seconds: '', detail: '', reason: '', arg: '' };
     $('RetryInputInfo').value = site + ',' + target;
     setSearching(true);
     phase = 'searching';
@@ -605,11 +649,13 @@
   };
 
   // Each time a site of a record has ended: offers, none (answered, nothing on
-  // this route and date), timedOut, failed (with why) or stopped.
-  window.setsiteoutcome = function (files, site, state, offers, seconds, detail) {
+  // this route and date), timedOut, failed or blocked (with why: the English
+  // detail, the reason's code and its argument) or stopped.
+  window.setsiteoutcome = function (files, site, state, offers, seconds, detail, reason, arg) {
     var key = String(files).split(';')[0];
     (outcomes[key] = outcomes[key] || {})[String(site)] = {
-      state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || '')
+      state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || ''),
+      reason: String(reason || ''), arg: String(arg || '')
     };
     // A site asked again by the program itself (after its check was passed).
     if (String(state) === 'pending' && !searching) { setSearching(true); phase = 'searching'; }

@@ -9,10 +9,6 @@
   var HEADS = ['一', '二', '三', '四', '五', '六', '日'];
   var WEEKDAYS = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'];
   var UNANSWERED = { failed: true, timedOut: true, blocked: true };
-  var DETAILS = { 'connection reset': '连接被重置', 'connection refused': '连接被拒绝', 'connection closed': '连接被关闭',
-                  'empty reply': '空应答', 'unreadable reply': '应答无法识别', 'error page': '错误页面',
-                  'page not recognised': '页面无法识别', 'verification required': '需要验证',
-                  'neutral page unavailable': '中转页面无法打开', 'host not found': '找不到网站' };
   var $ = window.farewiseDom.$, el = window.farewiseDom.el;
 
   function shiftDate(iso, days) {
@@ -27,12 +23,8 @@
   }
   function monthDay(iso) { return Number(iso.slice(5, 7)) + '月' + Number(iso.slice(8, 10)) + '日'; }
   function yuan(n) { return '¥' + n; }
-  function outcomeText(site, o) {
-    var what = o.state === 'failed' ? '失败（' + (DETAILS[o.detail] || o.detail || '查询失败') + '）' :
-               o.state === 'timedOut' ? '超时' : o.state === 'blocked' ? '需要验证' : o.state === 'stopped' ? '已停止' :
-               o.state === 'none' ? '没有航班' : o.state === 'offers' ? o.offers + ' 个报价' : '查询中';
-    return site + '：' + what;
-  }
+  // In the program's words, as the chips and the command line say it.
+  function outcomeText(site, o) { return site + '：' + window.farewiseWords.outcome(o); }
 
   var grid = null;        // the scan shown, or null
   var keepGrid = false;   // the next search was started from the grid
