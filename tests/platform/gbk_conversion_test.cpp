@@ -148,13 +148,22 @@ TEST(GbkConversion, TrickyRunsConvertAsIconvDoes)
         { "U+FFFD run", u8"\uFFFD\uFFFD中\uFFFD" },
         { "characters GBK cannot hold", u8"a\u00e9\u0100\u20ac\u2603\uAC00\uFFFFb" },
         { "four-byte characters", u8"x\U0001F600y\U00020000z\U0010FFFF" },
-        { "language tags iconv drops", "a\xF3\xA0\x80\x81\xF3\xA0\x81\xBF" "b\xF3\xA0\x82\x80" },
-        { "lone surrogates", "a\xED\xA0\x80" "b\xED\xBF\xBF" "c\xED\xA0\x80\xED\xB0\x80" },
+        { "language tags iconv drops",
+            "a\xF3\xA0\x80\x81\xF3\xA0\x81\xBF"
+            "b\xF3\xA0\x82\x80" },
+        { "lone surrogates",
+            "a\xED\xA0\x80"
+            "b\xED\xBF\xBF"
+            "c\xED\xA0\x80\xED\xB0\x80" },
         { "overlong forms", "\xC0\xAF\xC1\xBF\xE0\x80\xAF\xE0\x9F\xBF\xF0\x80\x80\xAF\xF0\x8F\xBF\xBF" },
         { "beyond U+10FFFF", "\xF4\x90\x80\x80\xF5\x80\x80\x80\xF7\xBF\xBF\xBF\xF8\x88\x80\x80\x80" },
         { "bytes no UTF-8 holds", "\xFE\xFF\xC0\x80\xFF" },
         { "lone continuation bytes", "\x80\xBF\x80 \xBFz" },
-        { "sequences cut short", "\xE4\xB8" "A\xE4" "\xF0\x9F\x98" "B\xC3" },
+        { "sequences cut short",
+            "\xE4\xB8"
+            "A\xE4"
+            "\xF0\x9F\x98"
+            "B\xC3" },
         { "sequences cut at the end", "ok\xF0\x9F\x98" },
         { "a lead byte at the end", "\xB1\xB1\xBE" },
         { "GBK pairs with bad trails", "\x81\x30\x81\x7F\x81\xFF\xA1\x40\xFE\xFE\xAA\xA1\xA2\xE3" },
