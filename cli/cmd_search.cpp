@@ -132,11 +132,14 @@ int RunSearch(ArgReader& args)
         result = RunHeadlessSearch(options);
         progress.Finish();
     }
-    if (!result.pageErrors.empty()) {
-        for (const std::string& error : result.pageErrors)
-            std::cerr << "farewise-cli: " << ToUtf8(error) << "\n";
-        return 1;
-    }
+    // A page that could not be written fails the command, but what the
+    // search found is still printed: the pages are not the only way to it.
+    std::vector<std::string> pageErrors;
+    for (const std::string& error : result.pageErrors)
+        if (std::find(pageErrors.begin(), pageErrors.end(), error) == pageErrors.end())
+            pageErrors.push_back(error);
+    for (const std::string& error : pageErrors)
+        std::cerr << "farewise-cli: " << ToUtf8(error) << "\n";
     bool cutShort = false;
     switch (result.outcome) {
     case HeadlessSearchResult::Outcome::Refused:
@@ -171,7 +174,7 @@ int RunSearch(ArgReader& args)
     }
     // A search the history could not keep fails the command, as a page
     // that could not be written does; what it found is printed all the same.
-    if (result.bHistoryNotStored)
+    if (result.bHistoryNotStored || !pageErrors.empty())
         return 1;
     return cutShort ? 4 : 0;
 }

@@ -6,6 +6,7 @@
 # usage: make_seeds.py FIXTURES SEEDS
 import io
 import json
+import random
 import re
 import shutil
 import sys
@@ -62,6 +63,15 @@ SETTINGS = (
 )
 
 
+def hostile_text_pages():
+    """Pages of text GBK cannot hold: a cell of 300,000 U+FFFD, and a
+    megabyte of random bytes as a site that answers noise sends it."""
+    cell = "\ufffd" * 300000
+    replacement = f"<html><body><table><tr><td>{cell}</td></tr></table></body></html>".encode("utf-8")
+    noise = random.Random(39).randbytes(1 << 20)
+    return [("replacement_chars.html", replacement), ("random_bytes.html", noise)]
+
+
 def main():
     fixtures, seeds = Path(sys.argv[1]), Path(sys.argv[2])
     shutil.rmtree(seeds, ignore_errors=True)
@@ -88,6 +98,14 @@ def main():
                 record = {"depCode": offers[0]["depCode"], "arrCode": offers[0]["arrCode"],
                           "date": offers[0]["date"], "fullPrice": "1130", "offers": offers}
                 seed("fuzz_render_record", name + ".json", json.dumps(record, ensure_ascii=False, indent=1))
+
+    for name, data in hostile_text_pages():
+        seed("fuzz_html_document", name, data)
+        seed("fuzz_reply_text", name, b"\x03" + data)
+        # A browser site's page and a direct site's reply: the text is read the same way by all.
+        for folder in ("spring", "southern"):
+            index = SITE_FOLDERS.index(folder)
+            seed("fuzz_site_parsers", f"{folder}_{name}", bytes([index, 0]) + data)
 
     seed("fuzz_zip_extract", "update.zip", update_archive())
     # Byte 0: the reader's ring size; byte 1: how much it is asked for at a time.

@@ -8,10 +8,12 @@
 #include "records/price_rule.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -95,6 +97,34 @@ void OpenChecked(CSqliteDb& db, const std::string& path)
     MigrateHistory(db);
 }
 
+// The folder of the history: its WAL and the WAL's shared memory are files beside it.
+fs::path FolderOf(const std::string& path)
+{
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// Why this user can never write the history: the file or its folder may not
+// be written, or lie on a read-only file system; "" when both may (a missing
+// file counts by its folder). UTF-8.
+std::string ReadOnlyReason(const std::string& path)
+{
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+        return std::string("the file cannot be written: ") + std::strerror(errno);
+    if (::access(FolderOf(path).c_str(), W_OK) != 0 && errno != ENOENT)
+        return std::string("its folder cannot be written: ") + std::strerror(errno);
+    return "";
+}
+
+// True when changes may wait in a WAL beside the file: a reader that ignores
+// the WAL would miss them.
+bool HasWalContent(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
 std::string NewerProgramNotice(const std::string& path, const std::string& what)
 {
     return "无法使用价格历史，本次搜索不记录价格历史：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(what) + ")";
@@ -141,6 +171,9 @@ std::string HistoryFaultNotice(HistoryFault fault, const std::string& path, cons
         return "磁盘已满，价格历史暂不记录 (" + GbkFromUtf8(path) + ")";
     case HistoryFault::kBusy:
         return "价格历史正被另一个程序占用，暂不记录 (" + GbkFromUtf8(path) + ")";
+    case HistoryFault::kReadOnly:
+        return "价格历史是只读的，已有的价格历史照常显示，新的搜索不会记录：" + GbkFromUtf8(path) + " ("
+            + GbkFromUtf8(detail) + ")";
     case HistoryFault::kDamaged:
         return "价格历史文件已损坏，且无法新建价格历史，暂不记录：" + GbkFromUtf8(path) + " (" + GbkFromUtf8(detail)
             + ")";
@@ -159,6 +192,13 @@ bool CPriceHistory::Open(const std::string& path, int64_t now, std::string* noti
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty())
         fs::create_directories(parent, ec);
+    // A history the user may not write is only read: opening it for writing
+    // would fail on its WAL and pass for a fault that goes away.
+    if (const std::string why = ReadOnlyReason(path); !why.empty()) {
+        m_openFault = HistoryFault::kReadOnly;
+        *notice = HistoryFaultNotice(HistoryFault::kReadOnly, path, why);
+        return OpenForReading(path);
+    }
     try {
         OpenChecked(m_db, path);
         m_bWritable = true;
@@ -209,8 +249,11 @@ bool CPriceHistory::OpenForReading(const std::string& path)
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return false;
-    try {
-        m_db.OpenReadOnly(path);
+    auto read = [&](bool immutable) {
+        if (immutable)
+            m_db.OpenImmutable(path);
+        else
+            m_db.OpenReadOnly(path);
         QuickCheck(m_db);
         const int version = HistoryVersionOf(m_db);
         // An empty file, or one of a newer program: nothing this can read.
@@ -220,6 +263,19 @@ bool CPriceHistory::OpenForReading(const std::string& path)
         }
         m_bHasComplete = version >= kCompleteColumnVersion;
         return true;
+    };
+    try {
+        return read(false);
+    } catch (const CSqliteError&) {
+        m_db.Close();
+    }
+    // A WAL needs its shared memory beside it, which a read-only folder
+    // cannot hold. Where no WAL holds changes, the file alone is the whole
+    // history: it is read as it lies, without locks or journal.
+    if (::access(FolderOf(path).c_str(), W_OK) == 0 || HasWalContent(path))
+        return false;
+    try {
+        return read(true);
     } catch (const CSqliteError&) {
         m_db.Close();
         return false;

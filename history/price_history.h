@@ -68,6 +68,7 @@ enum class HistoryFault {
     kDamaged, // fails its integrity check, or is no database at all
     kDiskFull, // no space left on the disk (or over the user's quota)
     kBusy, // another program holds the file
+    kReadOnly, // the file, its folder or its file system may not be written: read only, for good
     kCannotWrite, // any other failure: an I/O error, a file that cannot be opened or written
 };
 HistoryFault ClassifyHistoryError(const CSqliteError& error);
@@ -87,7 +88,9 @@ public:
     // then says what happened. A file that cannot be written now (a full
     // disk, an I/O error, another program holding it) stays as it is and is
     // opened for reading where it can be: CanWrite() is then false and
-    // `notice` says why. False when the history cannot even be read.
+    // `notice` says why. So is a file the user may not write (its folder
+    // read-only, on a read-only file system): it is read without writing
+    // anything beside it. False when the history cannot even be read.
     bool Open(const std::string& path, int64_t now, std::string* notice);
     bool IsOpen() const { return m_db.IsOpen(); }
     // Open for writing; false while only reading (see Open).

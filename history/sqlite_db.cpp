@@ -65,6 +65,12 @@ void CSqliteDb::OpenReadOnly(const std::string& path)
     m_pDb = OpenWith(UriPath(path) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path);
 }
 
+void CSqliteDb::OpenImmutable(const std::string& path)
+{
+    Close();
+    m_pDb = OpenWith(UriPath(path) + "?mode=ro&immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path);
+}
+
 void CSqliteDb::Close()
 {
     if (m_pDb)

@@ -39,6 +39,10 @@ public:
     // Opens an existing file for reading only, also where the WAL's
     // shared-memory file cannot be made (a full disk); throws CSqliteError.
     void OpenReadOnly(const std::string& path);
+    // Opens an existing file that nothing can change while it is open (its
+    // folder and file system read-only): no lock, no WAL, no journal is used
+    // or made. Throws CSqliteError.
+    void OpenImmutable(const std::string& path);
     void Close();
     bool IsOpen() const { return m_pDb != nullptr; }
     // Runs statements that take no parameters (schema, pragmas).

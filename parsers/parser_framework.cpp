@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,33 @@ void LogParserFailure(const std::string& siteKey, const std::string& what)
 {
     const std::string line = "Warning: the " + Utf8FromGbk(siteKey) + " parser stopped: " + Utf8FromGbk(what) + "\n";
     std::fputs(line.c_str(), stderr);
+}
+
+// Rows a page repeats word for word are one offer: a page that prints its
+// grid many times over must not multiply the flights, their counts and the
+// memory they take. Only offers this run appended are compared; the first of
+// each stays where it was.
+void FoldIdenticalOffers(CFarewiseInfo& search, long from)
+{
+    CRecordList<CTicketInfo>& list = search.m_listTickets;
+    if (list.GetCount() - from < 2)
+        return;
+    std::vector<CTicketInfo> appended;
+    appended.reserve(static_cast<size_t>(list.GetCount() - from));
+    while (list.GetCount() > from)
+        appended.push_back(std::move(*list.RemoveAt(list.GetCount() - 1)));
+    std::unordered_set<std::string> seen;
+    std::string key;
+    for (auto it = appended.rbegin(); it != appended.rend(); ++it) {
+        key.clear();
+        // Appended offers hold no control characters: a separator none can be part of.
+        for (const COfferField& field : kOfferFields)
+            key.append(*it.*field.m_pMember).push_back('\0');
+        if (seen.insert(key).second)
+            list.AddTail(std::move(*it));
+        else
+            search.CountSiteOffers(it->m_strAgent.empty() ? it->m_strCompany : it->m_strAgent, -1);
+    }
 }
 
 } // namespace
@@ -53,6 +82,8 @@ void RunParser(CParserWorker& worker, const std::string& siteKey, const std::fun
                 worker.m_pageSign = PageSign::Challenge;
         }
     });
+    // After a page that failed part-way too: what it appended is folded alike.
+    RunParserPart(siteKey, [&] { FoldIdenticalOffers(*worker.m_pSearch, offersBefore); });
 }
 
 void RunParserPart(const std::string& siteKey, const std::function<void()>& part)

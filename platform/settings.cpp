@@ -238,6 +238,10 @@ Status Settings::LoadFile(const std::string& path)
     std::string text;
     if (Status read = ReadFileBounded(path, kMaxFileBytes, &text, true); !read)
         return { read.Code(), "the settings file " + read.Message() };
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it
+    // belongs to the file, not to its first key.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -314,8 +318,11 @@ std::string QuoteForMessage(const std::string& text, size_t limit)
     std::string quoted = "'";
     size_t i = 0;
     while (i < text.size() && i < limit) {
-        const size_t length = Utf8Length(text, i);
+        size_t length = Utf8Length(text, i);
         const auto c = static_cast<unsigned char>(text[i]);
+        // U+FEFF (a byte-order mark) shows nothing: escaped like a control byte.
+        if (length == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0)
+            length = 0;
         if (length == 0 || c < 0x20 || c == 0x7f) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", c);

@@ -6,11 +6,31 @@
 
 #include <iostream>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
 std::mutex g_warningLock;
 PageWarningHandler g_warningHandler;
+// The failures already reported, by page: a search rewrites its pages after
+// every site, and a page that cannot be written fails each time alike.
+std::set<std::pair<std::string, std::string>> g_reported;
+
+// True the first time this page fails with this message; a page that was
+// written since may fail and be reported anew.
+bool FirstFailure(const std::string& path, const std::string& message)
+{
+    std::lock_guard<std::mutex> guard(g_warningLock);
+    return g_reported.emplace(path, message).second;
+}
+
+void Written(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(g_warningLock);
+    for (auto it = g_reported.lower_bound({ path, std::string() }); it != g_reported.end() && it->first == path;)
+        it = g_reported.erase(it);
+}
 
 // The message names the page in the user's terms; the writer's own message
 // ends with the system's reason after the file name.
@@ -37,11 +57,20 @@ Status WriteResultPage(const std::string& path, std::initializer_list<std::strin
         status = file.Write(Utf8FromGbk(*part));
     if (status)
         status = file.Commit();
-    if (status)
+    if (status) {
+        Written(path);
         return status;
+    }
     Status failure = PageWriteFailure(path, status);
-    ReportPageWarning(failure.Message());
+    if (FirstFailure(path, failure.Message()))
+        ReportPageWarning(failure.Message());
     return failure;
+}
+
+void ForgetPageWarnings()
+{
+    std::lock_guard<std::mutex> guard(g_warningLock);
+    g_reported.clear();
 }
 
 void SetPageWarningHandler(PageWarningHandler handler)

@@ -15,7 +15,9 @@
 // a temporary file beside `path`, renamed over it once complete; a failure
 // leaves the page at `path` as it was.
 // A failure while writing (a full disk included) is reported through
-// ReportPageWarning, its message "写入文件 PATH 时出错: REASON" (GBK). A folder
+// ReportPageWarning, its message "写入文件 PATH 时出错: REASON" (GBK), once:
+// the same page failing again for the same reason is not reported again
+// until it has been written or ForgetPageWarnings is called. A folder
 // that cannot take the page at all (missing, not writable) is not reported
 // here: it fails every page alike, and the caller that prepared the folder
 // or asked for the file says so once.
@@ -27,3 +29,5 @@ Status WriteResultPage(const std::string& path, std::initializer_list<std::strin
 using PageWarningHandler = std::function<void(const std::string& text)>;
 void SetPageWarningHandler(PageWarningHandler handler);
 void ReportPageWarning(const std::string& text);
+// A new search: pages that still fail are reported again, once.
+void ForgetPageWarnings();

@@ -172,6 +172,7 @@ void SearchController::PrepareResultFolder()
     // installed copy must not lose a search's pages.
     // A folder that cannot be made is said once, as a page that cannot be
     // written is, instead of every page failing silently.
+    ForgetPageWarnings();
     if (const Status prepared = PrepareResultDir(); !prepared)
         ReportPageWarning(GbkFromUtf8(prepared.Message()));
 }

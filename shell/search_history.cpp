@@ -107,8 +107,12 @@ CPriceHistory* CSearchHistory::History()
         m_bTried = true;
         std::string notice;
         m_history.Open(HistoryDatabasePath(), m_pClock->Now(), &notice);
-        if (!notice.empty())
+        // A read-only history stays so: said once, not at every search.
+        const bool readOnly = m_history.OpenFault() == HistoryFault::kReadOnly;
+        if (!notice.empty() && !(readOnly && notice == m_strReadOnlySaid))
             m_strNotice = notice;
+        if (readOnly)
+            m_strReadOnlySaid = notice;
     }
     return m_history.IsOpen() ? &m_history : nullptr;
 }

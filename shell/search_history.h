@@ -47,6 +47,8 @@ private:
     bool m_bTried = false;
     bool m_bNotStored = false;
     std::string m_strNotice;
+    // The read-only notice already given.
+    std::string m_strReadOnlySaid;
     struct Stored {
         int64_t nSearchId;
         // Which of the record's offers are stored already.

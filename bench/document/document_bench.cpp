@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a large result page the way the table parsers do: parse it, take
-// every TD of the document and read each cell's rendered text; and a page
-// nested a hundred thousand deep.
+// every TD of the document and read each cell's rendered text; a page nested
+// a hundred thousand deep; and pages of text GBK cannot hold.
+#include "platform/gbk.h"
 #include "platform/html_document.h"
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -99,5 +101,61 @@ void BM_ParseNestedDivs(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseNestedDivs)->Arg(20000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A page whose one cell holds `count` copies of a character: U+FFFD, which
+// GBK cannot hold, against 中, which it can. They must cost alike.
+std::string PageOfCharacter(const char* utf8, int64_t count)
+{
+    std::string page = "<!DOCTYPE html><html><body><table><tr><td>";
+    for (int64_t i = 0; i < count; ++i)
+        page += utf8;
+    page += "</td></tr></table></body></html>";
+    return page;
+}
+
+void ParseAndReadBody(benchmark::State& state, const std::string& page)
+{
+    for (auto _ : state) {
+        auto doc = HtmlDocument::Parse(page);
+        benchmark::DoNotOptimize(doc->Body().OuterText());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+
+void BM_ReplacementCharacters(benchmark::State& state)
+{
+    ParseAndReadBody(state, PageOfCharacter(u8"\uFFFD", state.range(0)));
+}
+BENCHMARK(BM_ReplacementCharacters)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+void BM_ChineseCharacters(benchmark::State& state) { ParseAndReadBody(state, PageOfCharacter(u8"中", state.range(0))); }
+BENCHMARK(BM_ChineseCharacters)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// What a site that answers noise sends: random bytes, read as a page.
+void BM_RandomBytes(benchmark::State& state)
+{
+    std::mt19937 random(39);
+    std::string page(static_cast<size_t>(state.range(0)), '\0');
+    for (char& c : page)
+        c = static_cast<char>(random());
+    ParseAndReadBody(state, page);
+}
+BENCHMARK(BM_RandomBytes)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The conversions alone, over a megabyte of random bytes: nearly every
+// character is one the other side cannot hold.
+void BM_ConvertRandomBytes(benchmark::State& state)
+{
+    std::mt19937 random(39);
+    std::string bytes(static_cast<size_t>(state.range(0)), '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GbkFromUtf8(bytes));
+        benchmark::DoNotOptimize(Utf8FromGbk(bytes));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()) * 2);
+}
+BENCHMARK(BM_ConvertRandomBytes)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace

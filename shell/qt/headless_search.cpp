@@ -200,13 +200,15 @@ HeadlessSearchResult RunHeadlessSearch(const HeadlessSearchOptions& options)
             controller->StopUnfinishedSites();
         }
     }
+    // A page missing at the end is news only when no failure was said yet.
+    const bool failureSaid = !result.pageErrors.empty();
     for (const auto& record : controller->StartedSearches()) {
         // A record whose sites were all cut short (or that had nothing to
         // ask) has no pages yet; the result names them, so they are written
         // with what arrived.
         controller->m_fnRenderPages(controller->m_listCities, controller->m_listTimetable, *record);
         for (const std::string& file : { record->m_strResultFile, record->m_strAgentFile })
-            if (std::error_code error; !std::filesystem::exists(file, error))
+            if (std::error_code error; !failureSaid && !std::filesystem::exists(file, error))
                 result.pageErrors.push_back("cannot write the result page " + GbkFromUtf8(file)); // messages are GBK
         result.records.push_back(*record);
     }

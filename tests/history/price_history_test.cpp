@@ -6,10 +6,13 @@
 #include "history/history_schema.h"
 #include "history/price_history.h"
 #include "platform/settings.h"
+#include "tests/support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -434,6 +437,57 @@ TEST(HistoryFile, DamagedOrUnreadableFileIsMovedAsideAndANewOneWorks)
         CFarewiseInfo r("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
         h.AddAnswer(h.AddSearch(r, kT0), "东方航空", Site("东方航空", "offers").outcome, { Offer("MU1", "700") }, kT0);
         EXPECT_EQ(h.Searches({}).size(), 1u);
+    }
+}
+
+// A history on a read-only file system: read with or without a WAL beside
+// it, nothing written, and the notice says why searches are not stored.
+TEST(HistoryFile, AReadOnlyHistoryIsRead)
+{
+    CSmallTmpfs disk("4m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const fs::path closed = fs::path(disk.Path()) / "closed";
+    const fs::path withWal = fs::path(disk.Path()) / "with-wal";
+    fs::create_directories(closed);
+    fs::create_directories(withWal);
+    {
+        CPriceHistory h;
+        std::string notice;
+        const std::string path = (closed / "history.sqlite").string();
+        ASSERT_TRUE(h.Open(path, kT0, &notice)) << notice;
+        CFarewiseInfo r("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
+        h.AddAnswer(h.AddSearch(r, kT0), "东方航空", Site("东方航空", "offers").outcome, { Offer("MU1", "700") }, kT0);
+        // A second search that only the WAL holds, copied with it while the
+        // writer is open: a reader that skipped the WAL would not see it.
+        h.Db().Exec("PRAGMA wal_autocheckpoint = 0");
+        h.AddAnswer(h.AddSearch(r, kT0 + kHour), "东方航空", Site("东方航空", "offers").outcome,
+            { Offer("MU2", "650") }, kT0 + kHour);
+        for (const char* suffix : { "", "-wal", "-shm" })
+            fs::copy_file(path + suffix, (withWal / ("history.sqlite" + std::string(suffix))).string());
+    }
+    ASSERT_TRUE(disk.RemountReadOnly()) << std::strerror(errno);
+
+    for (const auto& [folder, searches] : { std::pair { closed, 2u }, std::pair { withWal, 2u } }) {
+        SCOPED_TRACE(folder.string());
+        std::vector<std::string> before;
+        for (const auto& entry : fs::directory_iterator(folder))
+            before.push_back(entry.path().filename().string());
+        CPriceHistory h;
+        std::string notice;
+        const std::string path = (folder / "history.sqlite").string();
+        ASSERT_TRUE(h.Open(path, kT0, &notice)) << notice;
+        EXPECT_FALSE(h.CanWrite());
+        EXPECT_EQ(h.OpenFault(), HistoryFault::kReadOnly);
+        EXPECT_NE(notice.find("只读"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(path), std::string::npos) << notice;
+        EXPECT_EQ(h.Searches({}).size(), searches);
+        EXPECT_EQ(h.Calendar("PEK", "SHA", "2026-12-19", "2026-12-21").size(), 1u);
+        h.Close();
+        std::vector<std::string> after;
+        for (const auto& entry : fs::directory_iterator(folder))
+            after.push_back(entry.path().filename().string());
+        EXPECT_EQ(after, before);
     }
 }
 

@@ -110,3 +110,18 @@ TEST(CtripParser, MissingDocumentOrGridLeavesCountAtZero)
     EXPECT_EQ(ParseAgentPage(kSite, nullptr).m_nCount, 0);
     EXPECT_EQ(ParseAgentPage(kSite, u8"<html><body><p>系统繁忙</p></body></html>").m_nCount, 0);
 }
+
+// A page that prints its grid's rows over and over gives each flight once.
+TEST(CtripParser, RowsRepeatedWordForWordAreOneOffer)
+{
+    const std::string rows = Row(u8"东方航空<br>MU5101", u8"1130<br>退改签", u8"7.5折850<br>预订")
+        + Row(u8"国航<br>CA1501", u8"1130<br>退改签", nullptr)
+        // The same flight at another fare is an offer of its own.
+        + Row(u8"东方航空<br>MU5101", u8"1130<br>退改签", u8"8.0折900<br>预订");
+    std::string repeated;
+    for (int i = 0; i < 500; ++i)
+        repeated += rows;
+    CAgentPageResult r = ParseAgentPage(kSite, Grid(repeated).c_str());
+    EXPECT_EQ(Summary(r), "MU5101|东方航空|850|7.5;CA1501|国航|1130|全价;MU5101|东方航空|900|8.0;");
+    EXPECT_EQ(r.m_nCount, 3);
+}

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,21 @@ void ThrowingAnythingParser(CParserWorker& worker)
     RunParser(worker, worker.m_request.m_strSite, [&] {
         AppendIfComplete(worker, CompleteOffer(worker, "9C8801"));
         throw 42;
+    });
+}
+
+// A page that repeats rows, an agent's among them, and then fails.
+void RepeatingParser(CParserWorker& worker)
+{
+    RunParser(worker, worker.m_request.m_strSite, [&] {
+        CTicketInfo dearer = CompleteOffer(worker, "9C8801");
+        dearer.m_strPrice = "790";
+        CTicketInfo agent = CompleteOffer(worker, "9C8803");
+        agent.m_strAgent = "携程";
+        for (const CTicketInfo& offer : { CompleteOffer(worker, "9C8801"), CompleteOffer(worker, "9C8803"),
+                 CompleteOffer(worker, "9C8801"), dearer, agent, CompleteOffer(worker, "9C8801"), agent })
+            AppendIfComplete(worker, offer);
+        throw std::runtime_error("the page ends here");
     });
 }
 
@@ -136,6 +153,23 @@ TEST_F(Dispatch, AnExceptionEndsTheRunAndKeepsEarlierOffers)
         EXPECT_EQ(m_worker.m_nDoneNotices, 1);
     }
     EXPECT_EQ(g_nRuns, 1); // the parser itself went on after its run
+}
+
+TEST_F(Dispatch, IdenticalRowsOfOnePageFoldIntoOneOffer)
+{
+    // An offer of an earlier page stays, however alike.
+    AppendOffer(m_search, CompleteOffer(m_worker, "9C8801"));
+    ::testing::internal::CaptureStderr();
+    ParseSiteResultWith(m_worker, { { kSpring, RepeatingParser } });
+    ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> offers;
+    for (const CTicketInfo& o : m_search.m_listTickets)
+        offers.push_back(o.m_strFlightNo + " " + o.m_strPrice + " " + o.m_strAgent);
+    const std::vector<std::string> expected
+        = { "9C8801 680 ", "9C8801 680 ", "9C8803 680 ", "9C8801 790 ", "9C8803 680 携程" };
+    EXPECT_EQ(offers, expected);
+    EXPECT_EQ(m_search.SiteCount(kSpring), 4);
+    EXPECT_EQ(m_search.SiteCount("携程"), 1);
 }
 
 TEST_F(Dispatch, ARunWithoutCandidatesCountsTheSiteAsAnswered)

@@ -132,6 +132,8 @@ TEST_F(SettingsTest, FileErrorsQuoteAShortEscapedPart)
         { "binary bytes", "spring.search_host=\x01\x1b[31m\xff", "\\x01\\x1b[31m\\xff" },
         { "a refused value", "spring.search_host=127.0.0.1:99999", "spring.search_host must be HOST[:PORT]" },
         { "an unknown key", "colour=blue", "unknown setting 'colour'" },
+        // A mark that does not start the file is part of the key, and shown.
+        { "a byte-order mark inside", "\xEF\xBB\xBFspring.search_host=h", "'\\xef\\xbb\\xbfspring.search_host'" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +149,16 @@ TEST_F(SettingsTest, FileErrorsQuoteAShortEscapedPart)
     }
     // A cut never splits a character.
     EXPECT_EQ(QuoteForMessage(std::string(79, 'a') + u8"北京"), "'" + std::string(79, 'a') + "'... (85 bytes)");
+}
+
+TEST_F(SettingsTest, AByteOrderMarkStartingTheFileIsSkipped)
+{
+    const std::string path = WriteTemp("\xEF\xBB\xBFspring.search_host=127.0.0.1:9002\nhome_site=http://b\n");
+    Status status;
+    ASSERT_TRUE((status = Settings::Instance().LoadFile(path))) << status.Message();
+    EXPECT_EQ(Setting("spring.search_host"), "127.0.0.1:9002");
+    EXPECT_EQ(Setting("home_site"), "http://b");
+    std::remove(path.c_str());
 }
 
 TEST_F(SettingsTest, OnlyARegularFileOfBoundedSizeIsRead)

@@ -70,6 +70,7 @@ protected:
     {
         Settings::Instance().ResetToDefaults();
         SetPageWarningHandler(nullptr);
+        ForgetPageWarnings();
     }
     void Add(const CTicketInfo& t) { m_search.m_listTickets.AddTail(t); }
     std::string Airline()
@@ -427,8 +428,23 @@ TEST_F(Pages, WriterReplacesWholeFileAndReportsErrors)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], full.Message());
     EXPECT_EQ(warnings[0].rfind("写入文件 /dev/full 时出错: ", 0), 0u) << warnings[0];
+    // Said once: failing the same way again is no news.
+    EXPECT_EQ(WriteResultPage("/dev/full", { "y" }).Code(), StatusCode::NoSpace);
+    EXPECT_EQ(warnings.size(), 1u);
+    // Once written, the page's next failure is news again.
+    const std::string flaky = (m_dir / "flaky.html").string();
+    for (int round = 0; round < 2; ++round) {
+        fs::create_symlink("/dev/full", flaky);
+        EXPECT_FALSE(WriteResultPage(flaky, { "x" }));
+        EXPECT_FALSE(WriteResultPage(flaky, { "x" }));
+        fs::remove(flaky);
+        EXPECT_TRUE(WriteResultPage(flaky, { "x" }));
+        fs::remove(flaky);
+    }
+    EXPECT_EQ(warnings.size(), 3u);
 
-    // A failed airline page stops the other two.
+    // A failed airline page stops the other two; a new search says it again.
+    ForgetPageWarnings();
     warnings.clear();
     Add(Offer("东方航空", "MU1", "680"));
     Add(Offer("国航", "CA1", "700", "携程"));
@@ -476,9 +492,10 @@ TEST_F(Pages, EveryPageReportsAFailedWrite)
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], "写入文件 " + c.file + " 时出错: No space left on device");
 
-        // Together: the same one warning; only the airline page stops the others.
+        // Together: no second warning for the same failure; only the
+        // airline page stops the others.
         RenderResultPages(&m_cities, &m_timetable, m_search);
-        EXPECT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings.size(), 1u);
         for (const std::string& file : { airline, agent, compare }) {
             if (file != c.file) {
                 EXPECT_EQ(fs::is_regular_file(file), c.file != airline) << file;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -187,4 +189,41 @@ TEST_F(SearchHistoryTest, AFullDiskKeepsTheHistoryReadableAndALaterSearchStoresA
     disk.Free();
     EXPECT_FALSE(search("海南航空").first);
     EXPECT_EQ(stored(), 2u);
+}
+
+TEST_F(SearchHistoryTest, AReadOnlyHistoryIsReadAndSaysOnceThatSearchesAreNotStored)
+{
+    CSmallTmpfs disk("1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string path = disk.Path() + "/history.sqlite";
+    EXPECT_TRUE(Settings::Instance().Set("history.path", path));
+    {
+        CSearchHistory history(&m_clock);
+        CFarewiseInfo record = PendingRecord({ "东方航空" });
+        history.OnSearchStarted({ &record });
+        record.m_listTickets.AddTail(Offer("东方航空", "700"));
+        End(history, record, "东方航空", SiteState::Offers);
+        ASSERT_FALSE(history.NotStored());
+    }
+    ASSERT_TRUE(disk.RemountReadOnly()) << std::strerror(errno);
+
+    // One history for the window's whole life: its calendar reads, and two searches.
+    CSearchHistory history(&m_clock);
+    CPriceHistory* db = history.History();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->Searches({}).size(), 1u);
+    std::vector<std::string> notices;
+    for (const char* site : { "中国国航", "海南航空" }) {
+        CFarewiseInfo record = PendingRecord({ site });
+        history.OnSearchStarted({ &record });
+        End(history, record, site, SiteState::None);
+        EXPECT_TRUE(history.NotStored()) << site;
+        notices.push_back(history.TakeNotice());
+        ASSERT_NE(history.History(), nullptr) << site;
+        EXPECT_EQ(history.History()->Searches({}).size(), 1u) << site;
+    }
+    EXPECT_NE(notices[0].find("只读"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("Read-only file system"), std::string::npos) << notices[0];
+    EXPECT_EQ(notices[1], "");
 }

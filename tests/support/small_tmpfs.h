@@ -55,6 +55,12 @@ public:
     }
     // Gives the space back.
     void Free() { ::unlink(Filler().c_str()); }
+    // Makes it read-only, as a read-only mount of the user's data folder is:
+    // no write succeeds, not even root's. Fails while a file is open for writing.
+    bool RemountReadOnly()
+    {
+        return ::mount(nullptr, m_strPath.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     std::string Filler() const { return m_strPath + "/.filler"; }
 
 private:
