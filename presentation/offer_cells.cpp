@@ -38,18 +38,6 @@ std::string CleanAgentPlace(std::string_view place)
     return cleaned;
 }
 
-const char* AirlineOfShortName(std::string_view company)
-{
-    const SiteInfo* airline = FindAirlineByShortName(company);
-    return airline ? airline->m_szKey : nullptr;
-}
-
-bool IsAirlineName(std::string_view company)
-{
-    const SiteInfo* site = FindSite(company);
-    return site != nullptr && !site->IsAgent();
-}
-
 std::string BookingLink(std::string_view who, std::string_view depCode, std::string_view arrCode,
     std::string_view depPlace, std::string_view arrPlace, std::string_view date)
 {
