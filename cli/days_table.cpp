@@ -3,7 +3,7 @@
 
 #include "cli_common.h"
 #include "history/price_history.h"
-#include "platform/text_ops.h"
+#include "records/price_rule.h"
 #include "shell/search_form.h"
 
 #include <ctime>
@@ -44,7 +44,8 @@ std::string UnansweredWords(const CSiteOutcome& outcome)
     }
 }
 
-long Price(const std::string& text) { return txt::Atol(text); }
+// A price as the pages read it; 0 for none ("0", or text that is no price).
+long Price(const std::string& text) { return PriceValue(text).value_or(0); }
 
 std::string PriceText(long price) { return price > 0 ? std::to_string(price) : "-"; }
 

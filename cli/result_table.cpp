@@ -3,14 +3,17 @@
 #include "result_table.h"
 
 #include "cli_common.h"
-#include "platform/text_ops.h"
 #include "presentation/compare_page.h"
 #include "presentation/offer_cells.h"
 #include "presentation/result_pages.h"
 #include "records/city_table.h"
+#include "records/offer_airline.h"
+#include "records/price_rule.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <ostream>
 
 namespace cli {
@@ -29,12 +32,8 @@ const CityList& Cities()
     return cities;
 }
 
-// The full airline name, as the result pages show it (国航 -> 中国国航); agents stay as they are.
-std::string FullAirline(const std::string& gbkCompany)
-{
-    const char* full = AirlineOfShortName(gbkCompany);
-    return ToUtf8(full != nullptr ? full : gbkCompany);
-}
+// The flight's own airline by its full name, as the result pages show it.
+std::string FullAirline(const CTicketInfo& offer) { return ToUtf8(AirlineOfOffer(offer).m_strName); }
 
 std::string Place(const std::string& gbkPlace)
 {
@@ -48,7 +47,11 @@ std::string ArrivalText(const CTicketInfo& offer)
     return ToUtf8(offer.m_strArrTime) + (ArrivesNextDay(offer.m_strDepTime, offer.m_strArrTime) ? "+1" : "");
 }
 
-std::string Yuan(const std::string& price) { return price.empty() || price == "0" ? u8"—" : u8"¥" + price; }
+std::string Yuan(const std::string& price)
+{
+    const std::optional<long> value = PriceValue(price);
+    return value ? u8"¥" + std::to_string(*value) : std::string(u8"—");
+}
 
 } // namespace
 
@@ -120,18 +123,17 @@ void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& recor
             << ToUtf8(r.m_strArrCode) << "  " << ToUtf8(r.m_strDate) << u8"   最低价 " << Yuan(r.m_strMinPrice)
             << u8"   代理最低价 " << Yuan(r.m_strAgentMinPrice) << "\n\n";
 
-        std::vector<const CTicketInfo*> offers;
+        // The rows the pages show: offers with a sound price, cheapest first.
+        std::vector<std::pair<long, const CTicketInfo*>> offers;
         for (const CTicketInfo& o : r.m_listTickets)
-            if (o.m_strPrice != "0" && !o.m_strPrice.empty())
-                offers.push_back(&o);
-        std::stable_sort(offers.begin(), offers.end(), [](const CTicketInfo* a, const CTicketInfo* b) {
-            return txt::Atol(a->m_strPrice) < txt::Atol(b->m_strPrice);
-        });
+            if (const std::optional<long> price = PriceValue(o.m_strPrice))
+                offers.emplace_back(*price, &o);
+        std::stable_sort(offers.begin(), offers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::vector<std::string>> rows;
-        for (const CTicketInfo* o : offers)
-            rows.push_back({ ToUtf8(o->m_strFlightNo), FullAirline(o->m_strCompany), ToUtf8(o->m_strDepTime),
-                ArrivalText(*o), Place(o->m_strDepPlace), Place(o->m_strArrPlace), ToUtf8(o->m_strPlaneType),
-                ToUtf8(o->m_strPrice), o->m_strAgent.empty() ? std::string(u8"官网") : ToUtf8(o->m_strAgent) });
+        for (const auto& [price, o] : offers)
+            rows.push_back({ ToUtf8(o->m_strFlightNo), FullAirline(*o), ToUtf8(o->m_strDepTime), ArrivalText(*o),
+                Place(o->m_strDepPlace), Place(o->m_strArrPlace), ToUtf8(o->m_strPlaneType), std::to_string(price),
+                o->m_strAgent.empty() ? std::string(u8"官网") : ToUtf8(o->m_strAgent) });
         if (rows.empty())
             out << u8"没有找到报价\n";
         else

@@ -2,7 +2,7 @@
 #include "search_progress.h"
 
 #include "cli_common.h"
-#include "platform/text_ops.h"
+#include "records/price_rule.h"
 #include "result_table.h"
 #include "shell/qt/engine_noise_filter.h"
 
@@ -80,7 +80,7 @@ void CSearchProgress::Attach(HeadlessSearchOptions& options)
 void CSearchProgress::SiteFinished(const CFarewiseInfo& record)
 {
     for (const std::string& price : { record.m_strMinPrice, record.m_strAgentMinPrice }) {
-        const long value = txt::Atol(price);
+        const long value = PriceValue(price).value_or(0);
         if (value > 0 && (m_state.nLowest == 0 || value < m_state.nLowest))
             m_state.nLowest = value;
     }

@@ -66,13 +66,14 @@ bool IsSoundPrice(const std::string& price)
     return true;
 }
 
-// An offer with a price must look like a flight: a designator with a letter,
-// three or four digits and perhaps a note ("*MU5101", "MU5101 代码共享"), and
-// two times of day.
+// An offer with a price must not hold what cannot be a flight: a flight number,
+// when there is one, begins with a designator holding a letter ("*MU5101",
+// "3U8881 代码共享"), and a time, when there is one, is one or two digits, an
+// optional ":" and up to two digits ("08:30", "8:", "830").
 bool LooksLikeAFlight(const CTicketInfo& offer)
 {
-    static const std::regex flightNo("\\*?([A-Za-z][A-Za-z0-9]|[0-9][A-Za-z]) ?[0-9]{3,4}([^A-Za-z0-9].*)?");
-    static const std::regex time("([01][0-9]|2[0-3]):[0-5][0-9]");
+    static const std::regex flightNo("(\\*? *([A-Za-z][A-Za-z0-9]|[0-9][A-Za-z]).*)?");
+    static const std::regex time("([0-9]{1,2}:?[0-9]{0,2})?");
     return std::regex_match(offer.m_strFlightNo, flightNo) && std::regex_match(offer.m_strDepTime, time)
         && std::regex_match(offer.m_strArrTime, time);
 }

@@ -2,6 +2,7 @@
 // 海南航空: each flight number stands in a cell of class "zi6" ("航班", line
 // break, number); the flight's details, fare row and special fare are
 // elements whose ids are formed from the number.
+#include "parsers/found_list.h"
 #include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
@@ -52,8 +53,8 @@ void ReadFareRow(CTicketInfo& offer, const HtmlDocument& document)
     }
 }
 
-// The special fare only ever lowers a price that was found: a price still
-// at "0" has the integer value 0 and is never greater.
+// The special fare only ever lowers a price that was found (a price still at
+// "0" is never replaced), as a cheaper class does (IsCheaperClass).
 void ReadSpecialFare(CTicketInfo& offer, const HtmlDocument& document)
 {
     HtmlElement cell = document.GetElementById("tdSpl_Spl_" + offer.m_strFlightNo);
@@ -63,7 +64,7 @@ void ReadSpecialFare(CTicketInfo& offer, const HtmlDocument& document)
     if (txt::Replace(text, ".0", "") == 0)
         return;
     txt::Replace(text, "￥", "");
-    if (txt::Atol(offer.m_strPrice) > txt::Atol(text))
+    if (offer.m_strPrice != kNoPrice && IsCheaperClass(text, offer.m_strPrice))
         offer.m_strPrice = text;
 }
 

@@ -3,6 +3,7 @@
 // rows 3, 5, 7 ... (the rows between them hold the fare details), and a
 // flight's fares are comma-separated records in the values of the INPUTs of
 // its sixth cell, the eleventh field being the price.
+#include "parsers/found_list.h"
 #include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
@@ -26,7 +27,7 @@ void ReadCell(const HtmlElementCollection& cells, long index, std::string& field
         field = cell.OuterText();
 }
 
-// The lowest fare by integer value, the earlier one kept among equals. A fare
+// The cheapest class (IsCheaperClass), the earlier one kept among equals. A fare
 // record with an empty price field says nothing about the price and is
 // passed over; taking it would leave a price that no later fare replaces.
 void ReadLowestFare(CTicketInfo& offer, const HtmlElement& fareCell)
@@ -42,7 +43,7 @@ void ReadLowestFare(CTicketInfo& offer, const HtmlElement& fareCell)
             continue;
         if (offer.m_strPrice == "0")
             offer.m_strPrice = price;
-        if (txt::Atol(offer.m_strPrice) > txt::Atol(price))
+        if (IsCheaperClass(price, offer.m_strPrice))
             offer.m_strPrice = price;
     }
 }

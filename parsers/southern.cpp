@@ -2,6 +2,7 @@
 // 南方航空 answers a search with an XML document that a browser would not
 // show, so the parser downloads it itself and reads it with XPath. One offer
 // per FLIGHT element, at the cheapest adult fare among its cabins.
+#include "parsers/found_list.h"
 #include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
@@ -55,9 +56,10 @@ void ReadPort(const XmlNode& flight, const char* name, std::string& place)
 }
 
 // The cabins hang two levels below their flight (FLIGHT, a cabin list, CABIN).
-// The first priced cabin sets the price; a later one replaces it only when
-// strictly cheaper, so among equal prices the earlier text stays. A price of
-// "0" still counts as none.
+// The first priced cabin sets the price; a later one replaces it when it is a
+// cheaper class (IsCheaperClass), so among equal prices the earlier text stays
+// and a sold-out first cabin does not hide a later fare. A price of "0" still
+// counts as none.
 void ReadLowestCabinPrice(const XmlNode& flight, std::string& price)
 {
     for (const XmlNode& cabin : flight.SelectNodes("*/CABIN")) {
@@ -69,7 +71,7 @@ void ReadLowestCabinPrice(const XmlNode& flight, std::string& price)
             continue;
         if (price == "0")
             price = p;
-        if (txt::Atol(price) > txt::Atol(p))
+        if (IsCheaperClass(p, price))
             price = p;
     }
 }

@@ -2,10 +2,10 @@
 // 春秋航空: the result page keeps each fare option in the attributes of an
 // INPUT named "FLIGHTID1A"; the options of one flight share its flight_no.
 // One offer per flight, from its cheapest option.
+#include "parsers/found_list.h"
 #include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
-#include "platform/text_ops.h"
 
 #include <algorithm>
 #include <string>
@@ -67,7 +67,7 @@ void ParseSpring(CParserWorker& worker)
                     best = NewStampedOffer(worker);
                     FillFromOption(best, option);
                     found = true;
-                } else if (txt::Atol(price) < txt::Atol(best.m_strPrice)) {
+                } else if (IsCheaperClass(price, best.m_strPrice)) {
                     // Strictly lower: among equal prices the first option in the page wins.
                     FillFromOption(best, option);
                 }

@@ -5,6 +5,7 @@
 // parser depends on, and a reply cut short still gives the flights it holds
 // whole.
 // One offer per flight, at the lowest adult fare found for it.
+#include "parsers/found_list.h"
 #include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "parsers/site_parsers.h"
@@ -82,15 +83,15 @@ void ForEachPiece(std::string_view text, std::string_view start, std::string_vie
     }
 }
 
-// Lowers `fare` (text, "0" for none yet) to the cheapest fare offer of `text`.
-// Among equal values the earlier text stays.
+// Lowers `fare` (text, "0" for none yet) to the cheapest fare offer of `text`
+// (IsCheaperClass). Among equal values the earlier text stays.
 void LowerToCheapestOffer(std::string_view text, std::string& fare)
 {
     ForEachPiece(text, kOfferStart, kOfferEnd, [&fare](const std::string& offer) {
         std::string value = ValueAfter(offer, kFareKey, 0, kFareEnd);
         if (value.empty())
             return;
-        if (fare == "0" || txt::Atol(value) < txt::Atol(fare))
+        if (fare == "0" || IsCheaperClass(value, fare))
             fare = value;
     });
 }

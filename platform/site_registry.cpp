@@ -78,3 +78,37 @@ const SiteInfo* FindAirlineByShortName(std::string_view company)
             return name.site;
     return nullptr;
 }
+
+std::string FlightDesignator(std::string_view flightNo)
+{
+    size_t at = 0;
+    if (at < flightNo.size() && flightNo[at] == '*')
+        ++at;
+    while (at < flightNo.size() && flightNo[at] == ' ')
+        ++at;
+    if (flightNo.size() - at < 2)
+        return {};
+    std::string code;
+    bool letter = false;
+    for (char c : flightNo.substr(at, 2)) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z')
+            letter = true;
+        else if (c < '0' || c > '9')
+            return {};
+        code += c;
+    }
+    return letter ? code : std::string();
+}
+
+const SiteInfo* FindAirlineByFlightNo(std::string_view flightNo)
+{
+    const std::string code = FlightDesignator(flightNo);
+    if (code.empty())
+        return nullptr;
+    for (const SiteInfo& site : SiteRegistry())
+        if (site.m_szDesignator != nullptr && code == site.m_szDesignator)
+            return &site;
+    return nullptr;
+}

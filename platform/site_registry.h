@@ -22,6 +22,7 @@ enum class SiteFetch { Browser, Direct };
 struct SiteInfo {
     const char* m_szKey; // GBK
     const char* m_szSlug; // ASCII: host setting "<slug>.search_host", fixture folder
+    const char* m_szDesignator; // airlines: the two characters their flight numbers begin with; agents: nullptr
     SiteKind m_kind;
     int m_nRecordSlot; // index in the per-search record's site table
     int m_nPages; // page loads a request waits for
@@ -47,6 +48,14 @@ const std::array<SiteInfo, kSiteCount>& SiteRegistry();
 const SiteInfo* FindSite(std::string_view key);
 // True for the key of a travel agent's site (携程, 艺龙).
 bool IsAgentSite(std::string_view key);
+// The designator a flight number begins with, as the sites print it: the two
+// characters after a leading "*" (a shared flight) and blanks, upper case
+// ("*mu5101" gives "MU"); "" when they are not two letters or digits with at
+// least one letter among them.
+std::string FlightDesignator(std::string_view flightNo);
+// The airline site whose designator begins the flight number (FM5101 ->
+// 上海航空), or null for a designator no site of the registry flies under.
+const SiteInfo* FindAirlineByFlightNo(std::string_view flightNo);
 // The airline whose short name the company text holds, matched in rank order
 // as agents' text needs it ("国航" -> 中国国航); null when none does. A full
 // name may hold another airline's short name: 海南航空 holds 南航.

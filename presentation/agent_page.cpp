@@ -6,6 +6,7 @@
 #include "page_writer.h"
 
 #include "platform/site_registry.h"
+#include "records/offer_airline.h"
 
 #include <map>
 
@@ -14,13 +15,12 @@ namespace {
 bool Shown(const CTicketInfo& t) { return t.m_strPrice != kNoPrice && !t.m_strAgent.empty(); }
 
 // Agents print the airline's short name (国航): the row shows the airline's
-// full name and badge where the short name is known.
+// full name and badge where the airline is known.
 void AppendAirlineCell(std::string& body, const CTicketInfo& t)
 {
-    if (const SiteInfo* airline = FindAirlineByShortName(t.m_strCompany))
-        AppendFlightCell(body, airline->m_szBadge, t.m_strFlightNo, airline->m_szKey);
-    else
-        AppendFlightCell(body, "", t.m_strFlightNo, EscapeHtml(t.m_strCompany));
+    const COfferAirline airline = AirlineOfOffer(t);
+    AppendFlightCell(
+        body, airline.m_pSite ? airline.m_pSite->m_szBadge : "", t.m_strFlightNo, EscapeHtml(airline.m_strName));
 }
 
 // Returns the row's booking link ("" for an agent the program does not ask).

@@ -6,6 +6,7 @@
 #include "page_writer.h"
 
 #include "platform/site_registry.h"
+#include "records/offer_airline.h"
 
 namespace {
 
@@ -28,11 +29,14 @@ void AppendRow(std::string& body, const CityList& cities, const TimetableList& t
 {
     const SiteInfo* site = FindSite(t.m_strCompany);
     const SiteInfo* airline = site != nullptr && !site->IsAgent() ? site : nullptr;
-    const std::string company = EscapeHtml(t.m_strCompany);
+    // The flight is shown under its own airline, which is not always the site
+    // that sells it. A record read from a file may name a company the registry
+    // does not know: its badge is looked for under its own name.
+    const COfferAirline flightAirline = AirlineOfOffer(t);
+    const std::string name = EscapeHtml(flightAirline.m_strName);
     body += "<tr>";
-    // A record read from a file may name a company the registry does not
-    // know: its badge is looked for under its own name.
-    AppendFlightCell(body, airline ? std::string(airline->m_szBadge) : company + ".gif", t.m_strFlightNo, company);
+    AppendFlightCell(body, flightAirline.m_pSite ? std::string(flightAirline.m_pSite->m_szBadge) : name + ".gif",
+        t.m_strFlightNo, name);
     AppendAircraftCell(body, PlaneTypeOf(timetable, t));
     AppendTimeCell(body, t.m_strDepTime, AirportText(cities, t.m_strDepPlace));
     AppendArrivalCell(body, t.m_strDepTime, t.m_strArrTime, AirportText(cities, t.m_strArrPlace));

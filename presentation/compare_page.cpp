@@ -7,6 +7,7 @@
 
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
+#include "records/offer_airline.h"
 #include "records/price_rule.h"
 #include "records/timetable.h"
 
@@ -69,12 +70,7 @@ void CompleteRow(CFlightRow& row)
         return;
     row.m_strDepTime = lead->m_strDepTime;
     row.m_strArrTime = lead->m_strArrTime;
-    if (IsAirlineName(lead->m_strCompany))
-        row.m_strAirline = lead->m_strCompany;
-    else if (const char* airline = AirlineOfShortName(lead->m_strCompany))
-        row.m_strAirline = airline;
-    else
-        row.m_strAirline = lead->m_strCompany;
+    row.m_strAirline = AirlineOfOffer(*lead).m_strName;
 
     // Airline sites often give the city ("北京") where agents give the
     // airport: the longest place names the airport most closely.

@@ -42,18 +42,6 @@ std::string CleanAgentPlace(std::string_view place)
     return cleaned;
 }
 
-const char* AirlineOfShortName(std::string_view company)
-{
-    const SiteInfo* airline = FindAirlineByShortName(company);
-    return airline ? airline->m_szKey : nullptr;
-}
-
-bool IsAirlineName(std::string_view company)
-{
-    const SiteInfo* site = FindSite(company);
-    return site != nullptr && !site->IsAgent();
-}
-
 std::string AirportCodeOf(const CityList& cities, std::string_view place, std::string_view code)
 {
     const std::string cleaned = CleanAgentPlace(place);

@@ -22,11 +22,6 @@ std::string AirportText(const CityList& cities, std::string_view place);
 // An agent's place without "国际" and "机场", ready for AirportText:
 // 上海虹桥国际机场 gives 上海虹桥.
 std::string CleanAgentPlace(std::string_view place);
-// The full name of the first airline whose short name the company text holds
-// (国航 -> 中国国航), or null. Note 海南航空 holds 南航.
-const char* AirlineOfShortName(std::string_view company);
-// One of the fourteen airlines' full names, as the airline sites give them.
-bool IsAirlineName(std::string_view company);
 
 // The code of the airport a place names, as the city table has it: the
 // offer's own code when its airport is that place (北京 stays PEK, and NAY

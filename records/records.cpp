@@ -140,8 +140,8 @@ void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer)
     // offer is kept and counted, and no page shows it or takes it as lowest.
     if (clean.m_strPrice != kNoPrice) {
         clean.m_strPrice = SoundPrice(clean.m_strPrice);
-        if (clean.m_strPrice.empty() || !IsFlightNumber(clean.m_strFlightNo) || !IsClockTime(clean.m_strDepTime)
-            || !IsClockTime(clean.m_strArrTime)) {
+        if (clean.m_strPrice.empty() || !CouldBeFlightNumber(clean.m_strFlightNo) || !CouldBeTime(clean.m_strDepTime)
+            || !CouldBeTime(clean.m_strArrTime)) {
             search.CountUnreadableOffer(site);
             return;
         }

@@ -147,6 +147,7 @@ public:
 // control characters removed from its text and its price in plain digits, and
 // counts it under its company (an agent offer under its agent). An offer with
 // the price "0" (no price) is appended as it is. Any other offer is dropped and
-// counted as unreadable unless its price is a sound price (price_rule.h), its
-// flight number a flight number and both its times clock times (offer_shape.h).
+// counted as unreadable unless its price is a sound price (price_rule.h) and
+// its flight number and times could be what they say (offer_shape.h); a field
+// the site left empty stays empty.
 void AppendOffer(CFarewiseInfo& search, const CTicketInfo& offer);

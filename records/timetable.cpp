@@ -2,8 +2,10 @@
 #include "timetable.h"
 
 #include "platform/text_ops.h"
+#include "price_rule.h"
 
 #include <cstdio>
+#include <optional>
 
 extern const unsigned char* const farewise_timetable_data;
 extern const std::size_t farewise_timetable_size;
@@ -97,9 +99,14 @@ std::string FindFullPrice(const TimetableList& fares, std::string_view depCode, 
 
 std::string FormatDiscount(std::string_view price, std::string_view fullPrice)
 {
-    if (fullPrice == "0")
+    // Both go through the price rule: "1,130" is 1130 yuan, and a price that
+    // is none ("0") or no price at all has no discount, nor has a route
+    // without a full fare.
+    const std::optional<long> full = PriceValue(fullPrice);
+    const std::optional<long> value = PriceValue(price);
+    if (!full || !value)
         return "-";
-    double d = txt::Atof(price) / txt::Atof(fullPrice) * 10.0;
+    const double d = static_cast<double>(*value) / static_cast<double>(*full) * 10.0;
     if (d > 10.0)
         return "10.0";
     char buffer[64];

@@ -73,6 +73,6 @@ std::string FindPlaneType(const TimetableList& timetable, std::string_view fligh
 std::string FindRouteCompanies(const TimetableList& timetable, std::string_view depCity, std::string_view arrCity);
 // The fare of the first row matching the pair in either direction; "0" when none.
 std::string FindFullPrice(const TimetableList& fares, std::string_view depCode, std::string_view arrCode);
-// The discount cell: "-" without a full fare, else price / full fare in tenths,
-// one decimal, at most "10.0".
+// The discount cell: price / full fare in tenths, one decimal, at most "10.0";
+// "-" when either is no sound price (price_rule.h), "0" for none included.
 std::string FormatDiscount(std::string_view price, std::string_view fullPrice);

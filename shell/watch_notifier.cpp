@@ -2,6 +2,7 @@
 #include "watch_notifier.h"
 
 #include "platform/gbk.h"
+#include "records/offer_airline.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,5 +44,11 @@ std::string WatchAlertText(const CWatchAlert& alert)
         head = "新低价 " + price;
     if (alert.m_nPrevious)
         head += "（此前最低 ￥" + std::to_string(*alert.m_nPrevious) + "）";
-    return head + "\n" + alert.m_strFlightNo + " · " + alert.m_strSite;
+    // The flight under its own airline, and the site that sells it where that
+    // is another (an agent, or an airline selling a partner's flight).
+    std::string flight = alert.m_strFlightNo;
+    const COfferAirline airline = AirlineOf(alert.m_strFlightNo, "");
+    if (airline.m_pSite != nullptr && airline.m_strName != alert.m_strSite)
+        flight += " " + airline.m_strName;
+    return head + "\n" + flight + " · " + alert.m_strSite;
 }

@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AirChinaDivOrder,
                 { "avtimediv", "12:00" }, { "flighttype", "321" }, { "priceWrap", u8"￥1130" } } },
             { { "CA1501", "08:30", "10:45", "321", "1130" } } },
         // Only a four-byte time gets its leading zero; "830" stays as it is,
-        // no time of day, and the shared append step drops the offer.
+        // and so does the offer.
         CDivCase { "TimeWidths",
             { { { "flightnumber", "CA1501" }, { "avtimediv", "830" }, { "avtimediv", "10:45" }, { "flighttype", "321" },
                 { "priceWrap", u8"￥1130" } } },
-            {} },
+            { { "CA1501", "830", "10:45", "321", "1130" } } },
         CDivCase { "PriceZeroKeepsThePendingOffer",
             { { { "flightnumber", "CA1501" }, { "avtimediv", "8:30" }, { "avtimediv", "10:45" },
                 { "flighttype", "321" }, { "priceWrap", u8"￥0" }, { "priceWrap", u8"￥1130" } } },

@@ -118,7 +118,7 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
     const std::string pudong
         = "<FLIGHTNO>CZ3524</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>0800</DEPTIME>"
           "<ARRTIME>1040</ARRTIME><PLANE>738</PLANE>";
-    // "8" becomes "8:", which is no time of day: the shared append step drops the offer.
+    // "8" becomes "8:", which the shared append step keeps as the site gave it.
     const std::string shortTime
         = "<FLIGHTNO>CZ3528</FLIGHTNO><DEPPORT>PVG</DEPPORT><ARRPORT>CAN</ARRPORT><DEPTIME>8</DEPTIME>"
           "<ARRTIME>1040</ARRTIME><PLANE>738</PLANE>";
@@ -130,7 +130,7 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
         SouthernReply(SouthernFlight(noPlane, Cabins({ "300" })) + SouthernFlight(pudong, Cabins({ "900" }))
             + SouthernFlight(shortTime, Cabins({ "700" })) + SouthernFlight(hongqiao, Cabins({ "800" }))),
         true);
-    ASSERT_EQ(run.offers.size(), 2u);
+    ASSERT_EQ(run.offers.size(), 3u);
     const CTicketInfo& o = run.offers[0];
     EXPECT_EQ(o.m_strFlightNo, "CZ3524");
     EXPECT_EQ(o.m_strPlaneType, "738");
@@ -141,10 +141,12 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
     EXPECT_EQ(o.m_strDepPlace, "上海浦东机场");
     EXPECT_EQ(o.m_strArrPlace, "广州");
     EXPECT_EQ(o.m_strCompany, "南方航空");
-    EXPECT_EQ(run.offers[1].m_strDepPlace, "上海虹桥");
-    EXPECT_EQ(run.offers[1].m_strDepTime, "11:30");
-    EXPECT_EQ(run.count, 2);
-    EXPECT_EQ(run.unreadable, 1);
+    EXPECT_EQ(run.offers[1].m_strFlightNo, "CZ3528");
+    EXPECT_EQ(run.offers[1].m_strDepTime, "8:");
+    EXPECT_EQ(run.offers[2].m_strDepPlace, "上海虹桥");
+    EXPECT_EQ(run.offers[2].m_strDepTime, "11:30");
+    EXPECT_EQ(run.count, 3);
+    EXPECT_EQ(run.unreadable, 0);
 }
 
 TEST(Southern, CutReplyIsNoDocument)

@@ -39,12 +39,14 @@ TEST(SpringParser, ChoosesTheCheapestOptionPerFlight)
         { "equal prices keep the first option",
             Option("9C8801", "900", "08:01") + Option("9C8801", "620", "08:02") + Option("9C8801", "620", "08:03"),
             { { "9C8801", "620", "08:02" } } },
-        // Both keep an option whose price is no number, which the shared
-        // append step then drops.
-        { "a price that is no number counts 0 and is never replaced",
-            Option("9C8802", "price", "08:01") + Option("9C8802", "500", "08:02"), {}, 1 },
-        { "a later option that is no number replaces a positive price",
-            Option("9C8803", "500", "08:01") + Option("9C8803", "n/a", "08:02"), {}, 1 },
+        // A price that is no price never hides the flight's fare.
+        { "a sound price replaces an earlier one that is no number",
+            Option("9C8802", "price", "08:01") + Option("9C8802", "500", "08:02"), { { "9C8802", "500", "08:02" } } },
+        { "a later option that is no number never replaces a sound price",
+            Option("9C8803", "500", "08:01") + Option("9C8803", "n/a", "08:02"), { { "9C8803", "500", "08:01" } } },
+        // The shared append step drops a flight none of whose options has a price.
+        { "a flight without a sound price is counted unreadable",
+            Option("9C8806", "售完", "08:01") + Option("9C8806", "n/a", "08:02"), {}, 1 },
         { "interleaved flights come in order of first appearance",
             Option("9C8805", "400", "08:01") + Option("9C8804", "100", "08:02") + Option("9C8805", "300", "08:03"),
             { { "9C8805", "300", "08:03" }, { "9C8804", "100", "08:02" } } },

@@ -281,7 +281,7 @@ TEST_F(Pages, AgentPageExactBytes)
     CTicketInfo elong = Offer("厦航", "MF8101", "1200", "艺龙");
     elong.m_strPlaneType = "";
     Add(elong);
-    Add(Offer("海南航空", "HU7601", "700", "携程")); // contains 南航
+    Add(Offer("海南航空", "HU7601", "700", "携程")); // contains 南航, yet HU is 海南航空
     Add(Offer("东方航空", "MU5102", "710", "艺龙")); // contains no short name
     Add(Offer("国航", "CA1503", "720", "去哪儿")); // not one of the two agents
     ExpectGolden(Agent(), "agent.html");

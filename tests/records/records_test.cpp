@@ -158,7 +158,8 @@ TEST(Records, AppendOfferKeepsSoundPricesAndNoPrice)
 }
 
 // A priced offer must look like one: what a page with moved columns puts in
-// the flight number or time fields never reaches the pages.
+// the flight number or time fields never reaches the pages. Only what cannot
+// be the field is refused; loose times and fields the site left out stay.
 TEST(Records, AppendOfferDropsWhatIsNoOffer)
 {
     struct Case {
@@ -177,21 +178,27 @@ TEST(Records, AppendOfferDropsWhatIsNoOffer)
         { "MU5101 代码共享", "07:00", "09:10", "850", true },
         { "MU5101\r\n代码共享", "07:00", "09:10", "850", true },
         { "CA 1501", "07:00", "09:10", "850", true },
+        { "mu5101", "07:00", "09:10", "850", true },
+        { "MU51", "07:00", "09:10", "850", true },
+        { "", "07:00", "09:10", "850", true },
+        { "MU5101", "", "", "850", true },
+        { "MU5101", "7:00", "09:10", "850", true },
+        { "MU5101", "8:", "830", "850", true },
+        { "MU5101", "8", "0700", "850", true },
         { "虹桥国际机场", "07:00", "09:10", "850", false },
-        { "", "07:00", "09:10", "850", false },
-        { "MU51", "07:00", "09:10", "850", false },
-        { "MU51012", "07:00", "09:10", "850", false },
-        { "MU5101A", "07:00", "09:10", "850", false },
         { "12345", "07:00", "09:10", "850", false },
+        { "M", "07:00", "09:10", "850", false },
         { "**MU5101", "07:00", "09:10", "850", false },
         { "代码共享 MU5101", "07:00", "09:10", "850", false },
-        { "MU5101", "7:00", "09:10", "850", false },
-        { "MU5101", "07:00", "", "850", false },
-        { "MU5101", "24:00", "09:10", "850", false },
-        { "MU5101", "07:00", "09:60", "850", false },
-        { "MU5101", "0700", "09:10", "850", false },
         { "MU5101", "07:00", "09:10+1", "850", false },
         { "MU5101", "首都国际机场", "09:10", "850", false },
+        { "MU5101", "7h00", "09:10", "850", false },
+        { "MU5101", "07:00", "123", "850", true },
+        { "MU5101", "07:00", "12345", "850", false },
+        { "MU5101", "07:00", ":30", "850", false },
+        { "MU5101", "07::00", "09:10", "850", false },
+        { "MU5101", "07:000", "09:10", "850", false },
+        { "MU5101", "07 : 00", "09:10", "850", false },
         // An offer without a price is shown nowhere, so its shape is not asked.
         { "", "", "", "0", true },
     };

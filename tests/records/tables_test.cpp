@@ -86,7 +86,13 @@ TEST(Tables, Discount)
         { "1500", "1130", "10.0" },
         { "680", "0", "-" },
         { "565", "1130", "5.0" },
-        { "0", "1130", "0.0" },
+        // Prices are read by the price rule, as every page reads them.
+        { "1,130", "1130", "10.0" },
+        { "0565", "1130", "5.0" },
+        { "0", "1130", "-" },
+        { "售完", "1130", "-" },
+        { "680", "", "-" },
+        { "680", "abc", "-" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDiscount(c.price, c.full), c.expected) << c.price << "/" << c.full;

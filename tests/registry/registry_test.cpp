@@ -34,13 +34,16 @@ bool IsSlug(const std::string& slug)
 
 TEST(SiteRegistry, KeysSlugsAndOrdersAreUnique)
 {
-    std::set<std::string> keys, slugs;
+    std::set<std::string> keys, slugs, designators;
     std::set<int> slots, ranks;
     for (const SiteInfo& site : SiteRegistry()) {
         EXPECT_TRUE(keys.insert(site.m_szKey).second) << Name(site) << " has two rows";
         EXPECT_TRUE(IsSlug(site.m_szSlug)) << Name(site) << ": slug '" << site.m_szSlug << "'";
         EXPECT_TRUE(slugs.insert(site.m_szSlug).second) << Name(site) << ": slug " << site.m_szSlug << " twice";
         EXPECT_TRUE(slots.insert(site.m_nRecordSlot).second) << Name(site) << ": record slot twice";
+        if (site.m_szDesignator != nullptr) {
+            EXPECT_TRUE(designators.insert(site.m_szDesignator).second) << Name(site) << ": designator twice";
+        }
         if (site.m_nShortNameRank >= 0) {
             EXPECT_TRUE(ranks.insert(site.m_nShortNameRank).second) << Name(site) << ": short-name rank twice";
         }
@@ -61,11 +64,15 @@ TEST(SiteRegistry, EachRowsColumnsFitItsKind)
         if (site.IsAgent()) {
             EXPECT_EQ(site.m_szPhone, nullptr) << Name(site);
             EXPECT_EQ(site.m_nShortNameRank, -1) << Name(site);
+            EXPECT_EQ(site.m_szDesignator, nullptr) << Name(site);
             EXPECT_TRUE(badge.size() == 7 && badge[0] == '#') << Name(site) << ": badge colour '" << badge << "'";
         } else {
             EXPECT_TRUE(site.m_szPhone && *site.m_szPhone) << Name(site) << " has no booking telephone";
             EXPECT_TRUE(site.m_szShortName && *site.m_szShortName) << Name(site) << " has no short name";
             EXPECT_GE(site.m_nShortNameRank, 0) << Name(site);
+            const std::string designator = site.m_szDesignator ? site.m_szDesignator : "";
+            EXPECT_TRUE(designator.size() == 2 && FlightDesignator(designator) == designator)
+                << Name(site) << ": designator '" << designator << "'";
             EXPECT_EQ(badge, std::string(site.m_szKey) + ".gif") << Name(site);
         }
         // Only a site with an intermediate page has a title that ends the wait.
@@ -178,10 +185,26 @@ TEST(SiteRegistry, EveryShortNameAnAgentPrintsMapsBackToItsAirline)
         const SiteInfo* found = FindAirlineByShortName(printed);
         if (site != nullptr) {
             EXPECT_EQ(found, site) << Utf8FromGbk(company) << " printed as " << Utf8FromGbk(printed);
-            EXPECT_STREQ(AirlineOfShortName(printed), site->m_szKey);
         } else {
             EXPECT_EQ(found, nullptr) << Utf8FromGbk(company) << " printed as " << Utf8FromGbk(printed)
                                       << " is taken for " << (found ? Utf8FromGbk(found->m_szKey) : std::string());
         }
+    }
+}
+
+// Every flight of the timetable is its own airline's by its designator: the
+// flights of an airline with a site find that site, the others none.
+TEST(SiteRegistry, EveryTimetableFlightFindsItsAirlineByDesignator)
+{
+    TimetableList timetable;
+    LoadTimetable(timetable);
+    ASSERT_GT(timetable.GetCount(), 1000);
+    std::set<std::string> reported;
+    for (const CAirlineStaticInfo& row : timetable) {
+        const SiteInfo* site = FindSite(row.m_strCompany);
+        const SiteInfo* found = FindAirlineByFlightNo(row.m_strFlightNo);
+        if (found != (site && !site->IsAgent() ? site : nullptr) && reported.insert(row.m_strCompany).second)
+            ADD_FAILURE() << row.m_strFlightNo << " of " << Utf8FromGbk(row.m_strCompany) << " found "
+                          << (found ? Name(*found) : std::string("no airline"));
     }
 }

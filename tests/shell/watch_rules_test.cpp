@@ -160,7 +160,7 @@ TEST(WatchNotifier, JsonLineAndDesktopText)
 
     EXPECT_EQ(WatchAlertTitle(*v.alert), "北京 → 上海 2023-12-01");
     const std::string body = WatchAlertText(*v.alert);
-    for (const char* part : { "780", "900", "CA1501", "携程" })
+    for (const char* part : { "780", "900", "CA1501 中国国航 · 携程" })
         EXPECT_NE(body.find(part), std::string::npos) << part;
 
     CWatchVerdict first = JudgeWatchRun(Watch(std::nullopt, 800), CWatchFare { "携程", "CA1501", 780, true }, kNow);
