@@ -119,11 +119,12 @@ with tempfile.TemporaryDirectory() as tmp:
 
         reference = found(reference) if reference else None
 
-        # A result page that cannot be written fails the command, with no JSON.
+        # A result page that cannot be written fails the command; what was found is still printed.
         blocker = os.path.join(tmp, "not-a-folder")
         open(blocker, "w").close()
         unwritable = clean.search(os.path.join(blocker, "app"), "--sites", "春秋航空&")
-        check(unwritable.returncode == 1 and unwritable.stdout == "" and "farewise-cli:" in unwritable.stderr,
+        check(unwritable.returncode == 1 and '"records"' in unwritable.stdout
+              and unwritable.stderr.count("farewise-cli:") == 1,
               "unwritable pages: %d %r %r" % (unwritable.returncode, unwritable.stdout[:200], unwritable.stderr[-400:]))
 
     def check_faulted(record, faults, label):

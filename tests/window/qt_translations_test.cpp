@@ -12,8 +12,7 @@
 
 TEST(QtTranslations, DialogButtonsSpeakChinese)
 {
-    const QString catalog
-        = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+    const QString catalog = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
     if (!QFileInfo::exists(catalog))
         GTEST_SKIP() << "no Qt translations installed (qt6-translations-l10n): " << catalog.toStdString();
     EXPECT_GE(InstallQtTranslations(), 1);
