@@ -43,8 +43,9 @@ class SearchController : public IWorkerOwner {
 public:
     // How often the pool looks for a site kept waiting behind hung requests.
     static constexpr int kDispatchTickMs = 1000;
-    // How long a request may run before its worker may serve a waiting site.
-    static constexpr int kPatienceSeconds = 5;
+    // How long a request may run before its worker may serve a waiting site:
+    // a third of its time-out, more than a slow but healthy site takes.
+    static constexpr int kPatienceSeconds = 10;
 
     SearchController(IPageHost* page, const IClock* clock);
     ~SearchController() override;

@@ -149,9 +149,12 @@ bool SearchWorker::StartRequest(const std::string& neutralAddress)
     m_requestEnd = CSiteOutcome();
     const bool neutral = !m_request.m_strPostData.empty() && IsDirectSite(m_request.m_strSite);
     // The engine drops an address it can never reach without a word: the
-    // request would wait out its whole time-out for nothing.
-    if (const std::string host = HostThatCannotBeAddress(neutral ? neutralAddress : m_request.m_strUrl);
-        !host.empty()) {
+    // request would wait out its whole time-out for nothing. A directly asked
+    // site is named by its own address before the neutral page's.
+    std::string host = HostThatCannotBeAddress(m_request.m_strUrl);
+    if (host.empty() && neutral)
+        host = HostThatCannotBeAddress(neutralAddress);
+    if (!host.empty()) {
         m_bBusy = false;
         m_requestEnd.m_nState = SiteState::Failed;
         m_requestEnd.m_strDetail = "host cannot be an address: " + host;

@@ -4,6 +4,7 @@
 // which hung request lends its worker to a waiting site.
 #include "platform/pause_rule.h"
 #include "shell/host_check.h"
+#include "shell/load_gate.h"
 #include "shell/search_controller.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +117,22 @@ TEST(LendingRule, TheLongestHungRequestPastItsPatienceLends)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseWorkerToLend(c.busy, c.anyFree, c.siteWaiting, 5), c.chosen) << c.name;
+}
+
+// The engine reports no start for a navigation asked for while the page was
+// still loading: its end still counts when it is of the address asked for,
+// while a late end of the load given up never does.
+TEST(LoadGate, AnEndWithoutAStartCountsForTheAddressAskedFor)
+{
+    CLoadGate gate;
+    gate.Reset(); // the first navigation
+    gate.Started();
+    EXPECT_EQ(gate.Ended(), gate.Current());
+    gate.Reset(); // stopped mid-load and navigated again at once
+    EXPECT_EQ(gate.Ended(false), 0u) << "the stopped load's late end";
+    const uint64_t load = gate.Ended(true);
+    EXPECT_EQ(load, gate.Current());
+    EXPECT_TRUE(gate.IsCurrent(load));
+    gate.Reset(); // a stop: nothing was asked for
+    EXPECT_FALSE(gate.IsCurrent(load));
 }

@@ -958,6 +958,11 @@ TEST_F(Dispatch, AHostThatCanNeverBeAnAddressFailsAtOnce)
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
     EXPECT_EQ(OutcomeOf("天津航空").m_strDetail, "host cannot be an address: 300.0.0.1");
     EXPECT_EQ(browsers[0].navigations.size(), 1u);
+    // Its own address is named first.
+    ASSERT_TRUE(Settings::Instance().Set("tianjin.search_host", "1.1.1.999:8112"));
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,天津航空&,";
+    controller.OnSearch();
+    EXPECT_EQ(OutcomeOf("天津航空").m_strDetail, "host cannot be an address: 1.1.1.999:8112");
 }
 
 // A small pool never leaves the healthy sites waiting behind hung ones: a
