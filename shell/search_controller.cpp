@@ -284,14 +284,20 @@ bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request
     // wait at its cap never holds back the others, and its own turn comes
     // back first as soon as one of them ends. A site that held a worker
     // without an answer comes after every other.
-    auto firstAllowed = [this](const CFarewiseInfo& r, auto&& allowed) -> long {
-        long index = 0;
+    // A worker lent to the waiting sites takes the shortest chain there is
+    // (the last of a record's hand-out order): the longest ones, the agents
+    // among them, are as likely to hang as what it was lent from.
+    auto firstAllowed = [waitingSiteOnly](const CFarewiseInfo& r, auto&& allowed) -> long {
+        long index = 0, found = -1;
         for (const CUrlInfo& queued : r.m_listUrls) {
-            if (allowed(queued.m_strSite))
-                return index;
+            if (allowed(queued.m_strSite)) {
+                found = index;
+                if (!waitingSiteOnly)
+                    break;
+            }
             ++index;
         }
-        return -1;
+        return found;
     };
     auto take = [&](CFarewiseInfo& r, long index) {
         record = &r;
