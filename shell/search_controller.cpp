@@ -284,15 +284,17 @@ bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request
     // wait at its cap never holds back the others, and its own turn comes
     // back first as soon as one of them ends. A site that held a worker
     // without an answer comes after every other.
-    // A worker lent to the waiting sites takes the shortest chain there is
-    // (the last of a record's hand-out order): the longest ones, the agents
-    // among them, are as likely to hang as what it was lent from.
-    auto firstAllowed = [waitingSiteOnly](const CFarewiseInfo& r, auto&& allowed) -> long {
+    // Once a site has hung (a request is set aside, or a worker is lent to
+    // the waiting sites), the shortest chains go first (the last of a
+    // record's hand-out order): the longest ones, the agents among them, are
+    // as likely to hang again, and the healthy sites should not wait for that.
+    const bool shortestFirst = waitingSiteOnly || !m_setAside.empty();
+    auto firstAllowed = [shortestFirst](const CFarewiseInfo& r, auto&& allowed) -> long {
         long index = 0, found = -1;
         for (const CUrlInfo& queued : r.m_listUrls) {
             if (allowed(queued.m_strSite)) {
                 found = index;
-                if (!waitingSiteOnly)
+                if (!shortestFirst)
                     break;
             }
             ++index;

@@ -164,8 +164,9 @@ private:
     void StartWorkers(bool extraWorker);
     // The next request, in hand-out order, of a site below its cap, taken
     // from its record (started in order as their requests are reached).
-    // Sites with a request set aside wait until the others are handed out;
-    // `fresh` is false for a request that was set aside.
+    // Sites with a request set aside wait until the others are handed out,
+    // and meanwhile the shortest chains go first; `fresh` is false for a
+    // request that was set aside.
     bool TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request, bool waitingSiteOnly, bool& fresh);
     // Whether some queued request belongs to a site with nothing under way
     // and nothing set aside: a site that has not had its turn.

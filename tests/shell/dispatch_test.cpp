@@ -991,15 +991,15 @@ TEST_F(Dispatch, AHungRequestLendsItsWorkerToTheSitesWaiting)
     clock.now += 1;
     controller.OnDispatchTick();
     EXPECT_EQ(browsers[0].stops, stops + 1); // its page stopped
-    // The sites not yet asked, before the hung site's own twin: the lent
-    // worker first takes the shortest chain, then the order goes on.
+    // The sites not yet asked, before the hung site's own twin, shortest
+    // chains first while a site is set aside.
     while (current() != hung) {
         handedOut.push_back(current());
         Complete(0);
     }
     handedOut.push_back(current());
     EXPECT_EQ(handedOut,
-        (std::vector<std::string> { "上海航空", "吉祥航空", "春秋航空", "东方航空", "东方航空 PVG", "吉祥航空" }));
+        (std::vector<std::string> { "上海航空", "吉祥航空", "春秋航空", "东方航空 PVG", "东方航空", "吉祥航空" }));
     for (const char* site : { "上海航空", "东方航空", "春秋航空" })
         EXPECT_EQ(OutcomeOf(site).m_nState, SiteState::None) << site;
     EXPECT_EQ(OutcomeOf(hung).m_nState, SiteState::Pending);
