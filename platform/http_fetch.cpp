@@ -140,6 +140,26 @@ std::vector<std::string> HeaderLines(const std::string& headerLines, bool addIfN
     return lines;
 }
 
+// The transfer's time limit on running time. Curl calls this at least once
+// a second while it waits, more often while bytes arrive.
+struct TransferDeadline {
+    std::function<ClockReading()> read;
+    CPauseLedger ledger;
+    long nLimitMs;
+    bool bPassed = false;
+};
+
+constexpr int64_t kProgressCallMs = 1000;
+
+int OnTransferProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* deadline = static_cast<TransferDeadline*>(user);
+    const ClockReading now = deadline->read();
+    deadline->ledger.Beat(now);
+    deadline->bPassed = deadline->ledger.RunningMs(now) > deadline->nLimitMs;
+    return deadline->bPassed ? 1 : 0;
+}
+
 struct CurlHandles {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -194,7 +214,14 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
     curl_easy_setopt(h.easy, CURLOPT_HTTPHEADER, h.headers);
     curl_easy_setopt(h.easy, CURLOPT_USERAGENT, "My   Session");
     curl_easy_setopt(h.easy, CURLOPT_CONNECTTIMEOUT_MS, options.m_nConnectTimeoutMs);
-    curl_easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, options.m_nTransferTimeoutMs);
+    // Not CURLOPT_TIMEOUT: curl measures it on a clock that runs on while the
+    // process is stopped, and would end a reply waiting in the socket.
+    std::function<ClockReading()> read = options.m_fnClock ? options.m_fnClock : &ReadKernelClocks;
+    TransferDeadline deadline { read, CPauseLedger(read(), kProgressCallMs, kProgressCallMs),
+        options.m_nTransferTimeoutMs };
+    curl_easy_setopt(h.easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h.easy, CURLOPT_XFERINFOFUNCTION, OnTransferProgress);
+    curl_easy_setopt(h.easy, CURLOPT_XFERINFODATA, &deadline);
     curl_easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L); // no SIGALRM: safe off the main thread
     curl_easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
     curl_easy_setopt(h.easy, CURLOPT_WRITEDATA, &sink);
@@ -208,7 +235,7 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
         return reader.Text();
     }
     if (rc != CURLE_OK) {
-        status.m_bTimedOut = rc == CURLE_OPERATION_TIMEDOUT;
+        status.m_bTimedOut = rc == CURLE_OPERATION_TIMEDOUT || (rc == CURLE_ABORTED_BY_CALLBACK && deadline.bPassed);
         if (!status.m_bTimedOut)
             status.m_strError = TransferError(rc);
         return reader.Text();

@@ -2,7 +2,10 @@
 // The direct download of the sites that are asked over HTTP instead of through
 // a worker browser: one POST, the reply read line by line into GBK text.
 #pragma once
+#include "pause_rule.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +30,11 @@ struct FetchOptions {
     // Without limits one silent site would hold the search for ever; after
     // either limit the text read so far is the result.
     long m_nConnectTimeoutMs = 10000;
+    // Counts only the time the program ran: a stopped process or a sleeping
+    // machine never makes a site late (see pause_rule.h).
     long m_nTransferTimeoutMs = 30000;
+    // The kernel's clocks the transfer limit is measured on (none: the real ones).
+    std::function<ClockReading()> m_fnClock;
     // Each header line is added only when no earlier line of the request has
     // that name (the first of two lines with one name wins).
     bool m_bAddHeadersIfNew = false;

@@ -244,20 +244,63 @@ void SearchController::StartWorkers(bool extraWorker)
         AssignNextRequest(m_workers[i]);
 }
 
-bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request)
+int ChooseWorkerToLend(
+    const std::vector<BusyWorker>& busy, bool anyWorkerFree, bool siteWaiting, int64_t patienceSeconds)
+{
+    if (anyWorkerFree || !siteWaiting)
+        return -1;
+    int chosen = -1;
+    for (size_t i = 0; i < busy.size(); ++i)
+        if (busy[i].bMayLend && busy[i].nRanSeconds >= patienceSeconds
+            && (chosen < 0 || busy[i].nRanSeconds > busy[static_cast<size_t>(chosen)].nRanSeconds))
+            chosen = static_cast<int>(i);
+    return chosen;
+}
+
+bool SearchController::HasSetAside(const std::string& site) const
+{
+    return std::any_of(m_setAside.begin(), m_setAside.end(),
+        [&](const SetAsideRequest& aside) { return aside.request.m_strSite == site; });
+}
+
+int SearchController::UnderWayAt(const std::string& site) const
+{
+    auto it = m_underWay.find(site);
+    return it == m_underWay.end() ? 0 : it->second;
+}
+
+bool SearchController::AnySiteWaiting() const
+{
+    for (const auto* list : { &m_listStarted, &m_listSearches })
+        for (const auto& record : *list)
+            for (const CUrlInfo& queued : record->m_listUrls)
+                if (UnderWayAt(queued.m_strSite) == 0 && !HasSetAside(queued.m_strSite))
+                    return true;
+    return false;
+}
+
+bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request, bool waitingSiteOnly, bool& fresh)
 {
     // The first request whose site is below its cap: a site whose requests
     // wait at its cap never holds back the others, and its own turn comes
-    // back first as soon as one of them ends.
-    auto firstAllowed = [this](const CFarewiseInfo& r) -> long {
-        long index = 0;
+    // back first as soon as one of them ends. A site that held a worker
+    // without an answer comes after every other.
+    // Once a site has hung (a request is set aside, or a worker is lent to
+    // the waiting sites), the shortest chains go first (the last of a
+    // record's hand-out order): the longest ones, the agents among them, are
+    // as likely to hang again, and the healthy sites should not wait for that.
+    const bool shortestFirst = waitingSiteOnly || !m_setAside.empty();
+    auto firstAllowed = [shortestFirst](const CFarewiseInfo& r, auto&& allowed) -> long {
+        long index = 0, found = -1;
         for (const CUrlInfo& queued : r.m_listUrls) {
-            auto it = m_underWay.find(queued.m_strSite);
-            if (it == m_underWay.end() || it->second < m_nPerSiteCap)
-                return index;
+            if (allowed(queued.m_strSite)) {
+                found = index;
+                if (!shortestFirst)
+                    break;
+            }
             ++index;
         }
-        return -1;
+        return found;
     };
     auto take = [&](CFarewiseInfo& r, long index) {
         record = &r;
@@ -266,27 +309,51 @@ bool SearchController::TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request
         m_pCurrent = &r;
         return true;
     };
-    for (auto& started : m_listStarted)
-        if (const long index = firstAllowed(*started); index >= 0)
-            return take(*started, index);
-    // Records start in order: the ones passed over (their sites at the cap)
-    // start with the one that has something to hand out.
-    for (auto it = m_listSearches.begin(); it != m_listSearches.end(); ++it) {
-        const long index = firstAllowed(**it);
-        if (index < 0)
-            continue;
-        auto end = std::next(it);
-        for (auto moving = m_listSearches.begin(); moving != end;) {
-            m_listStarted.push_back(std::move(*moving));
-            moving = m_listSearches.erase(moving);
+    auto takeFirst = [&](auto&& allowed) {
+        for (auto& started : m_listStarted)
+            if (const long index = firstAllowed(*started, allowed); index >= 0)
+                return take(*started, index);
+        // Records start in order: the ones passed over (their sites at the
+        // cap) start with the one that has something to hand out.
+        for (auto it = m_listSearches.begin(); it != m_listSearches.end(); ++it) {
+            const long index = firstAllowed(**it, allowed);
+            if (index < 0)
+                continue;
+            auto end = std::next(it);
+            for (auto moving = m_listSearches.begin(); moving != end;) {
+                m_listStarted.push_back(std::move(*moving));
+                moving = m_listSearches.erase(moving);
+            }
+            return take(*m_listStarted.back(), index);
         }
-        return take(*m_listStarted.back(), index);
+        return false;
+    };
+    auto belowCap = [this](const std::string& site) { return UnderWayAt(site) < m_nPerSiteCap; };
+    fresh = true;
+    if (takeFirst([&](const std::string& site) {
+            return belowCap(site) && !HasSetAside(site) && (!waitingSiteOnly || UnderWayAt(site) == 0);
+        }))
+        return true;
+    if (waitingSiteOnly)
+        return false;
+    for (auto it = m_setAside.begin(); it != m_setAside.end(); ++it) {
+        if (!belowCap(it->request.m_strSite))
+            continue;
+        record = it->pRecord;
+        request = std::move(it->request);
+        m_setAside.erase(it);
+        ++m_underWay[request.m_strSite];
+        m_pCurrent = record;
+        fresh = false;
+        return true;
     }
-    return false;
+    return takeFirst(belowCap);
 }
 
 bool SearchController::AnyRequestQueued() const
 {
+    if (!m_setAside.empty())
+        return true;
     for (const auto* list : { &m_listStarted, &m_listSearches })
         for (const auto& record : *list)
             if (!record->m_listUrls.IsEmpty())
@@ -294,14 +361,15 @@ bool SearchController::AnyRequestQueued() const
     return false;
 }
 
-void SearchController::AssignNextRequest(SearchWorker* worker)
+void SearchController::AssignNextRequest(SearchWorker* worker, bool waitingSiteOnly)
 {
     if (!worker || worker->IsBusy())
         return;
-    std::lock_guard<std::mutex> guard(m_handOut);
+    std::unique_lock<std::mutex> guard(m_handOut);
     CFarewiseInfo* record = nullptr;
     CUrlInfo request;
-    if (!TakeNextRequest(record, request))
+    bool fresh = true;
+    if (!TakeNextRequest(record, request, waitingSiteOnly, fresh))
         return;
     SiteProgress& progress = m_siteProgress[{ record, request.m_strSite }];
     if (progress.tHandOutMs < 0) {
@@ -309,7 +377,46 @@ void SearchController::AssignNextRequest(SearchWorker* worker)
         // The window's month grid shows which dates are being asked.
         m_pPage->CallScript("setsitestarted", { PageFiles(*record), request.m_strSite });
     }
+    m_running[worker] = { m_pClock->Now(), fresh };
     worker->Begin(record, std::move(request));
+    guard.unlock();
+    // Its address can never be reached: it ends now, as any request ends.
+    if (worker->EndedAtStart())
+        OnWorkerDone(worker);
+}
+
+void SearchController::OnDispatchTick()
+{
+    if (!m_bSearching)
+        return;
+    for (;;) {
+        std::vector<BusyWorker> busy;
+        std::vector<SearchWorker*> holders;
+        bool anyFree = false;
+        for (size_t i = 0; i < m_workers.size(); ++i) {
+            SearchWorker* w = m_workers[i];
+            if (w == nullptr || !WorkerInUse(i) || w->IsVerifying())
+                continue;
+            auto running = m_running.find(w);
+            if (!w->IsBusy() || running == m_running.end()) {
+                anyFree = anyFree || !w->IsBusy();
+                continue;
+            }
+            busy.push_back({ m_pClock->Now() - running->second.tStart, running->second.bMayLend });
+            holders.push_back(w);
+        }
+        const int chosen = ChooseWorkerToLend(busy, anyFree, AnySiteWaiting(), kPatienceSeconds);
+        if (chosen < 0)
+            return;
+        SearchWorker* lender = holders[static_cast<size_t>(chosen)];
+        CFarewiseInfo* record = lender->Search();
+        CUrlInfo request = lender->SetAside();
+        m_running.erase(lender);
+        if (auto it = m_underWay.find(request.m_strSite); it != m_underWay.end() && --it->second <= 0)
+            m_underWay.erase(it);
+        m_setAside.push_back({ record, std::move(request) });
+        AssignNextRequest(lender, true);
+    }
 }
 
 void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests, bool shortFirst)
@@ -343,6 +450,7 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
 {
     if (worker == nullptr || m_pCurrent == nullptr || worker->Search() == nullptr)
         return;
+    m_running.erase(worker);
     CFarewiseInfo& record = *worker->Search();
     const CUrlInfo& request = worker->Request();
     const std::string site = request.m_strSite;
@@ -355,7 +463,10 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
 
     if (m_bSerialRepeats) {
         if (int pages = PudongRepeatPages(request); pages > 0) {
+            m_running[worker] = { m_pClock->Now(), true };
             worker->Rerun(PudongRepeatOf(request, pages));
+            if (worker->EndedAtStart())
+                OnWorkerDone(worker);
             return;
         }
     }
@@ -567,11 +678,14 @@ void SearchController::StopWorkers()
         if (w)
             w->Release();
     m_underWay.clear();
+    m_setAside.clear();
+    m_running.clear();
 }
 
 void SearchController::ClearSearches()
 {
     m_blockedBy.clear();
+    m_setAside.clear();
     m_listSearches.clear();
     m_listStarted.clear();
     m_siteProgress.clear();

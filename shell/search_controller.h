@@ -13,6 +13,7 @@
 #include "search_worker.h"
 #include "shell_interfaces.h"
 
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -21,9 +22,31 @@
 #include <utility>
 #include <vector>
 
+// One busy worker as the lending rule sees it.
+struct BusyWorker {
+    // Since its request started, on the site clock.
+    int64_t nRanSeconds = 0;
+    // Its request was never set aside before (each request is set aside once at most).
+    bool bMayLend = false;
+};
+
+// Which busy worker sets its request aside so that a site still waiting for
+// its first turn can start: of those that may, the one that has run longest,
+// once it has run `patienceSeconds`. -1 when no site waits, a worker is free,
+// or no request has run that long: a pool of any size serves every site
+// early, and a hung site costs the others that long at most.
+int ChooseWorkerToLend(
+    const std::vector<BusyWorker>& busy, bool anyWorkerFree, bool siteWaiting, int64_t patienceSeconds);
+
 // The search controller (formerly CFarewiseDlg, the main window's dialog class).
 class SearchController : public IWorkerOwner {
 public:
+    // How often the pool looks for a site kept waiting behind hung requests.
+    static constexpr int kDispatchTickMs = 1000;
+    // How long a request may run before its worker may serve a waiting site:
+    // a third of its time-out, more than a slow but healthy site takes.
+    static constexpr int kPatienceSeconds = 10;
+
     SearchController(IPageHost* page, const IClock* clock);
     ~SearchController() override;
 
@@ -58,6 +81,11 @@ public:
     void StopUnfinishedSites();
     // The 5-second tick: every worker checks its time-out.
     void OnTimerTick();
+    // The one-second tick: when every worker is held by a request that has
+    // gone unanswered for a while and a site has not had its turn yet, such
+    // a request is set aside (to run again, from its start, once every site
+    // has had one) and its worker serves that site.
+    void OnDispatchTick();
 
     void OnWorkerDone(SearchWorker* worker) override;
     void OnVerificationLeft(SearchWorker* worker) override;
@@ -121,7 +149,9 @@ private:
     size_t RegularWorkers() const;
     // The extra worker, or null with a single worker.
     SearchWorker* ExtraWorker() const;
-    void AssignNextRequest(SearchWorker* worker);
+    // `waitingSiteOnly`: only a request of a site with nothing under way
+    // (a worker lent to such a site).
+    void AssignNextRequest(SearchWorker* worker, bool waitingSiteOnly = false);
     void FinishSearch();
     CFarewiseInfo* FindStarted(const std::string& resultFile);
     // Hands a site's requests for a record out again, starting with `first`.
@@ -134,7 +164,15 @@ private:
     void StartWorkers(bool extraWorker);
     // The next request, in hand-out order, of a site below its cap, taken
     // from its record (started in order as their requests are reached).
-    bool TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request);
+    // Sites with a request set aside wait until the others are handed out,
+    // and meanwhile the shortest chains go first; `fresh` is false for a
+    // request that was set aside.
+    bool TakeNextRequest(CFarewiseInfo*& record, CUrlInfo& request, bool waitingSiteOnly, bool& fresh);
+    // Whether some queued request belongs to a site with nothing under way
+    // and nothing set aside: a site that has not had its turn.
+    bool AnySiteWaiting() const;
+    bool HasSetAside(const std::string& site) const;
+    int UnderWayAt(const std::string& site) const;
     bool AnyRequestQueued() const;
     bool WorkerInUse(size_t index) const;
     void EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome);
@@ -155,6 +193,18 @@ private:
     std::map<SiteKey, SiteProgress> m_siteProgress;
     // Requests under way per site, against m_nPerSiteCap.
     std::map<std::string, int> m_underWay;
+    // Requests a worker gave up for a waiting site, as they were handed out.
+    struct SetAsideRequest {
+        CFarewiseInfo* pRecord;
+        CUrlInfo request;
+    };
+    std::deque<SetAsideRequest> m_setAside;
+    // When each busy worker's request started (site clock), and whether it may be set aside.
+    struct Running {
+        int64_t tStart = 0;
+        bool bMayLend = false;
+    };
+    std::map<const SearchWorker*, Running> m_running;
     // The worker whose request a site blocked, per record (its page saw the check).
     std::map<SiteKey, SearchWorker*> m_blockedBy;
     // The worker showing a check to a person, and for which record and site.

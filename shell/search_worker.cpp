@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search_worker.h"
 
+#include "host_check.h"
+#include "parsers/page_signs.h"
 #include "parsers/parser_framework.h"
 #include "platform/settings.h"
 #include "platform/site_registry.h"
@@ -80,10 +82,11 @@ void SearchWorker::Begin(CFarewiseInfo* record, CUrlInfo request)
 {
     m_pSearch = record;
     m_request = std::move(request);
+    m_requestGiven = m_request;
     m_tStart = m_pClock->Now();
     m_bBusy = true;
     // The repeat loads the second neutral page, as it did on its Hongqiao worker.
-    StartRequest(Setting(m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
+    m_bEndedAtStart = !StartRequest(Setting(m_request.m_bPudongRepeat ? "neutral_site_retry" : "neutral_site"));
 }
 
 void SearchWorker::Rerun(CUrlInfo request)
@@ -92,7 +95,8 @@ void SearchWorker::Rerun(CUrlInfo request)
     m_tStart = m_pClock->Now();
     m_bBusy = true;
     m_request.m_nRetries = 2;
-    StartRequest(Setting("neutral_site_retry"));
+    m_requestGiven = m_request;
+    m_bEndedAtStart = !StartRequest(Setting("neutral_site_retry"));
 }
 
 void SearchWorker::BeginVerification(CFarewiseInfo* record, CUrlInfo request)
@@ -120,14 +124,21 @@ void SearchWorker::Release()
     m_pSearch = nullptr;
 }
 
-void SearchWorker::StartRequest(const std::string& neutralAddress)
+CUrlInfo SearchWorker::SetAside()
+{
+    CUrlInfo request = m_requestGiven;
+    Release();
+    return request;
+}
+
+bool SearchWorker::StartRequest(const std::string& neutralAddress)
 {
     if (m_bVerifying) {
         // The site's own answer, a directly asked one's too: that is where its check is.
         ++m_nGeneration;
         m_pageSign = PageSign::Unknown;
         NavigateTo(m_request.m_strUrl, NavigateFlags::kNoHistory, m_request.m_strHeaders, m_request.m_strPostData);
-        return;
+        return true;
     }
     ++m_nGeneration;
     m_nChainPages = m_request.m_nPages;
@@ -136,15 +147,29 @@ void SearchWorker::StartRequest(const std::string& neutralAddress)
     m_nFetches = 0;
     m_pageSign = PageSign::Unknown;
     m_requestEnd = CSiteOutcome();
+    const bool neutral = !m_request.m_strPostData.empty() && IsDirectSite(m_request.m_strSite);
+    // The engine drops an address it can never reach without a word: the
+    // request would wait out its whole time-out for nothing. A directly asked
+    // site is named by its own address before the neutral page's.
+    std::string host = HostThatCannotBeAddress(m_request.m_strUrl);
+    if (host.empty() && neutral)
+        host = HostThatCannotBeAddress(neutralAddress);
+    if (!host.empty()) {
+        m_bBusy = false;
+        m_requestEnd.m_nState = SiteState::Failed;
+        m_requestEnd.SetReason(COutcomeReason(OutcomeReason::HostNotAddress, host));
+        return false;
+    }
     if (m_request.m_strPostData.empty()) {
         --m_request.m_nRetries;
         NavigateTo(m_request.m_strUrl, NavigateFlags::kNone, "", "");
-    } else if (IsDirectSite(m_request.m_strSite)) {
+    } else if (neutral) {
         NavigateTo(neutralAddress, NavigateFlags::kNone, "", "");
     } else {
         --m_request.m_nRetries;
         NavigateTo(m_request.m_strUrl, NavigateFlags::kNoHistory, m_request.m_strHeaders, m_request.m_strPostData);
     }
+    return true;
 }
 
 void SearchWorker::OnDocumentComplete(const LoadedPage& page)
@@ -179,7 +204,10 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         m_pBrowser->Stop();
         m_tStart = m_pClock->Now();
         int reloads = m_nNeutralReloads;
-        StartRequest(Setting("neutral_site"));
+        if (!StartRequest(Setting("neutral_site"))) {
+            EndNow();
+            return;
+        }
         m_nNeutralReloads = reloads;
         return;
     }
@@ -188,7 +216,8 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         m_tStart = m_pClock->Now();
         // The chain starts again from its first page.
         m_request.m_nPages = m_nChainPages;
-        StartRequest(Setting("neutral_site"));
+        if (!StartRequest(Setting("neutral_site")))
+            EndNow();
         return;
     }
     // An error page or garbage on any page of a chain ends the request now:
@@ -199,7 +228,9 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         const SiteInfo* site = FindSite(m_request.m_strSite);
         const char* finalTitle = site ? site->m_szFinalTitle : nullptr;
         if (finalTitle != nullptr) {
-            if (txt::Find(page.strTitle, finalTitle) >= 0) {
+            // A verification page in place of the page between is the end of
+            // the chain too: the result page will not follow it.
+            if (txt::Find(page.strTitle, finalTitle) >= 0 || (page.pDocument && IsChallengePage(*page.pDocument))) {
                 m_request.m_nPages = 0;
             } else {
                 --m_request.m_nPages;
@@ -271,6 +302,16 @@ bool SearchWorker::ShowsChallenge(const LoadedPage& page) const
     probe.m_strReply = page.strText;
     ParseSiteResult(probe);
     return probe.m_pageSign == PageSign::Challenge;
+}
+
+void SearchWorker::EndNow()
+{
+    if (m_pBrowser)
+        m_pBrowser->Stop();
+    ++m_nGeneration;
+    m_bBusy = false;
+    if (m_hOwner)
+        m_hOwner->OnWorkerDone(this);
 }
 
 void SearchWorker::GiveUp(SiteState state, const COutcomeReason& reason)

@@ -92,6 +92,12 @@ public:
     void CancelVerification();
     // Stops whatever the worker does and forgets its request and record.
     void Release();
+    // Stops the request under way without ending it and hands it back as it
+    // was given, for another worker to start afresh later.
+    CUrlInfo SetAside();
+    // The request just given could not even start (its address can never
+    // be reached): it has ended, and RequestEnd says why.
+    bool EndedAtStart() const { return m_bEndedAtStart; }
 
     bool IsBusy() const { return m_bBusy; }
     bool IsVerifying() const { return m_bVerifying; }
@@ -106,14 +112,20 @@ public:
     static constexpr int kMaxNeutralReloads = 2;
 
 private:
-    void StartRequest(const std::string& neutralAddress);
+    // False, with the request ended, when the address to load can never be reached.
+    bool StartRequest(const std::string& neutralAddress);
     void RunParserInBackground();
     // Whether the site's parser reads `page` as a verification page; nothing reaches a record.
     bool ShowsChallenge(const LoadedPage& page) const;
     void GiveUp(SiteState state, const COutcomeReason& reason);
+    // Reports the end StartRequest just set.
+    void EndNow();
 
     IWorkerOwner* m_hOwner = nullptr;
     int64_t m_tStart = 0;
+    // The request as it was handed out, for SetAside.
+    CUrlInfo m_requestGiven;
+    bool m_bEndedAtStart = false;
     IBackgroundRunner* m_pRunner = nullptr;
     std::function<std::string(const std::string& host)> m_fnCookies;
     // Grows whenever the worker's request is given up or replaced, so that a

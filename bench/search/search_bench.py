@@ -16,10 +16,15 @@
 #   what each added worker buys; the first offer against the shortest chain;
 # - the thirty-day scan of the two agents (--days 30): total time, ratio to
 #   the sum of its chains / min(workers, sites x month.per_site), time to the
-#   first day's price, peak PSS.
+#   first day's price, peak PSS;
+# - small pools behind hung sites: 1, 2 and 3 workers with three sites that
+#   never answer (海南航空 with its Pudong repeat, 携程, 艺龙; the first the
+#   hand-out reaches), the time until every healthy site has answered and the
+#   whole search; and 西部航空 beside a hung 天津航空 and 金鹿航空 (their
+#   direct downloads).
 #
 #   bench/search/search_bench.py BUILD/bin [--runs N] [--no-filter-runs]
-#                                [--only chains,order,workers,month,nolatency,filter]
+#                                [--only chains,order,workers,month,nolatency,pools,filter]
 import datetime
 import json
 import os
@@ -83,6 +88,7 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     peak = [0, 0]
     reports = []
+    answered = []  # (time, the sites that have answered by then)
     first_offer = [float("nan")]
     first_price = [float("nan")]
     handed_out = [0.0]
@@ -102,6 +108,7 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
             elif " | " in line:  # a progress line: one finished site
                 reports.append(time.monotonic() - started - handed_out[0])
                 counts = [int(entry.rsplit(":", 1)[1]) for entry in line.split(" | ")[0].split()]
+                answered.append((reports[-1], {entry.rsplit(":", 1)[0] for entry in line.split(" | ")[0].split()}))
                 if any(counts) and first_offer[0] != first_offer[0]:
                     first_offer[0] = reports[-1]
                 # "... | lowest A / agents B": the first record with a price.
@@ -122,7 +129,16 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
             "first_offer": first_offer[0], "first_price": first_price[0],
             "records": len(result["records"]), "peak_mib": peak[0] / 1024.0, "peak_pss_mib": peak[1] / 1024.0,
             "offers": sum(len(r["offers"]) for r in result["records"]),
-            "seconds": {site: o["seconds"] for site, o in outcomes.items()}}
+            "seconds": {site: o["seconds"] for site, o in outcomes.items()},
+            "states": {site: o["state"] for site, o in outcomes.items()}, "answered": answered}
+
+
+def all_answered(sample, sites):
+    """When every one of `sites` had answered, from the first hand-out; nan if some never did."""
+    for at, done in sample["answered"]:
+        if set(sites) <= done:
+            return at
+    return float("nan")
 
 
 def median(values):
@@ -147,7 +163,7 @@ with tempfile.TemporaryDirectory() as tmp:
     try:
         # Each site alone: its chain as it runs now, and its work in series.
         chain, work = {}, {}
-        for site in SITES:
+        for site in SITES if only is None or only & {"chains", "order", "workers", "month"} else []:
             chain[site] = median([one_search(tmp, settings, sites=site + "&")["seconds"][site] for _ in range(runs)])
             if wanted("order"):
                 work[site] = median([one_search(tmp, settings, SERIAL, site + "&")["seconds"][site]
@@ -155,11 +171,12 @@ with tempfile.TemporaryDirectory() as tmp:
                 print("  %-6s chain %.2f s, work %.2f s" % (site, chain[site], work[site]))
             else:
                 print("  %-6s chain %.2f s" % (site, chain[site]))
-        longest = max(chain, key=chain.get)
-        shortest = min(chain, key=chain.get)
-        chains = sum(chain.values())
-        print("chains: longest %.2f s (%s), shortest %.2f s (%s), sum %.2f s" % (
-            chain[longest], longest, chain[shortest], shortest, chains))
+        if chain:
+            longest = max(chain, key=chain.get)
+            shortest = min(chain, key=chain.get)
+            chains = sum(chain.values())
+            print("chains: longest %.2f s (%s), shortest %.2f s (%s), sum %.2f s" % (
+                chain[longest], longest, chain[shortest], shortest, chains))
 
         if wanted("order"):
             bound = max(chain[longest], sum(work.values()) / 7)
@@ -228,6 +245,35 @@ with tempfile.TemporaryDirectory() as tmp:
                                               samples[0]["requests"], samples[0]["offers"],
                                               max(s["peak_pss_mib"] for s in samples),
                                               max(s["peak_mib"] for s in samples)))
+
+    if wanted("pools"):
+        # A hung request must never keep the healthy sites waiting, whatever
+        # the pool's size (search.workers counts the extra worker, which a
+        # search naming 深圳航空 uses).
+        hung = ["海南航空", "携程", "艺龙"]
+        sim, settings = start_simulator(bin_dir, tmp, sum((["--hang", site] for site in hung), []))
+        try:
+            healthy = [site for site in SITES if site not in hung]
+            for workers in (1, 2, 3):
+                samples = [one_search(tmp, settings, sites=SIXTEEN, workers=workers) for _ in range(runs)]
+                print("three hung sites, %d worker%s: every healthy site answered at %.2f s, whole search %.2f s "
+                      "(medians of %d), hung sites %s" % (
+                          workers, "" if workers == 1 else "s", median([all_answered(s, healthy) for s in samples]),
+                          median([s["last_setall"] for s in samples]), runs,
+                          ", ".join("%s %s" % (site, samples[0]["states"].get(site)) for site in hung)))
+        finally:
+            sim.terminate()
+            sim.wait()
+        # Two hung direct downloads beside a healthy one.
+        sim, settings = start_simulator(bin_dir, tmp, ["--hang", "天津航空", "--hang", "金鹿航空"])
+        try:
+            samples = [one_search(tmp, settings, sites="天津航空&金鹿航空&西部航空&") for _ in range(runs)]
+            print("天津航空 and 金鹿航空 hung: 西部航空 answered in %.2f s (%s), whole search %.2f s (medians of %d)" % (
+                median([s["seconds"]["西部航空"] for s in samples]), samples[0]["states"]["西部航空"],
+                median([s["last_setall"] for s in samples]), runs))
+        finally:
+            sim.terminate()
+            sim.wait()
 
     if "--no-filter-runs" in sys.argv or not wanted("filter"):
         print(load_note())

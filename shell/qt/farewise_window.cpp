@@ -120,6 +120,10 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
             m_pVerifyWindow->Finish();
     };
     connect(&m_timer, &QTimer::timeout, this, &CFarewiseWindow::OnTimer);
+    // Lends a hung site's worker to a site still waiting for its turn.
+    auto* dispatchTick = new QTimer(this);
+    connect(dispatchTick, &QTimer::timeout, this, [this] { m_pController->OnDispatchTick(); });
+    dispatchTick->start(SearchController::kDispatchTickMs);
     connect(m_pUpdateOffer.get(), &CUpdateOffer::backgroundCheckDone, this, &CFarewiseWindow::autoUpdateCheckDone);
     connect(m_pUpdateOffer.get(), &CUpdateOffer::accepted, this, &CFarewiseWindow::LaunchUpdater);
     connect(m_pUpdateOffer.get(), &CUpdateOffer::webLinkRequested, this, &CFarewiseWindow::OpenWebLink);

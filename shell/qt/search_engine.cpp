@@ -4,9 +4,10 @@
 #include <QCoreApplication>
 
 CSearchEngine::CSearchEngine(IPageHost* page, const IClock* clock, QObject* profileOwner)
-    : m_workers(profileOwner, clock, SearchWorkerCount())
+    : m_clock(nullptr, clock)
+    , m_workers(profileOwner, &m_clock, SearchWorkerCount())
 {
-    m_pController = std::make_unique<SearchController>(page, clock);
+    m_pController = std::make_unique<SearchController>(page, &m_clock);
     m_pController->AttachWorkers(m_workers.Workers());
     m_pController->SetHistory(&m_history);
     m_pController->LoadData();
@@ -14,11 +15,15 @@ CSearchEngine::CSearchEngine(IPageHost* page, const IClock* clock, QObject* prof
     m_tick.setInterval(5000);
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { m_pController->OnTimerTick(); });
     m_tick.start();
+    m_dispatchTick.setInterval(SearchController::kDispatchTickMs);
+    QObject::connect(&m_dispatchTick, &QTimer::timeout, &m_context, [this] { m_pController->OnDispatchTick(); });
+    m_dispatchTick.start();
 }
 
 CSearchEngine::~CSearchEngine()
 {
     m_tick.stop();
+    m_dispatchTick.stop();
     m_pController->OnClose();
     m_workers.Detach();
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #pragma once
 #include "shell/search_controller.h"
 #include "shell/search_history.h"
+#include "site_clock.h"
 #include "worker_set.h"
 
 #include <QObject>
@@ -16,6 +17,8 @@
 class CSearchEngine final {
 public:
     // `profileOwner` owns the workers' profile when this creates it first.
+    // `clock` gives the date and the wall time; the sites' time-outs run on
+    // the engine's own clock, which leaves out the spells the program did not run.
     CSearchEngine(IPageHost* page, const IClock* clock, QObject* profileOwner);
     // Stops what still runs and waits for direct downloads under way.
     ~CSearchEngine();
@@ -28,9 +31,11 @@ public:
 
 private:
     QObject m_context;
+    CSiteClock m_clock;
     CHistoryClock m_historyClock;
     CSearchHistory m_history { &m_historyClock };
     CWorkerSet m_workers;
     std::unique_ptr<SearchController> m_pController;
     QTimer m_tick;
+    QTimer m_dispatchTick;
 };

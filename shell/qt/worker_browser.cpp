@@ -112,21 +112,24 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
     , m_pInterceptor(new CWorkerRequestInterceptor(this))
 {
     m_pPage->setUrlRequestInterceptor(m_pInterceptor);
+    // Every end of a load comes here with its address and, for a failure, why.
     connect(m_pPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             m_loads.Started();
             m_nHttpStatus = 0;
             m_nNetError = 0;
             m_strLoadError.clear();
-        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            return;
+        }
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
             if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
                 m_nHttpStatus = info.errorCode();
             else
                 m_nNetError = info.errorCode();
             m_strLoadError = info.errorString();
         }
+        OnLoadEnded(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, info.url());
     });
-    connect(m_pPage, &QWebEnginePage::loadFinished, this, &CWorkerBrowser::OnLoadFinished);
     connect(m_pPage, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
 }
@@ -139,7 +142,8 @@ void CWorkerBrowser::Navigate(
 {
     m_loads.Reset();
     // Addresses carry percent-encoded GBK bytes: keep them exactly as they are.
-    QWebEngineHttpRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode));
+    m_asked = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode);
+    QWebEngineHttpRequest request(m_asked);
     QByteArray referer;
     size_t start = 0;
     while (start < headers.size()) {
@@ -170,18 +174,19 @@ void CWorkerBrowser::Navigate(
 void CWorkerBrowser::Stop()
 {
     m_loads.Reset();
+    m_asked.clear();
     m_pPage->triggerAction(QWebEnginePage::Stop);
 }
 
-void CWorkerBrowser::OnLoadFinished(bool ok)
+void CWorkerBrowser::OnLoadEnded(bool ok, const QUrl& url)
 {
     // Decided now: by the time the document arrives, the next load may have started.
-    const uint64_t load = m_loads.Ended();
+    const uint64_t load = m_loads.Ended(!m_asked.isEmpty() && url == m_asked);
     if (load == 0)
         return;
     const QString title = m_pPage->title();
-    const QByteArray url = m_pPage->url().toEncoded();
-    m_pPage->toHtml([this, load, ok, title, url](const QString& html) {
+    const QByteArray address = url.toEncoded();
+    m_pPage->toHtml([this, load, ok, title, address](const QString& html) {
         if (!m_loads.IsCurrent(load) || m_pWorker == nullptr)
             return;
         // The engine reports why a load failed just after it reports the end
@@ -190,7 +195,7 @@ void CWorkerBrowser::OnLoadFinished(bool ok)
             = ok ? COutcomeReason() : LoadErrorReason(m_nHttpStatus, m_nNetError, m_strLoadError.toStdString());
         LoadedPage page;
         page.strTitle = GbkFromQString(title);
-        page.strUrl = url.toStdString();
+        page.strUrl = address.toStdString();
         page.load = ok ? PageLoad::kLoaded : PageLoad::kFailed;
         page.error = error;
         // A page beyond the cap is not parsed (its document model alone would

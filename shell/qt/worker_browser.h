@@ -7,6 +7,7 @@
 #include "shell/search_worker.h"
 
 #include <QObject>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -58,7 +59,7 @@ public:
     void Stop() override;
 
 private:
-    void OnLoadFinished(bool ok);
+    void OnLoadEnded(bool ok, const QUrl& url);
     void OnRenderProcessTerminated();
 
     CWorkerPage* m_pPage;
@@ -67,6 +68,8 @@ private:
     // Each navigation and stop gives up the loads before it: their late ends
     // and documents are dropped.
     CLoadGate m_loads;
+    // The address the last navigation asked for; empty after a stop.
+    QUrl m_asked;
     // Why the current load failed, as the engine reported it.
     int m_nHttpStatus = 0;
     int m_nNetError = 0;

@@ -4,7 +4,6 @@
 #include "worker_browser.h"
 
 #include <QDateTime>
-#include <QThreadPool>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -27,6 +26,7 @@ bool DomainMatches(const QString& domain, const QString& host)
 } // namespace
 
 CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock, int count)
+    : m_runner(&m_context, count)
 {
     QWebEngineProfile* profile = WorkerProfile(profileOwner);
     QWebEngineCookieStore* store = profile->cookieStore();
@@ -83,5 +83,5 @@ void CWorkerSet::Detach()
 {
     for (auto& b : m_browsers)
         b->SetWorker(nullptr);
-    QThreadPool::globalInstance()->waitForDone();
+    m_runner.WaitForDone();
 }

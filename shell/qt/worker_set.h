@@ -37,7 +37,7 @@ private:
 
     // Direct downloads report back onto its thread; dropped once it is gone.
     QObject m_context;
-    CThreadPoolRunner m_runner { &m_context };
+    CThreadPoolRunner m_runner;
     std::vector<std::unique_ptr<CWorkerBrowser>> m_browsers;
     std::vector<std::unique_ptr<SearchWorker>> m_workers;
     std::vector<SearchWorker*> m_workerPointers;

@@ -45,6 +45,10 @@ protected:
             res.status = 500;
             res.set_content("server error\n", "text/html");
         });
+        m_server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content("late but whole\n", "text/plain");
+        });
         m_server.Post("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
@@ -182,6 +186,37 @@ TEST_F(FetchTest, ASilentServerIsGivenUp)
     options.m_nTransferTimeoutMs = 300;
     EXPECT_EQ(FetchReplyText("127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "/x", "", "", options), "");
     close(s);
+}
+
+// The transfer's limit counts the time the program ran: a machine asleep
+// for a minute, or the process stopped for one, while the reply was on its
+// way leaves the download its time.
+TEST_F(FetchTest, APauseOfTheProgramIsNoTimeOut)
+{
+    struct Case {
+        const char* name;
+        ClockReading jump;
+    };
+    for (const Case& c : { Case { "asleep", { 0, 60'000 } }, Case { "stopped", { 60'000, 60'000 } } }) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        FetchStatus status;
+        FetchOptions options;
+        options.m_nTransferTimeoutMs = 5000;
+        options.m_pStatus = &status;
+        // The pause falls between the first and the second look at the clocks.
+        options.m_fnClock = [&] {
+            ClockReading now = ReadKernelClocks();
+            if (++calls > 1) {
+                now.nMonotonicMs += c.jump.nMonotonicMs;
+                now.nBootMs += c.jump.nBootMs;
+            }
+            return now;
+        };
+        EXPECT_EQ(FetchReplyText(Host(), "/slow", "", "", options), "late but whole");
+        EXPECT_FALSE(status.m_bTimedOut);
+        EXPECT_GT(calls, 1);
+    }
 }
 
 TEST_F(FetchTest, RunsOnSeveralThreadsAtOnce)

@@ -3,6 +3,7 @@
 // driven with fake browsers, a fake page and a fake clock.
 #include "shell/search_controller.h"
 
+#include "platform/html_document.h"
 #include "platform/settings.h"
 #include "shell/load_gate.h"
 
@@ -890,4 +891,179 @@ TEST_F(Dispatch, ThirtyDaysOfNamedSitesAndTheCapSetting)
     controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "东方航空&中国国航&携程&艺龙&");
     EXPECT_EQ(controller.PlannedRequests(), 5 * 4);
+}
+
+// A verification page where a site shows its page between (海南航空, 深圳航空)
+// ends the request at once as blocked, like one on its result page.
+TEST_F(Dispatch, AVerificationPageOnAWaitingPageSiteIsBlockedAtOnce)
+{
+    const auto check
+        = HtmlDocument::Parse(u8"<html><head><title>安全验证</title></head><body><h2>安全验证</h2>"
+                              u8"<p>请输入验证码后继续。</p><form><input name=\"code\"></form></body></html>");
+    LoadedPage challenge;
+    challenge.strTitle = "安全验证";
+    challenge.strUrl = "http://site/search";
+    challenge.pDocument = check;
+    struct Case {
+        const char* name;
+        bool waitingPageFirst;
+    };
+    for (const Case& c : { Case { "on the waiting page", false }, Case { "on the result page", true } }) {
+        SCOPED_TRACE(c.name);
+        page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
+        controller.OnSearch();
+        ASSERT_EQ(workers[0]->m_request.m_strSite, "海南航空");
+        ASSERT_EQ(workers[6]->m_request.m_strSite, "深圳航空");
+        for (int i : { 0, 6 }) {
+            if (c.waitingPageFirst) {
+                LoadedPage waiting;
+                waiting.strTitle = "正在查询";
+                waiting.pDocument = HtmlDocument::Parse(u8"<html><body><p>正在为您查询航班，请稍候</p></body></html>");
+                workers[i]->OnDocumentComplete(waiting);
+                ASSERT_TRUE(workers[i]->m_bBusy);
+            }
+            workers[i]->OnDocumentComplete(challenge);
+            EXPECT_FALSE(workers[i]->m_bBusy);
+        }
+        EXPECT_FALSE(controller.IsSearching());
+        for (const char* site : { "海南航空", "深圳航空" }) {
+            EXPECT_EQ(OutcomeOf(site).m_nState, SiteState::Blocked) << site;
+            EXPECT_EQ(OutcomeOf(site).m_strDetail, "verification required") << site;
+        }
+    }
+}
+
+// A host setting that can never be an address fails its site at once, naming
+// it, instead of leaving the engine to drop the load and the site to time out.
+TEST_F(Dispatch, AHostThatCanNeverBeAnAddressFailsAtOnce)
+{
+    ASSERT_TRUE(Settings::Instance().Set("spring.search_host", "256.1.1.1"));
+    ASSERT_TRUE(Settings::Instance().Set("xiamen.search_host", "1.2.3.4.5:8110"));
+    UseWorkers(1);
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&厦门航空&,";
+    controller.OnSearch();
+    // Both ended before any navigation; the one worker serves the site that works.
+    ASSERT_EQ(browsers[0].navigations.size(), 1u);
+    EXPECT_EQ(workers[0]->m_request.m_strSite, "上海航空");
+    EXPECT_EQ(OutcomeOf("春秋航空").m_nState, SiteState::Failed);
+    EXPECT_EQ(OutcomeOf("春秋航空").m_strDetail, "host cannot be an address: 256.1.1.1");
+    EXPECT_EQ(OutcomeOf("厦门航空").m_strDetail, "host cannot be an address: 1.2.3.4.5:8110");
+    Complete(0);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+
+    // Every site of the search: over at once. A directly asked site loads the
+    // neutral page first, and that address is the one judged.
+    ASSERT_TRUE(Settings::Instance().Set("neutral_site", "http://300.0.0.1/neutral.html"));
+    page.calls.clear();
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&天津航空&,";
+    controller.OnSearch();
+    EXPECT_FALSE(controller.IsSearching());
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+    EXPECT_EQ(OutcomeOf("天津航空").m_strDetail, "host cannot be an address: 300.0.0.1");
+    EXPECT_EQ(browsers[0].navigations.size(), 1u);
+    // Its own address is named first.
+    ASSERT_TRUE(Settings::Instance().Set("tianjin.search_host", "1.1.1.999:8112"));
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,天津航空&,";
+    controller.OnSearch();
+    EXPECT_EQ(OutcomeOf("天津航空").m_strDetail, "host cannot be an address: 1.1.1.999:8112");
+}
+
+// A small pool never leaves the healthy sites waiting behind hung ones: a
+// request unanswered for a while lends its worker to a site that has not had
+// its turn, and runs again, afresh and with its whole time, once every site
+// has had one. The Pudong twin of a hung site waits with it.
+TEST_F(Dispatch, AHungRequestLendsItsWorkerToTheSitesWaiting)
+{
+    UseWorkers(1);
+    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,吉祥航空&东方航空&春秋航空&上海航空&,";
+    controller.OnSearch();
+    std::vector<std::string> handedOut;
+    auto current = [&] {
+        const CUrlInfo& r = workers[0]->m_request;
+        return r.m_strSite + (r.m_bPudongRepeat ? " PVG" : "");
+    };
+    handedOut.push_back(current());
+    Complete(0); // one short chain first
+    handedOut.push_back(current());
+    const std::string hung = workers[0]->m_request.m_strSite;
+    ASSERT_EQ(hung, "吉祥航空");
+    const int stops = browsers[0].stops;
+    clock.now += SearchController::kPatienceSeconds - 1;
+    controller.OnDispatchTick();
+    ASSERT_EQ(current(), hung) << "lent before its patience ran out";
+    clock.now += 1;
+    controller.OnDispatchTick();
+    EXPECT_EQ(browsers[0].stops, stops + 1); // its page stopped
+    // The sites not yet asked, before the hung site's own twin, shortest
+    // chains first while a site is set aside.
+    while (current() != hung) {
+        handedOut.push_back(current());
+        Complete(0);
+    }
+    handedOut.push_back(current());
+    EXPECT_EQ(handedOut,
+        (std::vector<std::string> { "上海航空", "吉祥航空", "春秋航空", "东方航空 PVG", "东方航空", "吉祥航空" }));
+    for (const char* site : { "上海航空", "东方航空", "春秋航空" })
+        EXPECT_EQ(OutcomeOf(site).m_nState, SiteState::None) << site;
+    EXPECT_EQ(OutcomeOf(hung).m_nState, SiteState::Pending);
+
+    // Afresh: the chain from its first navigation, with the whole time-out;
+    // and no other site waits now, so it is never set aside again.
+    EXPECT_EQ(workers[0]->m_request.m_nRetries, 1);
+    EXPECT_NE(browsers[0].navigations.back().url.find("SHA"), std::string::npos);
+    clock.now += 30;
+    controller.OnDispatchTick();
+    controller.OnTimerTick();
+    EXPECT_EQ(current(), hung);
+    clock.now += 1;
+    controller.OnTimerTick();
+    EXPECT_EQ(current(), "吉祥航空 PVG");
+    Complete(0);
+    EXPECT_FALSE(controller.IsSearching());
+    EXPECT_EQ(OutcomeOf(hung).m_nState, SiteState::TimedOut);
+    EXPECT_EQ(page.CallsOf("setover").size(), 1u);
+}
+
+// With a pool of two and three hung sites, every healthy site is served while
+// the hung ones wait, and the hung ones still end, timed out.
+TEST_F(Dispatch, ThreeHungSitesOnTwoWorkers)
+{
+    UseWorkers(2);
+    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
+                "四川航空&深圳航空&,";
+    controller.OnSearch();
+    ASSERT_EQ(BusyCount(), 2);
+    std::set<std::string> hungSites;
+    for (int i : { 0, 1 })
+        hungSites.insert(workers[i]->m_request.m_strSite);
+    // Two hung at the start; the first healthy site the lent workers take hangs too.
+    for (int tick = 0; tick < 300 && controller.IsSearching(); ++tick) {
+        clock.now += 1;
+        controller.OnDispatchTick();
+        if (tick % 5 == 4)
+            controller.OnTimerTick();
+        for (int i : { 0, 1 }) {
+            if (!workers[i]->m_bBusy)
+                continue;
+            const std::string site = workers[i]->m_request.m_strSite;
+            if (hungSites.size() < 3 && !hungSites.count(site))
+                hungSites.insert(site);
+            else if (!hungSites.count(site))
+                Complete(i);
+        }
+    }
+    ASSERT_EQ(hungSites.size(), 3u);
+    EXPECT_FALSE(controller.IsSearching());
+    for (const auto& [site, outcome] : finished) {
+        if (hungSites.count(site))
+            EXPECT_EQ(outcome.m_nState, SiteState::TimedOut) << site;
+        else
+            EXPECT_EQ(outcome.m_nState, SiteState::None) << site;
+    }
+    EXPECT_EQ(finished.size(), 8u);
+    // Every healthy site ended before any hung one.
+    size_t firstHung = 0;
+    while (firstHung < finished.size() && !hungSites.count(finished[firstHung].first))
+        ++firstHung;
+    EXPECT_EQ(firstHung, 5u);
 }

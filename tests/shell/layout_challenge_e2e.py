@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # farewise-cli search on the simulator with every site in a changed layout
 # (--layout all: each site "page not recognised", never "none"), and with a
-# verification page on a browser airline, a directly fetched airline and an
-# agent (--challenge: those blocked, every other site as in a clean run).
+# verification page on a browser airline, a directly fetched airline, the two
+# airlines that show a waiting page first, and an agent (--challenge: those
+# blocked, every other site as in a clean run).
 # Usage: layout_challenge_e2e.py BIN_DIR
 import datetime
 import json
@@ -17,7 +18,7 @@ from e2e import ALL_SITES, BEIJING_SHANGHAI, SIXTEEN, Simulator, check, finish  
 
 bin_dir = sys.argv[1]
 date = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
-CHALLENGED = ["春秋航空", "南方航空", "携程"]
+CHALLENGED = ["春秋航空", "南方航空", "海南航空", "深圳航空", "携程"]
 
 
 def outcomes(tmp, name, options):

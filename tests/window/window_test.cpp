@@ -1135,6 +1135,55 @@ TEST(WindowAbout, VersionLicenceFilesAndLinks)
     box.grab().save(QString::fromUtf8(kArtifacts) + QStringLiteral("/window-about.png"));
 }
 
+namespace {
+
+class FixedCalendar final : public IClock {
+public:
+    int64_t Now() const override { return 1'800'000'000; }
+    int64_t NowMs() const override { return 1'800'000'000'500; }
+    std::string Today() const override { return "2027-01-15"; }
+};
+
+} // namespace
+
+// The clock the window, the command line's searches and the watch runs give
+// their workers, on the kernel's clocks as a test sets them: a process
+// stopped (no beat for forty seconds) or a machine asleep (the boot-time
+// clock an hour ahead) leaves a request its time.
+TEST(SiteClock, LeavesOutAStoppedProcessAndASleepingMachine)
+{
+    ClockReading kernel { 5'000, 5'000 };
+    FixedCalendar calendar;
+    CSiteClock clock(nullptr, &calendar, [&kernel] { return kernel; });
+    auto run = [&](int64_t ms, int64_t asleepMs) {
+        for (int64_t done = 0; done < ms; done += CSiteClock::kBeatMs) {
+            kernel.nMonotonicMs += CSiteClock::kBeatMs;
+            kernel.nBootMs += CSiteClock::kBeatMs;
+            clock.Beat();
+        }
+        kernel.nBootMs += asleepMs;
+    };
+    EXPECT_EQ(clock.Now(), 1'800'000'000);
+    EXPECT_EQ(clock.Today(), "2027-01-15");
+    EXPECT_EQ(clock.NowMs(), 1'800'000'000'500);
+    run(10'000, 0);
+    const int64_t started = clock.Now(); // a request starts
+    EXPECT_EQ(started, 1'800'000'010);
+    // SIGSTOP for forty seconds: no beat, both clocks run on.
+    kernel.nMonotonicMs += 40'000;
+    kernel.nBootMs += 40'000;
+    EXPECT_LE(clock.Now() - started, 1);
+    clock.Beat();
+    run(5'000, 0);
+    EXPECT_EQ(clock.Now() - started, 6); // five seconds, and the half second of slack the late beat had
+    // Asleep for an hour between two beats.
+    run(250, 3'600'000);
+    clock.Beat();
+    run(20'000, 0);
+    EXPECT_EQ(clock.Now() - started, 26); // still short of a time-out
+    EXPECT_EQ(clock.StalledMs(), 40'000 - 500 + 3'600'000);
+}
+
 // A site's time-out runs on a clock that stops while the window's own thread
 // is too busy to take an answer.
 TEST(SiteClock, LeavesOutTheWindowsOwnStalls)
