@@ -66,10 +66,14 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
 int StagingFoldersBeside(const std::string& folder)
 {
     std::filesystem::path program(folder);
+    // Other tests stage their own updates in the shared temporary folder at the
+    // same time: only the staging folders of this program folder count.
+    const std::string beside = "." + program.filename().string() + ".update-";
     int n = 0;
-    for (const auto& dir : { program.parent_path(), program })
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            n += e.path().filename().string().find(".update-") != std::string::npos;
+    for (const auto& e : std::filesystem::directory_iterator(program.parent_path()))
+        n += e.path().filename().string().rfind(beside, 0) == 0;
+    for (const auto& e : std::filesystem::directory_iterator(program))
+        n += e.path().filename().string().find(".update-") != std::string::npos;
     return n;
 }
 

@@ -323,12 +323,17 @@ TEST_F(StatesWindowTest, NextDayArrivalSortsLast)
         "Array.prototype.map.call(%1.querySelectorAll('#ticketslist tbody tr:not(.filtered)'), function (tr) {"
         "  return tr.cells[3].querySelector('sup.nextday') ? 1 : 0; }).join('')")
                                  .arg(frame);
-    Eval(frame + QStringLiteral(".defaultView.jQuery('#ticketslist').trigger('sorton', [[[3, 0]]]); true"));
-    WaitFor([] { return false; }, 500);
-    const QString order = Eval(arrivals).toString();
-    ASSERT_FALSE(order.isEmpty());
-    // Same-day arrivals first, then every next-day one.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^0+1+$")).match(order).hasMatch()) << order.toStdString();
+    // Same-day arrivals first, then every next-day one. The sorter may not be
+    // ready the moment the rows are, so the sort is asked again until it holds.
+    QString order;
+    const bool sorted = WaitFor(
+        [&] {
+            Eval(frame + QStringLiteral(".defaultView.jQuery('#ticketslist').trigger('sorton', [[[3, 0]]]); true"));
+            order = Eval(arrivals).toString();
+            return QRegularExpression(QStringLiteral("^0+1+$")).match(order).hasMatch();
+        },
+        10000);
+    EXPECT_TRUE(sorted) << order.toStdString();
     Eval(frame + QStringLiteral(".querySelector('sup.nextday').scrollIntoView({block: 'center'}); true"));
     SaveShots(m_window.get(), "states-overnight");
 }
