@@ -33,6 +33,8 @@ struct CHttpTransfer::Impl {
     std::string body;
     size_t bodyAt = 0; // bytes of body already handed out
     bool paused = false;
+    // Body bytes taken from libcurl so far: a pump that took some has done its work.
+    unsigned long long received = 0;
     bool done = false;
     CURLcode result = CURLE_OK;
     char error[CURL_ERROR_SIZE] = {};
@@ -53,6 +55,7 @@ struct CHttpTransfer::Impl {
             p->bodyAt = 0;
         }
         p->body.append(data, size * count);
+        p->received += size * count;
         return size * count;
     }
 
@@ -85,6 +88,8 @@ struct CHttpTransfer::Impl {
     void Pump(int ms)
     {
         int running = 0;
+        const unsigned long long had = received;
+        const bool headWas = headDone;
         curl_multi_perform(multi, &running);
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
@@ -93,7 +98,9 @@ struct CHttpTransfer::Impl {
                 result = msg->data.result;
             }
         }
-        if (done || ms <= 0)
+        // A paused transfer has no socket to wait on: polling would sleep the
+        // whole time before the reader could take what already arrived.
+        if (done || ms <= 0 || received != had || headDone != headWas || paused)
             return;
         curl_multi_poll(multi, nullptr, 0, ms, nullptr);
         curl_multi_perform(multi, &running);
