@@ -74,8 +74,9 @@ const std::vector<CommandHelp>& Table()
             },
             "farewise-cli history --dep-code PEK --arr-code SHA --format table" },
         { "watch",
-            "watch add --dep-city NAME --arr-city NAME --date DATE [--return-date DATE] [--sites SITES]\n"
-            "        [--below PRICE]\n"
+            "watch add --dep-city NAME --arr-city NAME (--date DATE | --date-from DATE --date-to DATE)\n"
+            "        [--return-date DATE] [--sites SITES] [--below PRICE] [--flight CODE]\n"
+            "        [--depart-after HH:MM] [--depart-before HH:MM]\n"
             "  farewise-cli watch list [--format json|table]\n"
             "  farewise-cli watch remove ID\n"
             "  farewise-cli watch run [--all]\n"
@@ -86,7 +87,15 @@ const std::vector<CommandHelp>& Table()
             "notification; install-timer sets up a systemd user timer that runs them every half hour, and "
             "remove-timer takes it away.",
             Trip({
+                { "--date-from DATE",
+                    "add: instead of --date, watch every departure day from DATE to --date-to (at most 14 days), "
+                    "searched as one scan of the days not yet past; a new low names its day. A range of more than "
+                    "five days asks the sites of month.sites unless --sites is given" },
+                { "--date-to DATE", "add: the last day of the range begun by --date-from" },
                 { "--below PRICE", "add: also report the first run whose lowest price is below PRICE yuan" },
+                { "--flight CODE", "add: count only the offers of this flight (MU5101)" },
+                { "--depart-after HH:MM", "add: count only the offers leaving at or after this time" },
+                { "--depart-before HH:MM", "add: count only the offers leaving at or before this time" },
                 { "--format FORMAT", "list: json (default) or table" },
                 { "--all", "run: search every watch that has not expired, due or not" },
             }),

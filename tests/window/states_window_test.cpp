@@ -443,7 +443,7 @@ TEST_F(StatesWindowTest, WatchListFollowsARunFromTheTimer)
         watch.m_tCreated = now - 7200;
         // Run an hour ago: not due for the window's own runs.
         watch.m_tLastRun = now - 3600;
-        watch.m_lowest = CWatchLowest { 9999, "MU5101", "东方航空", now - 3600 };
+        watch.m_lowest = CWatchLowest { 9999, "MU5101", "东方航空", now - 3600, watch.m_strDate };
         watch.m_nId = store.Add(watch);
         store.SaveRun(watch);
     }
