@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A watch over five days on the booking-site simulator: its days are one
-# scan, and a new low on the third day is told once, naming that day, on
-# stdout and on the desktop.
-# The range is chosen from the simulator's own fares (one search of twelve
-# days first) so that the watched site is cheapest on the third day; the
-# site then lowers every fare, so the next run finds a new low on that day
-# and on no other.
+# A watch of one flight over five days on the booking-site simulator: its days
+# are one scan, only that flight counts, and a new low on the third day is
+# told once, naming that day, on stdout and on the desktop.
+# The flight and the range are chosen from the simulator's own fares (one
+# search of twelve days first) so that the watched flight is cheapest on the
+# third day, while other flights of the site may be cheaper still; the site
+# then lowers every fare, so the next run finds a new low on that day alone.
 import datetime
 import json
 import os
@@ -21,17 +21,21 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from e2e import BEIJING_SHANGHAI, Simulator, check, finish  # noqa: E402
 
 bin_dir, fake_service = sys.argv[1], sys.argv[2]
-# Airline sites whose lowest fare moves from day to day; the first with a
-# day cheaper than the two days either side of it is watched.
-CANDIDATES = ["东方航空", "中国国航", "上海航空", "携程"]
+# Airline sites with many flights on the route; the first flight with a day
+# cheaper than the two days either side of it is watched.
+CANDIDATES = ["东方航空", "中国国航", "上海航空"]
 SCAN_DAYS = 12
 
 
-def lowest_per_day(records):
-    lows = []
-    for record in records:
-        prices = [int(o["price"]) for o in record["offers"] if o["price"].isdigit() and int(o["price"]) > 0]
-        lows.append(min(prices) if prices else None)
+def lowest_per_flight_day(records):
+    """{flight: [lowest price of each day or None]}."""
+    lows = {}
+    for i, record in enumerate(records):
+        for o in record["offers"]:
+            if not (o["price"].isdigit() and int(o["price"]) > 0 and o["flightNo"]):
+                continue
+            days = lows.setdefault(o["flightNo"], [None] * len(records))
+            days[i] = int(o["price"]) if days[i] is None else min(days[i], int(o["price"]))
     return lows
 
 
@@ -70,28 +74,35 @@ with tempfile.TemporaryDirectory() as tmp:
             return subprocess.run(command, env=env, capture_output=True, text=True, timeout=600)
 
         first_day = datetime.date.today() + datetime.timedelta(days=10)
-        site, day = None, None
+        site, flight, day, others = None, None, None, None
         for candidate in CANDIDATES:
-            scan = cli("--set", "history.enabled=0", "search", *BEIJING_SHANGHAI, "--date", first_day.isoformat(), "--days", str(SCAN_DAYS),
-                       "--sites", candidate + "&")
+            scan = cli("--set", "history.enabled=0", "search", *BEIJING_SHANGHAI, "--date", first_day.isoformat(),
+                       "--days", str(SCAN_DAYS), "--sites", candidate + "&")
             check(scan.returncode == 0, "scan of %s: %s" % (candidate, scan.stderr[-1500:]))
             if scan.returncode != 0:
                 break
-            lows = lowest_per_day(json.loads(scan.stdout)["records"])
-            m = third_day_low(lows)
-            print("%s: %s" % (candidate, lows))
-            if m is not None:
-                site, day = candidate, first_day + datetime.timedelta(days=m)
+            records = json.loads(scan.stdout)["records"]
+            for number, lows in sorted(lowest_per_flight_day(records).items()):
+                m = third_day_low(lows)
+                if m is not None:
+                    site, flight, day = candidate, number, first_day + datetime.timedelta(days=m)
+                    # The cheapest of any flight in the range, for the filter's check.
+                    others = min(int(o["price"]) for r in records[m - 2:m + 3] for o in r["offers"]
+                                 if o["price"].isdigit() and int(o["price"]) > 0)
+                    print("%s %s: %s" % (candidate, number, lows))
+                    break
+            if site:
                 break
-        check(site is not None, "a site with a day cheaper than the two either side of it")
+        check(site is not None, "a flight with a day cheaper than the two either side of it")
         if site is None:
             raise SystemExit(finish())
 
         date_from = (day - datetime.timedelta(days=2)).isoformat()
         date_to = (day + datetime.timedelta(days=2)).isoformat()
-        print("$ farewise-cli watch add ... --date-from %s --date-to %s --sites %s&" % (date_from, date_to, site))
+        print("$ farewise-cli watch add --dep-city 北京 --arr-city 上海 --date-from %s --date-to %s --flight %s "
+              "--sites %s&" % (date_from, date_to, flight, site))
         added = cli("watch", "add", *BEIJING_SHANGHAI, "--date-from", date_from, "--date-to", date_to,
-                    "--sites", site + "&")
+                    "--flight", flight, "--sites", site + "&")
         print(added.stdout.strip())
         check(added.returncode == 0, "watch add: %s" % added.stderr)
         watch_id = json.loads(added.stdout)["id"]
@@ -102,8 +113,9 @@ with tempfile.TemporaryDirectory() as tmp:
         check(("%s 至 %s" % (date_from, date_to)) in first.stderr, "the run names the range: %s" % first.stderr)
         watch = json.loads(cli("watch", "list").stdout)["watches"][0]
         baseline = watch["lowest"]
-        check(baseline is not None and baseline["date"] == day.isoformat(),
-              "the baseline is the third day's: %s" % baseline)
+        check(baseline is not None and baseline["date"] == day.isoformat() and baseline["flightNo"] == flight,
+              "the baseline is the watched flight's on the third day: %s" % baseline)
+        print("cheapest of any flight in the range: %d; of %s: %s" % (others, flight, baseline and baseline["price"]))
         # One scan: every day of the range is stored by that one run.
         history = json.loads(cli("history", "--dep-code", "PEK", "--arr-code", "SHA").stdout)["searches"]
         check(sorted(s["date"] for s in history) == [(day + datetime.timedelta(days=k)).isoformat()
@@ -124,8 +136,8 @@ with tempfile.TemporaryDirectory() as tmp:
         check(len(lows) == 1, "exactly one new low for the range: %s" % lows)
         if lows:
             expected = {"id": watch_id, "date": day.isoformat(), "depCode": "PEK", "arrCode": "SHA",
-                        "price": baseline["price"] - 100, "previous": baseline["price"], "site": site,
-                        "reason": "newLow"}
+                        "price": baseline["price"] - 100, "previous": baseline["price"], "flightNo": flight,
+                        "site": site, "reason": "newLow"}
             check(all(lows[0].get(k) == v for k, v in expected.items()), "the low names the third day: %s" % lows[0])
 
         table = cli("watch", "list", "--format", "table")
