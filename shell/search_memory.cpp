@@ -48,9 +48,8 @@ bool IsCode(const std::string& text)
 // different places.
 bool IsRoute(const RememberedRoute& route)
 {
-    return IsCity(route.strDepCity) && IsCity(route.strArrCity) && !route.strDepCode.empty()
-        && IsCode(route.strDepCode) && IsCode(route.strArrCode) && route.strDepCity != route.strArrCity
-        && route.strDepCode != route.strArrCode;
+    return IsCity(route.strDepCity) && IsCity(route.strArrCity) && !route.strDepCode.empty() && IsCode(route.strDepCode)
+        && IsCode(route.strArrCode) && route.strDepCity != route.strArrCity && route.strDepCode != route.strArrCode;
 }
 
 // Whole days from `from` to `to`, both valid "%Y-%m-%d" dates.
@@ -118,7 +117,8 @@ std::optional<RememberedForm> FormFrom(const json& object)
                 break;
             if (site.is_string()) {
                 const std::string key = GbkFromUtf8(site.get<std::string>());
-                if (!key.empty() && std::find(form.listSites.begin(), form.listSites.end(), key) == form.listSites.end())
+                if (!key.empty()
+                    && std::find(form.listSites.begin(), form.listSites.end(), key) == form.listSites.end())
                     form.listSites.push_back(key);
             }
         }
@@ -172,8 +172,8 @@ void CSearchMemory::Remember(const RememberedForm& form)
     RememberedRoute route = form.route;
     route.bStarred = false;
     // The route moves to the front and keeps its star.
-    const auto it = std::find_if(m_listRoutes.begin(), m_listRoutes.end(),
-        [&](const RememberedRoute& kept) { return kept.SameRoute(route); });
+    const auto it = std::find_if(
+        m_listRoutes.begin(), m_listRoutes.end(), [&](const RememberedRoute& kept) { return kept.SameRoute(route); });
     if (it != m_listRoutes.end()) {
         route.bStarred = it->bStarred;
         m_listRoutes.erase(it);
@@ -228,7 +228,8 @@ RememberedForm FormForToday(RememberedForm form, const std::string& today)
             const std::string tomorrow = ShiftDate(today, 1);
             // The trip keeps its length; a return date that never fitted goes.
             if (round && IsCalendarDate(form.strDate) && form.strReturnDate >= form.strDate)
-                form.strReturnDate = ShiftDate(tomorrow, static_cast<int>(DaysBetween(form.strDate, form.strReturnDate)));
+                form.strReturnDate
+                    = ShiftDate(tomorrow, static_cast<int>(DaysBetween(form.strDate, form.strReturnDate)));
             else
                 form.strReturnDate.clear();
             form.strDate = tomorrow;

@@ -48,10 +48,7 @@ void CFormMemory::Install(QWebChannel* channel, QWebEnginePage* page)
     page->scripts().insert(script);
 }
 
-QString CFormMemory::PageJson() const
-{
-    return QString::fromStdString(PageMemoryJson(m_memory, m_pClock->Today()));
-}
+QString CFormMemory::PageJson() const { return QString::fromStdString(PageMemoryJson(m_memory, m_pClock->Today())); }
 
 void CFormMemory::offer(const QString& formJson)
 {

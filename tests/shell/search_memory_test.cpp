@@ -16,9 +16,9 @@ namespace {
 
 RememberedRoute R(const std::string& dep, const std::string& arr)
 {
-    static const std::map<std::string, std::string> cities = { { "PEK", "北京" }, { "SHA", "上海" },
-        { "PVG", "上海" }, { "CTU", "成都" }, { "CAN", "广州" }, { "SZX", "深圳" }, { "XMN", "厦门" },
-        { "KMG", "昆明" }, { "HGH", "杭州" } };
+    static const std::map<std::string, std::string> cities
+        = { { "PEK", "北京" }, { "SHA", "上海" }, { "PVG", "上海" }, { "CTU", "成都" }, { "CAN", "广州" },
+              { "SZX", "深圳" }, { "XMN", "厦门" }, { "KMG", "昆明" }, { "HGH", "杭州" } };
     RememberedRoute route;
     route.strDepCode = dep;
     route.strArrCode = arr;
@@ -81,8 +81,7 @@ TEST(SearchMemory, RouteListRules)
         { "newest first, each route once", { "+PEK-SHA", "+SHA-CTU", "+PEK-SHA" }, "PEK-SHA SHA-CTU" },
         { "the way back is a route of its own", { "+PEK-SHA", "+SHA-PEK" }, "SHA-PEK PEK-SHA" },
         { "another airport of a city is another route", { "+PEK-SHA", "+PEK-PVG" }, "PEK-PVG PEK-SHA" },
-        { "five most recent",
-            { "+PEK-SHA", "+PEK-CTU", "+PEK-CAN", "+PEK-SZX", "+PEK-XMN", "+PEK-KMG", "+PEK-HGH" },
+        { "five most recent", { "+PEK-SHA", "+PEK-CTU", "+PEK-CAN", "+PEK-SZX", "+PEK-XMN", "+PEK-KMG", "+PEK-HGH" },
             "PEK-HGH PEK-KMG PEK-XMN PEK-SZX PEK-CAN" },
         { "starred first", { "+PEK-SHA", "+PEK-CTU", "+PEK-CAN", "*PEK-SHA" }, "*PEK-SHA PEK-CAN PEK-CTU" },
         { "starred kept beyond the five",
@@ -162,9 +161,9 @@ TEST(SearchMemory, SitesNoLongerKnownAreDropped)
 
 TEST(SearchMemory, PageFormsThatAreNoSearchAreRefused)
 {
-    const auto form = FormFromJson(Utf8FromGbk(
-        R"({"depCity":"北京","depCode":"PEK","arrCity":"上海","arrCode":"SHA","date":"2026-12-20",)"
-        R"("returnDate":"2026-12-23","extraDays":2,"siteMode":"pick","sites":["春秋航空","春秋航空",7]})"));
+    const auto form = FormFromJson(
+        Utf8FromGbk(R"({"depCity":"北京","depCode":"PEK","arrCity":"上海","arrCode":"SHA","date":"2026-12-20",)"
+                    R"("returnDate":"2026-12-23","extraDays":2,"siteMode":"pick","sites":["春秋航空","春秋航空",7]})"));
     ASSERT_TRUE(form);
     EXPECT_EQ(form->route.strDepCity, "北京");
     EXPECT_EQ(form->strReturnDate, "2026-12-23");
@@ -209,8 +208,7 @@ TEST(SearchMemory, FileKeepsFormAndRoutes)
     const std::string page = PageMemoryJson(read, "2026-12-22");
     EXPECT_NE(page.find(R"("date":"2026-12-23","depCity":")" + Utf8FromGbk("北京")), std::string::npos) << page;
     EXPECT_NE(page.find(R"("returnDate":"2026-12-27")"), std::string::npos) << page;
-    EXPECT_LT(page.find(R"("depCode":"SHA","starred":true)"), page.find(R"("depCode":"PEK","starred":false)"))
-        << page;
+    EXPECT_LT(page.find(R"("depCode":"SHA","starred":true)"), page.find(R"("depCode":"PEK","starred":false)")) << page;
 }
 
 TEST(SearchMemory, MissingEmptyAndCorruptFilesStartAfresh)
@@ -229,7 +227,8 @@ TEST(SearchMemory, MissingEmptyAndCorruptFilesStartAfresh)
         bool movedAside;
     };
     const std::string good = Utf8FromGbk(R"({"depCity":"北京","depCode":"PEK","arrCity":"上海","arrCode":"SHA"})");
-    const std::string star = Utf8FromGbk(R"({"depCity":"成都","depCode":"CTU","arrCity":"上海","arrCode":"SHA","starred":true})");
+    const std::string star
+        = Utf8FromGbk(R"({"depCity":"成都","depCode":"CTU","arrCity":"上海","arrCode":"SHA","starred":true})");
     const Case cases[] = {
         { "empty", "", "", false, false },
         { "cut short", R"({"version":1,"routes":[)" + star, "", false, true },
@@ -237,10 +236,9 @@ TEST(SearchMemory, MissingEmptyAndCorruptFilesStartAfresh)
         { "not an object", "[1,2,3]", "", false, true },
         { "a bad route among good ones", R"({"routes":[)" + star + R"(,{"depCity":7},"x",)" + good + "]}",
             "*CTU-SHA PEK-SHA", false, false },
-        { "a bad form beside the favourites", R"({"form":{"depCode":5},"routes":[)" + star + "]}", "*CTU-SHA",
-            false, false },
-        { "routes that are no list beside a form", R"({"form":)" + good + R"(,"routes":{"a":1}})", "", true,
+        { "a bad form beside the favourites", R"({"form":{"depCode":5},"routes":[)" + star + "]}", "*CTU-SHA", false,
             false },
+        { "routes that are no list beside a form", R"({"form":)" + good + R"(,"routes":{"a":1}})", "", true, false },
     };
     for (const Case& c : cases) {
         fs::remove(dir / "search_form.json.damaged");

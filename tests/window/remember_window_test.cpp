@@ -51,20 +51,21 @@ protected:
     // What the form shows, as a person reads it.
     QJsonObject Form()
     {
-        const QString json = Eval(QStringLiteral(
-            "JSON.stringify({ from: document.getElementById('fromCity').value,"
-            "  fromCode: document.getElementById('fromCode').textContent,"
-            "  to: document.getElementById('toCity').value, toCode: document.getElementById('toCode').textContent,"
-            "  date: document.getElementById('depDate').value, round: document.getElementById('roundTrip').checked,"
-            "  back: document.getElementById('retDate').value,"
-            "  days: document.querySelector('input[name=extraDays]:checked').value,"
-            "  mode: document.querySelector('input[name=siteMode]:checked').value,"
-            "  pickerShown: !document.getElementById('sitePicker').hidden,"
-            "  sites: Array.prototype.filter.call(document.querySelectorAll('#sitePicker input'),"
-            "    function (b) { return b.checked; }).map(function (b) { return b.value; }).join('&'),"
-            "  routes: Array.prototype.map.call(document.querySelectorAll('#recentList li'), function (li) {"
-            "    return li.textContent; }).join('|'),"
-            "  routesShown: !document.getElementById('recentRoutes').hidden })"))
+        const QString json = Eval(
+            QStringLiteral(
+                "JSON.stringify({ from: document.getElementById('fromCity').value,"
+                "  fromCode: document.getElementById('fromCode').textContent,"
+                "  to: document.getElementById('toCity').value, toCode: document.getElementById('toCode').textContent,"
+                "  date: document.getElementById('depDate').value, round: document.getElementById('roundTrip').checked,"
+                "  back: document.getElementById('retDate').value,"
+                "  days: document.querySelector('input[name=extraDays]:checked').value,"
+                "  mode: document.querySelector('input[name=siteMode]:checked').value,"
+                "  pickerShown: !document.getElementById('sitePicker').hidden,"
+                "  sites: Array.prototype.filter.call(document.querySelectorAll('#sitePicker input'),"
+                "    function (b) { return b.checked; }).map(function (b) { return b.value; }).join('&'),"
+                "  routes: Array.prototype.map.call(document.querySelectorAll('#recentList li'), function (li) {"
+                "    return li.textContent; }).join('|'),"
+                "  routesShown: !document.getElementById('recentRoutes').hidden })"))
                                  .toString();
         return QJsonDocument::fromJson(json.toUtf8()).object();
     }
@@ -100,43 +101,44 @@ TEST_F(RememberWindowTest, RestartedWindowShowsTheLastSearchAndTheRecentRoutes)
     // 北京 -> 上海 with the page's options, then 成都 -> 深圳 with all of them changed.
     TypeCity("toCity", QStringLiteral("上海"));
     SearchAndStop();
-    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.querySelectorAll('#recentList li').length")) == 1; },
-        10000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Eval(QStringLiteral("document.querySelectorAll('#recentList li').length")) == 1; }, 10000));
     TypeCity("fromCity", QStringLiteral("chengdu"));
     TypeCity("toCity", QStringLiteral("SZX"));
-    Eval(QStringLiteral(
-        "document.getElementById('depDate')._flatpickr.setDate('%1', true);"
-        "document.getElementById('roundTrip').click();"
-        "document.getElementById('retDate')._flatpickr.setDate('%2', true);"
-        "document.querySelector('input[name=extraDays][value=\"2\"]').click();"
-        "document.querySelector('input[name=siteMode][value=pick]').click();"
-        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
-        "  if (['四川航空','深圳航空','携程'].indexOf(b.value) < 0) b.click(); }); true")
+    Eval(QStringLiteral("document.getElementById('depDate')._flatpickr.setDate('%1', true);"
+                        "document.getElementById('roundTrip').click();"
+                        "document.getElementById('retDate')._flatpickr.setDate('%2', true);"
+                        "document.querySelector('input[name=extraDays][value=\"2\"]').click();"
+                        "document.querySelector('input[name=siteMode][value=pick]').click();"
+                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+                        "  if (['四川航空','深圳航空','携程'].indexOf(b.value) < 0) b.click(); }); true")
              .arg(Day(12), Day(16)));
     SearchAndStop();
-    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.querySelectorAll('#recentList li').length")) == 2; },
-        10000));
-    EXPECT_EQ(Form()[QStringLiteral("routes")].toString(),
-        QStringLiteral("成都 → 深圳CTU–SZX☆|北京 → 上海PEK–SHA☆"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Eval(QStringLiteral("document.querySelectorAll('#recentList li').length")) == 2; }, 10000));
+    EXPECT_EQ(Form()[QStringLiteral("routes")].toString(), QStringLiteral("成都 → 深圳CTU–SZX☆|北京 → 上海PEK–SHA☆"));
 
     // The older route starred by keyboard: Tab reaches its star from the
     // form's last button, Enter presses it.
     QWidget* target = m_window->View()->focusProxy();
     ASSERT_NE(target, nullptr);
     Eval(QStringLiteral("document.getElementById('ButtonWatch').focus(); true"));
-    const QString focused = QStringLiteral("(function (e) { return e.className + ' ' + (e.getAttribute('data-key') || '');"
-                                           "})(document.activeElement)");
+    const QString focused
+        = QStringLiteral("(function (e) { return e.className + ' ' + (e.getAttribute('data-key') || '');"
+                         "})(document.activeElement)");
     for (int i = 0; i < 4; ++i)
         SendKey(target, Qt::Key_Tab, QStringLiteral("\t"));
-    ASSERT_TRUE(WaitFor([&] { return Eval(focused).toString().startsWith(QStringLiteral("route-star 北京|PEK")); }, 10000))
+    ASSERT_TRUE(
+        WaitFor([&] { return Eval(focused).toString().startsWith(QStringLiteral("route-star 北京|PEK")); }, 10000))
         << Eval(focused).toString().toStdString();
     SendKey(target, Qt::Key_Return, QStringLiteral("\r"));
-    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("document.querySelectorAll('#recentList li.starred').length")) == 1; },
-        10000));
-    EXPECT_EQ(Form()[QStringLiteral("routes")].toString(),
-        QStringLiteral("北京 → 上海PEK–SHA★|成都 → 深圳CTU–SZX☆"));
-    EXPECT_EQ(Eval(QStringLiteral("document.activeElement.getAttribute('aria-pressed')")).toString(),
-        QStringLiteral("true")) << "the focus stays on the star just pressed";
+    ASSERT_TRUE(
+        WaitFor([&] { return Eval(QStringLiteral("document.querySelectorAll('#recentList li.starred').length")) == 1; },
+            10000));
+    EXPECT_EQ(Form()[QStringLiteral("routes")].toString(), QStringLiteral("北京 → 上海PEK–SHA★|成都 → 深圳CTU–SZX☆"));
+    EXPECT_EQ(
+        Eval(QStringLiteral("document.activeElement.getAttribute('aria-pressed')")).toString(), QStringLiteral("true"))
+        << "the focus stays on the star just pressed";
 
     Restart();
     form = Form();
@@ -151,10 +153,10 @@ TEST_F(RememberWindowTest, RestartedWindowShowsTheLastSearchAndTheRecentRoutes)
     EXPECT_EQ(form[QStringLiteral("mode")].toString(), QStringLiteral("pick"));
     EXPECT_TRUE(form[QStringLiteral("pickerShown")].toBool());
     EXPECT_EQ(form[QStringLiteral("sites")].toString(), QStringLiteral("四川航空&深圳航空&携程"));
-    EXPECT_EQ(form[QStringLiteral("routes")].toString(),
-        QStringLiteral("北京 → 上海PEK–SHA★|成都 → 深圳CTU–SZX☆"));
+    EXPECT_EQ(form[QStringLiteral("routes")].toString(), QStringLiteral("北京 → 上海PEK–SHA★|成都 → 深圳CTU–SZX☆"));
     SaveShot(m_window.get(), "remember-restored.png");
     m_window->resize(1600, 1000);
+    WaitFor([&] { return Eval(QStringLiteral("window.innerWidth")).toInt() >= 1500; }, 10000);
     SaveShot(m_window.get(), "remember-restored-1600.png");
 
     // A recent route fills both city fields and nothing else.
