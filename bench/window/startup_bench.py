@@ -33,6 +33,7 @@ try:
         with open(settings, "w") as f:
             f.write("home_site=http://127.0.0.1:9\n")  # no update check reaches anything
         env.update(XDG_CONFIG_HOME=tmp, FAREWISE_SETTINGS=settings, QT_LOGGING_RULES="farewise.window.info=true")
+        env["XDG_STATE_HOME"] = os.path.join(tmp, "state")
         for i in range(runs):
             started = time.monotonic()
             p = subprocess.Popen([os.path.join(bin_dir, "Farewise")], env=env, stderr=subprocess.PIPE, text=True)

@@ -71,6 +71,8 @@ def window_search(tmp, settings):
     env = dict(os.environ, FAREWISE_SETTINGS=settings, XDG_DATA_HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                XDG_CACHE_HOME=os.path.join(tmp, "cache"), QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
     env.pop("WAYLAND_DISPLAY", None)
+    # The window remembers its last search there: the bench's, not the user's.
+    env["XDG_STATE_HOME"] = os.path.join(tmp, "state")
     out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 %sx%sx24 -nolisten tcp" % (width, height), driver,
                           app_dir(tmp), width, height, date],
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=400).stdout

@@ -803,4 +803,91 @@
       $('ButtonSearch').click();
     }
   };
+
+  // ---- The last search and the recent routes ------------------------------
+  // The program keeps the form of each search that passed its checks and
+  // gives it back, with the routes searched lately, when the window opens.
+  function formState() {
+    [from, to].forEach(function (f) { var row = resolveCity(f.get()); if (row) f.set(row); });
+    var mode = document.querySelector('input[name=siteMode]:checked').value;
+    var picked = Array.prototype.filter.call(picker.querySelectorAll('input'), function (b) { return b.checked; });
+    return { depCity: from.get(), depCode: from.get() ? from.code : '', arrCity: to.get(), arrCode: to.get() ? to.code : '',
+             date: $('depDate').value, returnDate: $('roundTrip').checked ? $('retDate').value : '',
+             extraDays: Number(extraDays()), siteMode: mode,
+             sites: mode === 'pick' ? picked.map(function (b) { return b.value; }) : [] };
+  }
+  ['ButtonSearch', 'ButtonMonth'].forEach(function (id) {
+    $(id).addEventListener('click', function () { tell('form-searched', formState()); });
+  });
+  // A city by its code; a code no longer searched falls back to the city's name.
+  function fillCity(field, city, code) {
+    var row = (code && rowFor(code)) || resolveCity(String(city || ''));
+    if (row) field.set(row);
+  }
+  function restoreForm(f) {
+    fillCity(from, f.depCity, f.depCode);
+    fillCity(to, f.arrCity, f.arrCode);
+    // Through the picker's own change, so the return date may start from it.
+    if (f.date) { if (depPicker) depPicker.setDate(f.date, true); else $('depDate').value = f.date; }
+    var round = !!f.returnDate;
+    if ($('roundTrip').checked !== round) $('roundTrip').click();
+    if (round) setDate('retDate', retPicker, f.returnDate);
+    var days = document.querySelector('input[name=extraDays][value="' + (f.extraDays === 2 || f.extraDays === 4 ? f.extraDays : 0) + '"]');
+    days.checked = true;
+    var mode = f.siteMode === 'all' || f.siteMode === 'pick' ? f.siteMode : 'auto';
+    document.querySelector('input[name=siteMode][value=' + mode + ']').click();
+    if (mode === 'pick') {
+      var sites = Array.isArray(f.sites) ? f.sites : [];
+      Array.prototype.forEach.call(picker.querySelectorAll('input'), function (b) {
+        if (b.checked !== (sites.indexOf(b.value) >= 0)) b.click();
+      });
+    }
+  }
+  function routeKey(r) { return [r.depCity, r.depCode, r.arrCity, r.arrCode].join('|'); }
+  function showRoutes(list) {
+    var box = $('recentRoutes'), ul = $('recentList'), focused = document.activeElement;
+    var again = focused && ul.contains(focused) ? [focused.getAttribute('data-key'), focused.className] : null;
+    // A route whose airport is no longer searched stays kept, but is not offered.
+    var routes = (Array.isArray(list) ? list : []).filter(function (r) {
+      return r && rowFor(r.depCode) && (!r.arrCode || rowFor(r.arrCode));
+    });
+    ul.innerHTML = '';
+    routes.forEach(function (r) {
+      var li = el('li', r.starred ? 'starred' : ''), name = r.depCity + ' → ' + r.arrCity;
+      var pick = el('button', 'route-pick');
+      pick.type = 'button';
+      pick.setAttribute('data-key', routeKey(r));
+      pick.title = '填入 ' + name;
+      pick.appendChild(document.createTextNode(name));
+      pick.appendChild(el('span', 'route-codes', r.depCode + (r.arrCode ? '–' + r.arrCode : '')));
+      pick.addEventListener('click', function () { fillCity(from, r.depCity, r.depCode); fillCity(to, r.arrCity, r.arrCode); });
+      var star = el('button', 'route-star', r.starred ? '★' : '☆');
+      star.type = 'button';
+      star.setAttribute('data-key', routeKey(r));
+      star.setAttribute('aria-pressed', r.starred ? 'true' : 'false');
+      star.setAttribute('aria-label', '收藏 ' + name);
+      star.title = r.starred ? '取消收藏' : '收藏这条航线，常用航线排在前面';
+      star.addEventListener('click', function () { tell('route-star', { route: r, starred: !r.starred }); });
+      li.appendChild(pick);
+      li.appendChild(star);
+      ul.appendChild(li);
+    });
+    box.hidden = routes.length === 0;
+    if (again) {
+      var back = ul.querySelector('button.' + again[1].split(' ')[0] + '[data-key="' + CSS.escape(again[0] || '') + '"]');
+      if (back) back.focus();
+    }
+  }
+  // Called by the program: {form: FORM or null, routes: [ROUTE...]}.
+  window.farewiseRestoreForm = function (state) {
+    state = state || {};
+    showRoutes(state.routes);
+    if (state.form && !searching) restoreForm(state.form);
+  };
+  // The routes again after a search or a star: a JSON list, starred first.
+  window.farewiseShowRoutes = function (json) {
+    var list = null;
+    try { list = JSON.parse(json); } catch (e) { list = null; }
+    showRoutes(list);
+  };
 })();
