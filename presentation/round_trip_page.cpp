@@ -41,8 +41,8 @@ std::string SellerName(const CTicketInfo& offer)
 void AppendLeg(std::string& body, const CityList& cities, const CTicketInfo& offer, const std::string& fullPrice)
 {
     const COfferAirline airline = AirlineOfOffer(offer);
-    AppendFlightCell(body, airline.m_pSite ? airline.m_pSite->m_szBadge : "", offer.m_strFlightNo,
-        EscapeHtml(airline.m_strName));
+    AppendFlightCell(
+        body, airline.m_pSite ? airline.m_pSite->m_szBadge : "", offer.m_strFlightNo, EscapeHtml(airline.m_strName));
     AppendTimeCell(body, offer.m_strDepTime, AirportText(cities, CleanAgentPlace(offer.m_strDepPlace)));
     AppendArrivalCell(
         body, offer.m_strDepTime, offer.m_strArrTime, AirportText(cities, CleanAgentPlace(offer.m_strArrPlace)));
@@ -101,13 +101,14 @@ bool RenderRoundTripPage(const CityList* cities, const CFarewiseInfo& outbound, 
                     }),
         pairs.end());
 
-    std::string head = "<table id=\"ticketslist\" cellspacing=\"1\" class=\"roundtrips\" data-limit=\""
+    std::string head = "<table id=\"ticketslist\" cellspacing=\"1\" class=\"tablesorter roundtrips\" data-limit=\""
         + std::to_string(kRoundTripPagePairs) + "\"><thead><tr><th>总价</th><th>去程 "
         + EscapeHtml(ShortDate(outbound.m_strDate)) + "</th><th>起飞</th><th>到达</th><th>价格</th><th>返程 "
         + EscapeHtml(ShortDate(back.m_strDate)) + "</th><th>起飞</th><th>到达</th><th>价格</th></tr></thead>\r\n";
     std::string body;
     if (pairs.empty()) {
-        body = "<TBODY><tr><td class=\"nooffer\" colspan=\"9\">还没有往返组合：去程和返程都有报价后，这里列出最便宜的组合"
+        body = "<TBODY><tr><td class=\"nooffer\" "
+               "colspan=\"9\">还没有往返组合：去程和返程都有报价后，这里列出最便宜的组合"
                "</td></tr></TBODY>";
     } else {
         body.reserve(pairs.size() * 1800);
@@ -128,6 +129,5 @@ bool RenderRoundTripPage(const CityList* cities, const CFarewiseInfo& outbound, 
         }
         body += "</TBODY>";
     }
-    return WriteResultPage(RoundTripPagePath(outbound.m_strResultFile), { kHead, kFilters, head, body, kTail })
-        .IsOk();
+    return WriteResultPage(RoundTripPagePath(outbound.m_strResultFile), { kHead, kFilters, head, body, kTail }).IsOk();
 }

@@ -120,7 +120,10 @@ void DrawPairs(const std::vector<Leg>& out, const std::vector<Leg>& back, size_t
 
 } // namespace
 
-std::string SellerOf(const CTicketInfo& offer) { return offer.m_strAgent.empty() ? offer.m_strCompany : offer.m_strAgent; }
+std::string SellerOf(const CTicketInfo& offer)
+{
+    return offer.m_strAgent.empty() ? offer.m_strCompany : offer.m_strAgent;
+}
 
 bool RoundTripBefore(const CRoundTrip& a, const CRoundTrip& b)
 {

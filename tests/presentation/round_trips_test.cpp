@@ -63,8 +63,8 @@ std::string Summary(const std::vector<CRoundTrip>& pairs)
 }
 
 // Every pair of sound prices that keeps the rule, in the listed order.
-std::vector<CRoundTrip> EveryPair(const CRecordList<CTicketInfo>& out, const CRecordList<CTicketInfo>& back,
-    PairRule rule, const CityList* cities)
+std::vector<CRoundTrip> EveryPair(
+    const CRecordList<CTicketInfo>& out, const CRecordList<CTicketInfo>& back, PairRule rule, const CityList* cities)
 {
     std::vector<CRoundTrip> pairs;
     long i = 0;
@@ -124,9 +124,8 @@ TEST(RoundTrips, NothingPairsWithoutASoundPriceOnBothLegs)
 
 TEST(RoundTrips, EqualTotalsFollowOutboundPriceFlightsAndSites)
 {
-    const auto out = LegOf({ { "MU5105", "500" }, { "MU5101", "400", "携程" }, { "MU5101", "400", "艺龙" },
-                               { "mu 5103", "400" } },
-        true);
+    const auto out = LegOf(
+        { { "MU5105", "500" }, { "MU5101", "400", "携程" }, { "MU5101", "400", "艺龙" }, { "mu 5103", "400" } }, true);
     const auto back = LegOf({ { "MU5104", "500" }, { "MU5102", "600" } }, false);
     // 1000 from 400+600 and 500+500: the cheaper outbound first; then by
     // flight number as the flights are keyed ("mu 5103" is MU5103), by site.
@@ -202,7 +201,8 @@ TEST(RoundTrips, TwentyAtMostOfManyOffers)
 TEST(RoundTrips, RulesForTheWindowsFilters)
 {
     // FM9101 is 上海航空's whoever sells it; 浦东 is another airport than 虹桥.
-    const auto out = LegOf({ { "MU5101", "500" }, { "FM9101", "400", "携程", "北京首都国际机场", "上海浦东国际机场" } }, true);
+    const auto out
+        = LegOf({ { "MU5101", "500" }, { "FM9101", "400", "携程", "北京首都国际机场", "上海浦东国际机场" } }, true);
     const auto back = LegOf({ { "MU5102", "700" }, { "FM9102", "800", "", "上海浦东", "北京" },
                                 { "CA1502", "300", "", "上海浦东", "北京" } },
         false);
@@ -214,8 +214,7 @@ TEST(RoundTrips, RulesForTheWindowsFilters)
             "700=FM9101/400+CA1502/300 800=MU5101/500+CA1502/300 1100=FM9101/400+MU5102/700 "
             "1200=FM9101/400+FM9102/800 1200=MU5101/500+MU5102/700 1300=MU5101/500+FM9102/800" },
         { PairRule::kSameAirline, "1200=FM9101/400+FM9102/800 1200=MU5101/500+MU5102/700" },
-        { PairRule::kSameAirport,
-            "700=FM9101/400+CA1502/300 1200=FM9101/400+FM9102/800 1200=MU5101/500+MU5102/700" },
+        { PairRule::kSameAirport, "700=FM9101/400+CA1502/300 1200=FM9101/400+FM9102/800 1200=MU5101/500+MU5102/700" },
         { PairRule::kSameAirlineAndAirport, "1200=FM9101/400+FM9102/800 1200=MU5101/500+MU5102/700" },
     };
     for (const Case& c : cases)
