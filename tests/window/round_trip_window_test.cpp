@@ -17,13 +17,14 @@ protected:
     // while it is not shown or its script has not sorted its rows out yet.
     int ShownPairs(const QString& extra = QString())
     {
-        return Eval(QStringLiteral("(function () { var t = document.getElementById('roundTripTab');"
-                                   "  var f = t && t.classList.contains('active') ?"
-                                   "    document.querySelector('#frameBox iframe[title=\"往返组合\"]:not([hidden])') : null;"
-                                   "  var d = f && f.contentDocument;"
-                                   "  return d && d.getElementById('pairNote') && d.getElementById('pairNote').textContent ?"
-                                   "    d.querySelectorAll('tr.pair:not(.filtered)%1').length : -1; })()")
-                        .arg(extra))
+        return Eval(
+            QStringLiteral("(function () { var t = document.getElementById('roundTripTab');"
+                           "  var f = t && t.classList.contains('active') ?"
+                           "    document.querySelector('#frameBox iframe[title=\"往返组合\"]:not([hidden])') : null;"
+                           "  var d = f && f.contentDocument;"
+                           "  return d && d.getElementById('pairNote') && d.getElementById('pairNote').textContent ?"
+                           "    d.querySelectorAll('tr.pair:not(.filtered)%1').length : -1; })()")
+                .arg(extra))
             .toInt();
     }
     QVariant InPairs(const QString& expression)
@@ -43,11 +44,12 @@ TEST_F(RoundTripWindowTest, PairsTabBesideTheLegsWithFiltersAndLinks)
     ASSERT_TRUE(sites.Ready());
     StartWindow();
     const QString back = QDate::currentDate().addDays(4).toString(Qt::ISODate);
-    Eval(QStringLiteral("document.getElementById('roundTrip').click();"
-                        "document.getElementById('retDate')._flatpickr.setDate('%1', true);"
-                        "document.querySelector('input[name=siteMode][value=pick]').click();"
-                        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
-                        "  if (['东方航空','中国国航','上海航空','携程','艺龙'].indexOf(b.value) < 0) b.click(); }); true")
+    Eval(QStringLiteral(
+        "document.getElementById('roundTrip').click();"
+        "document.getElementById('retDate')._flatpickr.setDate('%1', true);"
+        "document.querySelector('input[name=siteMode][value=pick]').click();"
+        "document.querySelectorAll('#sitePicker input').forEach(function (b) {"
+        "  if (['东方航空','中国国航','上海航空','携程','艺龙'].indexOf(b.value) < 0) b.click(); }); true")
              .arg(back));
     Click("ButtonSearch");
     // The tab comes with the first offers, before the search is over.
@@ -65,15 +67,17 @@ TEST_F(RoundTripWindowTest, PairsTabBesideTheLegsWithFiltersAndLinks)
     EXPECT_EQ(ShownPairs(), -1) << "the outbound's pages come first";
     Click("roundTripTab");
     ASSERT_TRUE(WaitFor([&] { return ShownPairs() > 0; }, 20000)) << "the pairs frame shows no pairs";
-    EXPECT_TRUE(Eval(QStringLiteral("document.querySelectorAll('#frameBox iframe:not([hidden])').length === 1")).toBool())
+    EXPECT_TRUE(
+        Eval(QStringLiteral("document.querySelectorAll('#frameBox iframe:not([hidden])').length === 1")).toBool())
         << "only the pairs are shown";
     EXPECT_EQ(ShownPairs(), std::min(50, InPairs(QStringLiteral("d.querySelectorAll('tr.pair').length")).toInt()));
 
     // By total; the cheapest marked; each leg books at its own site.
-    EXPECT_TRUE(InPairs(QStringLiteral(
-        "(function () { var t = Array.prototype.map.call(d.querySelectorAll('tr.pair:not(.filtered) td.total'),"
-        "  function (c) { return +c.getAttribute('data-text'); });"
-        "  return t.every(function (v, i) { return !i || t[i - 1] <= v; }); })()"))
+    EXPECT_TRUE(InPairs(
+        QStringLiteral(
+            "(function () { var t = Array.prototype.map.call(d.querySelectorAll('tr.pair:not(.filtered) td.total'),"
+            "  function (c) { return +c.getAttribute('data-text'); });"
+            "  return t.every(function (v, i) { return !i || t[i - 1] <= v; }); })()"))
                     .toBool());
     EXPECT_TRUE(InPairs(QStringLiteral("d.querySelector('tr.pair').classList.contains('cheapest')")).toBool());
     EXPECT_TRUE(InPairs(QStringLiteral("Array.prototype.every.call(d.querySelectorAll('tr.pair'), function (r) {"
@@ -88,8 +92,7 @@ TEST_F(RoundTripWindowTest, PairsTabBesideTheLegsWithFiltersAndLinks)
     EXPECT_EQ(ShownPairs(QStringLiteral(":not([data-same-airline=\"1\"])")), 0);
     InPairs(QStringLiteral("d.getElementById('sameAirport').click()"));
     EXPECT_EQ(ShownPairs(QStringLiteral(":not([data-same-airline=\"1\"][data-same-airport=\"1\"])")), 0);
-    EXPECT_EQ(ShownPairs() == 0,
-        InPairs(QStringLiteral("!d.getElementById('pairsEmpty').hidden")).toBool())
+    EXPECT_EQ(ShownPairs() == 0, InPairs(QStringLiteral("!d.getElementById('pairsEmpty').hidden")).toBool())
         << "an empty view says so";
     InPairs(QStringLiteral("d.getElementById('sameAirport').click()"));
     SaveShot(m_window.get(), "round-trip-same-airline.png");
