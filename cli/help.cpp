@@ -45,8 +45,9 @@ const std::vector<CommandHelp>& Table()
             "        [--timeout SECONDS] [--format json|table|csv]",
             "Searches the booking sites for one trip, as the window does, with headless worker browsers. Progress "
             "goes to stderr (one line rewritten in place on a terminal, one line per answer otherwise); the result "
-            "pages are written and the records are printed on stdout when the search is over. Exit status 4 when "
-            "--timeout cut the search short or no site answered.",
+            "pages are written and the records are printed on stdout when the search is over. With --return-date "
+            "the cheapest pairs of an outbound and a return offer follow (\"roundTrips\": at most 20; the table "
+            "shows five after the two legs). Exit status 4 when --timeout cut the search short or no site answered.",
             Trip({
                 { "--three-day", "also search the next two days" },
                 { "--five-day", "also search the next four days" },

@@ -7,12 +7,14 @@
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
 #include "presentation/result_pages.h"
+#include "presentation/round_trip_page.h"
 #include "requests/search_plan.h"
 #include "requests/url_encode.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -94,6 +96,9 @@ SearchController::SearchController(IPageHost* page, const IClock* clock)
     m_bSerialRepeats = std::getenv("FAREWISE_BENCH_SERIAL_REPEATS") != nullptr;
     m_fnRenderPages = [](const CityList& cities, const TimetableList& timetable, CFarewiseInfo& record) {
         RenderResultPages(&cities, &timetable, record);
+    };
+    m_fnRenderRoundTrips = [](const CityList& cities, const CFarewiseInfo& outbound, const CFarewiseInfo& back) {
+        RenderRoundTripPage(&cities, outbound, back);
     };
 }
 
@@ -194,8 +199,11 @@ void SearchController::BuildRecords(const SearchForm& form, const std::string& s
     const Route route = form.GetRoute();
     const auto outwardOn = [&](int days) { return route.OneWayOn(ShiftDate(route.m_strDate, days)); };
     add(route.OneWayOn(route.m_strDate));
-    if (form.bReturn)
+    if (form.bReturn) {
         add(route.Return());
+        m_pOutbound = std::prev(m_listSearches.end(), 2)->get();
+        m_pReturn = m_listSearches.back().get();
+    }
     if (form.bThreeDay)
         for (int i = 1; i <= 2; ++i)
             add(outwardOn(i));
@@ -534,6 +542,17 @@ void SearchController::ReportProgress(CFarewiseInfo& record)
         = std::to_string(percent) + "%;" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
     const std::string files = PageFiles(record);
     m_pPage->CallScript("setall", { files, progressText, siteStatus });
+    ReportRoundTrips(record);
+}
+
+void SearchController::ReportRoundTrips(const CFarewiseInfo& record)
+{
+    if (m_pOutbound == nullptr || m_pReturn == nullptr || (&record != m_pOutbound && &record != m_pReturn))
+        return;
+    if (m_fnRenderRoundTrips)
+        m_fnRenderRoundTrips(m_listCities, *m_pOutbound, *m_pReturn);
+    m_pPage->CallScript("setroundtrips",
+        { PageFiles(*m_pOutbound), PageFiles(*m_pReturn), FileUrl(RoundTripPagePath(m_pOutbound->m_strResultFile)) });
 }
 
 void SearchController::StopUnfinishedSites()
@@ -690,6 +709,8 @@ void SearchController::ClearSearches()
     m_listStarted.clear();
     m_siteProgress.clear();
     m_pCurrent = nullptr;
+    m_pOutbound = nullptr;
+    m_pReturn = nullptr;
 }
 
 void SearchController::OnStop()

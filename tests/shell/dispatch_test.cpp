@@ -4,6 +4,7 @@
 #include "shell/search_controller.h"
 
 #include "platform/html_document.h"
+#include "platform/program_paths.h"
 #include "platform/settings.h"
 #include "shell/load_gate.h"
 
@@ -109,6 +110,9 @@ protected:
         controller.m_listFares.AddTail({ "", "", "PEK", "SHA", "", "", "", "", "1130" });
         UseWorkers(kDefaultWorkers);
         controller.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
+        controller.m_fnRenderRoundTrips = [this](const CityList&, const CFarewiseInfo& out, const CFarewiseInfo& back) {
+            pairPages.push_back(out.m_strDate + ">" + back.m_strDate);
+        };
         controller.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site,
                                           const CSiteOutcome& outcome) { finished.emplace_back(site, outcome); };
     }
@@ -176,6 +180,8 @@ protected:
     int count = 0;
     SearchController controller { &page, &clock };
     int renders = 0;
+    // "outbound date>return date" for each rewrite of a round trip's pairs.
+    std::vector<std::string> pairPages;
     std::vector<std::pair<std::string, CSiteOutcome>> finished;
 };
 
@@ -410,6 +416,15 @@ TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
     EXPECT_EQ(OutcomeOf("上海航空", 0).m_nState, SiteState::TimedOut); // the other date is left alone
     EXPECT_EQ(page.CallsOf("setover").size(), 2u);
     EXPECT_FALSE(controller.RetrySite(returnPage, "上海航空")); // answered now: nothing to retry
+
+    // Every answer of either leg rewrote the pairs of the two legs and told the page where they are.
+    EXPECT_EQ(pairPages, std::vector<std::string>(5, "2026-12-20>2026-12-22"));
+    const auto told = std::find_if(
+        page.calls.rbegin(), page.calls.rend(), [](const auto& call) { return call.first == "setroundtrips"; });
+    ASSERT_NE(told, page.calls.rend());
+    ASSERT_EQ(told->second.size(), 3u);
+    EXPECT_EQ(told->second[1].rfind(FileUrl(returnPage), 0), 0u) << told->second[1];
+    EXPECT_NE(told->second[2].find("PEK_CAN_2026-12-20_ROUNDTRIP.html"), std::string::npos) << told->second[2];
 }
 
 TEST_F(Dispatch, IntermediatePages)

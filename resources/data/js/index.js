@@ -454,6 +454,26 @@
     tell('tab', { file: r.files[0] });
     finishWhenShown();
   }
+  // Another view (the round trips, roundtrips.js) takes the result box: no
+  // date is shown until one is asked for again.
+  window.farewiseResults = {
+    hideDates: function () {
+      current = null;
+      $('emptyState').hidden = true;
+      records.forEach(function (o) {
+        if (!o.tab) return;
+        o.tab.classList.remove('active');
+        o.tab.setAttribute('aria-selected', 'false');
+        o.frames.forEach(function (f) { f.hidden = true; });
+      });
+    },
+    showDate: function (file) {
+      var r = null;
+      records.forEach(function (o) { if (o.tab && o.files[0] === file) r = o; });
+      if (!r) records.forEach(function (o) { if (!r && o.tab) r = o; });
+      if (r) show(r);
+    }
+  };
   Array.prototype.forEach.call(document.querySelectorAll('.kind'), function (b) {
     b.addEventListener('click', function () {
       kind = b.getAttribute('data-kind');
