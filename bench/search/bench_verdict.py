@@ -6,6 +6,7 @@
 # program: a bench run under a load above QUIET_LOAD still prints its figures,
 # marked so, but no goal is said to be met or missed.
 import os
+import shutil
 
 QUIET_LOAD = 1.5
 
@@ -76,3 +77,25 @@ def goal_line(goal, figure, met, quiet):
     else:
         verdict = "met" if met else "NOT met"
     return "goal: %s: %s -> %s" % (goal, figure, verdict)
+
+
+class CpuCount:
+    """The CPU time of a command and every process it starts, whether or not
+    they are waited for (the browser engine's helpers are not), from perf's
+    task clock; nan without perf. Unlike wall time, load hardly changes it."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "task-clock-%d.txt" % id(self))
+        self.perf = shutil.which("perf")
+
+    def wrap(self, command):
+        return ["perf", "stat", "-x,", "-e", "task-clock", "-o", self.path] + command if self.perf else command
+
+    def seconds(self):
+        try:
+            for line in open(self.path):
+                if ",task-clock," in line:
+                    return float(line.split(",")[0]) / 1000.0
+        except (OSError, ValueError):
+            pass
+        return float("nan")

@@ -40,7 +40,7 @@ import tempfile
 import threading
 import time
 
-from bench_verdict import LoadWatch, goal_line, month_bound, search_bound
+from bench_verdict import CpuCount, LoadWatch, goal_line, month_bound, search_bound
 from simulator_launch import start_simulator
 
 bin_dir = sys.argv[1]
@@ -89,9 +89,10 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
     started = time.monotonic()
     pool = ["--set", "search.workers=%d" % workers] if workers else []
     scan = ["--days", str(days)] if days else []
-    proc = subprocess.Popen([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app")] + pool +
+    cpu = CpuCount(tmp)
+    proc = subprocess.Popen(cpu.wrap([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app")] + pool +
                             ["search", "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                             "--date", date] + (["--sites", sites] if sites else []) + scan + ["--timeout", "600"],
+                             "--date", date] + (["--sites", sites] if sites else []) + scan + ["--timeout", "600"]),
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     peak = [0, 0]
     reports = []
@@ -132,7 +133,7 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
         t.join()
     result = json.loads(out)
     outcomes = result["records"][0].get("siteOutcomes", {})
-    return {"last_setall": reports[-1] if reports else float("nan"), "requests": len(reports),
+    return {"last_setall": reports[-1] if reports else float("nan"), "requests": len(reports), "cpu": cpu.seconds(),
             "first_offer": first_offer[0], "first_price": first_price[0],
             "records": len(result["records"]), "peak_mib": peak[0] / 1024.0, "peak_pss_mib": peak[1] / 1024.0,
             "offers": sum(len(r["offers"]) for r in result["records"]),
@@ -271,8 +272,9 @@ with tempfile.TemporaryDirectory() as tmp:
             sim.terminate()
             sim.wait()
         figures["nolatency"] = median([s["last_setall"] for s in samples])
-        print("no latency: whole search %.2f s (median of %d), %d sites reported, %d offers, peak memory PSS "
-              "%.0f MiB (RSS sum %.0f MiB)" % (figures["nolatency"], runs,
+        print("no latency: whole search %.2f s (median of %d), CPU time of all its processes %.2f s (engine start "
+              "included), %d sites reported, %d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
+                  figures["nolatency"], runs, median([s["cpu"] for s in samples]),
                                               samples[0]["requests"], samples[0]["offers"],
                                               max(s["peak_pss_mib"] for s in samples),
                                               max(s["peak_mib"] for s in samples)))

@@ -11,14 +11,13 @@
 # table of the medians, with the sites that did not answer, the load average
 # before and after, and one line per goal, judged only on a quiet machine.
 #
-#   bench/window/window_search_bench.py BUILD/bin [--runs N] [--size WxH] [--pages DIR]
+#   bench/window/window_search_bench.py BUILD/bin [--runs N] [--size WxH] [--pages DIR] [--latencies 0,500]
 #
 # --pages DIR takes the window page's files from DIR instead of BUILD/bin/data
 # (an older page, to compare).
 import datetime
 import json
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -26,12 +25,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "search"))
-from bench_verdict import LoadWatch, goal_line  # noqa: E402
+from bench_verdict import CpuCount, LoadWatch, goal_line  # noqa: E402
 from simulator_launch import start_simulator  # noqa: E402
 
 bin_dir = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 3
 size = sys.argv[sys.argv.index("--size") + 1] if "--size" in sys.argv else "1600x1000"
+latencies = [int(v) for v in (sys.argv[sys.argv.index("--latencies") + 1] if "--latencies" in sys.argv else "0,500").split(",")]
 width, height = size.split("x")
 pages = os.path.abspath(sys.argv[sys.argv.index("--pages") + 1]) if "--pages" in sys.argv else os.path.join(bin_dir, "data")
 driver = os.path.join(bin_dir, "..", "bench", "window_search_driver")
@@ -51,18 +51,13 @@ def app_dir(tmp):
     return app
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
 def cli_search(tmp, settings):
     env = dict(os.environ, FAREWISE_SETTINGS=settings, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp)
     started = time.monotonic()
-    cpu = children_cpu()
-    proc = subprocess.Popen([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir(tmp), "search",
+    cpu = CpuCount(tmp)
+    proc = subprocess.Popen(cpu.wrap([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir(tmp), "search",
                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                             "--date", date, "--sites", "ALL", "--timeout", "300"],
+                             "--date", date, "--sites", "ALL", "--timeout", "300"]),
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     handed_out, last = 0.0, 0.0
     for line in proc.stderr:
@@ -74,7 +69,7 @@ def cli_search(tmp, settings):
     proc.wait()
     outcomes = json.loads(out)["records"][0].get("siteOutcomes", {})
     return {"seconds": last - handed_out, "outcomes": {s: o["state"] for s, o in outcomes.items()},
-            "processCpu": children_cpu() - cpu}
+            "processCpu": cpu.seconds()}
 
 
 def window_search(tmp, settings):
@@ -83,9 +78,9 @@ def window_search(tmp, settings):
     env = dict(os.environ, FAREWISE_SETTINGS=settings, XDG_DATA_HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                XDG_CACHE_HOME=os.path.join(tmp, "cache"), QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1")
     env.pop("WAYLAND_DISPLAY", None)
-    cpu = children_cpu()
-    out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 %sx%sx24 -nolisten tcp" % (width, height), driver,
-                          app_dir(tmp), width, height, date],
+    cpu = CpuCount(tmp)
+    out = subprocess.run(cpu.wrap(["xvfb-run", "-a", "-s", "-screen 0 %sx%sx24 -nolisten tcp" % (width, height), driver,
+                          app_dir(tmp), width, height, date]),
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=400).stdout
     line = [l for l in out.splitlines() if l.startswith("{")]
     if not line:
@@ -93,7 +88,7 @@ def window_search(tmp, settings):
     result = json.loads(line[-1])
     # The CPU of every process of the run, the X server's drawing included
     # (the whole run: the engine's start as well as the search).
-    result["processCpu"] = children_cpu() - cpu
+    result["processCpu"] = cpu.seconds()
     return result
 
 
@@ -105,7 +100,7 @@ load = LoadWatch()
 table = []
 with tempfile.TemporaryDirectory() as tmp:
     settings = os.path.join(tmp, "home")
-    for latency in (0, 500):
+    for latency in latencies:
         extra = ["--base-port", "0"] + (["--latency", "all=%d" % latency] if latency else [])
         sim, settings = start_simulator(bin_dir, tmp, extra)
         try:
@@ -117,12 +112,13 @@ with tempfile.TemporaryDirectory() as tmp:
                 win.append(w)
                 print("  %3d ms run %d: cli %.2f s (%d answered, CPU of the run %.1f s), window %.2f s to the end, "
                       "%.2f s to \"搜索完成\", %.2f s to the last offer on the page (%d answered, window process "
-                      "CPU %.1f s during the search, its processes %.1f s, CPU of the run %.1f s; %d script calls, "
-                      "%d frame loads)%s" % (
+                      "CPU %.1f s during the search, its processes %.1f s (the page's renderer %.1f s, drawing %.1f s), CPU "
+                      "of the run %.1f s; %d script calls, %d frame loads)%s" % (
                           latency, i + 1, c["seconds"], 16 - len(unanswered(c["outcomes"])), c["processCpu"],
                           w["seconds"], w.get("done", float("nan")), w.get("full", float("nan")),
                           len(w["outcomes"]) - len(unanswered(w["outcomes"])), w.get("cpu", float("nan")),
-                          w.get("treeCpu", float("nan")), w["processCpu"], w.get("scriptCalls", -1),
+                          w.get("treeCpu", float("nan")), w.get("pageRendererCpu", float("nan")),
+                          w.get("gpuCpu", float("nan")), w["processCpu"], w.get("scriptCalls", -1),
                           w.get("frameLoads", -1),
                           "; not answered: " + " ".join(unanswered(w["outcomes"])) if unanswered(w["outcomes"]) else ""))
                 sys.stdout.flush()

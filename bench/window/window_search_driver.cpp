@@ -59,8 +59,15 @@ double CpuSeconds()
 }
 
 // User and system time of this process and every process below it (the
-// engine's zygote, renderers and GPU process), while they run.
-double TreeCpuSeconds()
+// engine's zygote, renderers and GPU process), while they run: all of them,
+// the window page's own renderer, and the GPU process (the drawing).
+struct TreeCpu {
+    double all = 0;
+    double pageRenderer = 0;
+    double gpu = 0;
+};
+
+TreeCpu TreeCpuSeconds(qint64 pageRenderer)
 {
     std::map<int, int> parents;
     std::map<int, double> cpu;
@@ -83,11 +90,16 @@ double TreeCpuSeconds()
         }
         ::closedir(proc);
     }
-    double total = 0;
+    TreeCpu total;
     for (const auto& [pid, seconds] : cpu) {
         for (int p = pid; p > 1; p = parents.count(p) ? parents[p] : 0)
             if (p == ::getpid()) {
-                total += seconds;
+                total.all += seconds;
+                if (pid == pageRenderer)
+                    total.pageRenderer += seconds;
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (command.open(QIODevice::ReadOnly) && command.readAll().contains("--type=gpu-process"))
+                    total.gpu += seconds;
                 break;
             }
     }
@@ -122,7 +134,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     double started = -1;
     double cpuAtStart = 0;
-    double treeCpuAtStart = 0;
+    TreeCpu treeCpuAtStart;
     int scriptCalls = 0;
     QJsonObject outcomes;
     QJsonObject line;
@@ -173,7 +185,7 @@ int main(int argc, char** argv)
         if (f == QLatin1String("setviewcompanys")) {
             started = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             cpuAtStart = CpuSeconds();
-            treeCpuAtStart = TreeCpuSeconds();
+            treeCpuAtStart = TreeCpuSeconds(window.View()->page()->renderProcessPid());
             scriptCalls = 1;
             // Every load of a result frame (load events do not bubble: caught on the way down).
             window.View()->page()->runJavaScript(
@@ -184,7 +196,10 @@ int main(int argc, char** argv)
         } else if (f == QLatin1String("setover")) {
             line[QStringLiteral("seconds")] = now();
             line[QStringLiteral("cpu")] = CpuSeconds() - cpuAtStart;
-            line[QStringLiteral("treeCpu")] = TreeCpuSeconds() - treeCpuAtStart;
+            const TreeCpu cpu = TreeCpuSeconds(window.View()->page()->renderProcessPid());
+            line[QStringLiteral("treeCpu")] = cpu.all - treeCpuAtStart.all;
+            line[QStringLiteral("pageRendererCpu")] = cpu.pageRenderer - treeCpuAtStart.pageRenderer;
+            line[QStringLiteral("gpuCpu")] = cpu.gpu - treeCpuAtStart.gpu;
             line[QStringLiteral("scriptCalls")] = scriptCalls;
             line[QStringLiteral("outcomes")] = outcomes;
             expected = args.size() > 1 ? args[1].section(QLatin1Char('|'), 0, 0).toInt() : 0;
