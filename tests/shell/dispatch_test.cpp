@@ -696,7 +696,16 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
     controller.OnSearch();
     ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
     EXPECT_EQ(browsers[0].navigations[0].url, Setting("neutral_site"));
-    Complete(0);
+    // The neutral page, as the engine gives it: nothing of it is kept once
+    // the download is under way (a scan's dates would each leave one).
+    LoadedPage neutral;
+    neutral.strUrl = Setting("neutral_site");
+    neutral.load = PageLoad::kLoaded;
+    neutral.pDocument = HtmlDocument::Parse("<html><body>neutral</body></html>");
+    std::weak_ptr<HtmlDocument> document = neutral.pDocument;
+    workers[0]->OnDocumentComplete(neutral);
+    neutral.pDocument.reset();
+    EXPECT_TRUE(document.expired()) << "the neutral page's document outlives its load";
     EXPECT_TRUE(workers[0]->m_bBusy); // still busy while its download runs
     EXPECT_EQ(runner.pending.size(), 1u);
     EXPECT_TRUE(page.CallsOf("setall").empty());
