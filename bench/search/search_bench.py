@@ -34,6 +34,7 @@
 import datetime
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -81,6 +82,19 @@ def tree_memory_kib(pid):
 
 
 
+def search_pid(pid):
+    """farewise-cli itself when `pid` is the perf that runs it."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = open("/proc/%s/stat" % entry).read()
+                if "(farewise-cli)" in stat and int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+                    return int(entry)
+            except (OSError, IndexError, ValueError):
+                pass
+    return pid
+
+
 def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=None):
     date = (datetime.date.today() + datetime.timedelta(days=5)).isoformat()
     # The searches are stored in a price history of their own, never the user's.
@@ -103,7 +117,8 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
 
     def sample():
         while proc.poll() is None:
-            rss, pss = tree_memory_kib(proc.pid)
+            # The search's own processes, not the perf that counts their CPU.
+            rss, pss = tree_memory_kib(search_pid(proc.pid))
             peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
             time.sleep(0.1)
 
@@ -119,8 +134,9 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
                 answered.append((reports[-1], {entry.rsplit(":", 1)[0] for entry in line.split(" | ")[0].split()}))
                 if any(counts) and first_offer[0] != first_offer[0]:
                     first_offer[0] = reports[-1]
-                # "... | lowest A / agents B": the first record with a price.
-                prices = line.rsplit("lowest ", 1)[-1].split(" / agents ") if "lowest " in line else []
+                # "... | 最低价 A / 代理最低价 B" ("lowest A / agents B" before): the first record with a price.
+                found = re.search(r"(?:lowest|最低价) (\S*) / (?:agents|代理最低价) (\S*)", line)
+                prices = list(found.groups()) if found else []
                 if any(p.strip() not in ("", "0") for p in prices) and first_price[0] != first_price[0]:
                     first_price[0] = reports[-1]
 
