@@ -68,7 +68,7 @@ def month_bound(work, days, workers, per_site):
 
 
 def goal_line(goal, figure, met, quiet):
-    """One goal of the issue's table: its figure (text) and whether it is met
+    """One performance goal: its figure (text) and whether it is met
     (None: not measured), or no verdict when the machine was not quiet."""
     if met is None:
         verdict = "not measured"

@@ -25,7 +25,7 @@
 #   hand-out reaches), the time until every healthy site has answered and the
 #   whole search; and 西部航空 beside a hung 天津航空 and 金鹿航空 (their
 #   direct downloads);
-# - the load average before and after, and a summary of the issue's goals,
+# - the load average before and after, and a summary of the performance goals,
 #   one line each, with a verdict only when the machine was quiet (a load
 #   average of at most 1.5 before and after).
 #
@@ -190,7 +190,7 @@ def summary(load):
         print(goal_line(goal, fmt % value if measured else "-", test(value) if measured else None, quiet))
 
     print()
-    print("summary (goals of the performance issue):")
+    print("summary (performance goals):")
     judged("whole_ratio", "whole 16-site search, 500 ms, 7 workers <= 1.15 x the bound", "%.2f x", lambda v: v <= 1.15)
     judged("first_ratio", "first offer, 500 ms <= 1.1 x the shortest chain", "%.2f x", lambda v: v <= 1.1)
     judged("nolatency", "whole search, no added latency <= 1.4 s", "%.2f s", lambda v: v <= 1.4)

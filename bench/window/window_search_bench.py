@@ -143,7 +143,7 @@ for latency, c, w, done, lag, answered in table:
     print("| %d ms | %.2f s | %.2f s | %.2f | %.2f s | %.2f | %.2f s | %d / 16 |" % (
         latency, c, w, w / c, done, done / c, lag, answered))
 print()
-print("summary (goals of the performance issue):")
+print("summary (performance goals):")
 for latency, c, w, done, lag, answered in table:
     # Judged on "搜索完成": the search is over for the traveller when the page says so.
     print(goal_line("window vs farewise-cli, 16 sites, %d ms per answer <= 1.2 x" % latency,
