@@ -80,6 +80,22 @@ bool NamesExtraWorkerSite(const std::string& sites)
     return false;
 }
 
+// Whether the timetable has a flight of the site's airline from the route's
+// departure city to its arrival city (the airports named after their city).
+bool FliesRoute(const TimetableList& timetable, const std::string& site, const Route& route)
+{
+    const SiteInfo* row = FindSite(site);
+    if (row == nullptr || row->m_szDesignator == nullptr || route.m_strDepCity.empty() || route.m_strArrCity.empty())
+        return false;
+    const std::string designator = row->m_szDesignator;
+    for (const CAirlineStaticInfo& flight : timetable)
+        if (flight.m_strFlightNo.compare(0, designator.size(), designator) == 0
+            && txt::Find(flight.m_strDepAirport, route.m_strDepCity) == 0
+            && txt::Find(flight.m_strArrAirport, route.m_strArrCity) == 0)
+            return true;
+    return false;
+}
+
 std::string FormatSeconds(double seconds)
 {
     char text[32];
@@ -442,9 +458,19 @@ void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInf
         std::stable_sort(
             ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         // The longest chains first make the whole search short, but the first
-        // offer would wait for one of them: one short chain goes ahead.
-        if (shortFirst && ordered.size() > 2)
-            std::rotate(ordered.begin(), ordered.end() - 1, ordered.end());
+        // offer would wait for one of them: one short chain goes ahead. Of the
+        // shortest, a site that flies the route: one that answers "no
+        // flights" first shows no offer.
+        if (shortFirst && ordered.size() > 2) {
+            auto first = ordered.end() - 1;
+            const Route route = record.GetRoute();
+            for (auto it = ordered.rbegin(); it != ordered.rend() && it->first == first->first; ++it)
+                if (FliesRoute(m_listTimetable, it->second.m_strSite, route)) {
+                    first = std::prev(it.base());
+                    break;
+                }
+            std::rotate(ordered.begin(), first, std::next(first));
+        }
     }
     for (auto& [weight, request] : ordered) {
         ++m_siteProgress[{ &record, request.m_strSite }].nOpen;

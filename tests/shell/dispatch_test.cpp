@@ -230,13 +230,15 @@ TEST_F(Dispatch, SiteChoiceFromTimetable)
 
 TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 {
+    controller.m_listTimetable.AddTail(
+        { "FM9101", "上海航空", "北京首都机场", "上海浦东机场", "09:00", "11:10", "1234567", "738", "" });
     page.form = std::string("北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
     controller.OnSearch();
     // Five of the ten sites are asked again for Pudong: 15 requests, 6 workers.
     // One short chain goes first, so that the first offer comes soon: a
-    // one-page airline asked once.
-    const std::set<std::string> onePageOnce = { "春秋航空", "上海航空", "四川航空", "厦门航空" };
-    EXPECT_EQ(onePageOnce.count(workers[0]->m_request.m_strSite), 1u) << workers[0]->m_request.m_strSite;
+    // one-page airline asked once, and of those one the timetable says flies
+    // the route (厦门航空, last in the plan, would answer first with no flight).
+    EXPECT_EQ(workers[0]->m_request.m_strSite, "上海航空");
     std::map<std::string, std::vector<int>> workerOf;
     for (int i = 1; i < 6; ++i)
         workerOf[workers[i]->m_request.m_strSite].push_back(i);
@@ -709,7 +711,16 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
     controller.OnSearch();
     ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
     EXPECT_EQ(browsers[0].navigations[0].url, Setting("neutral_site"));
-    Complete(0);
+    // The neutral page, as the engine gives it: nothing of it is kept once
+    // the download is under way (a scan's dates would each leave one).
+    LoadedPage neutral;
+    neutral.strUrl = Setting("neutral_site");
+    neutral.load = PageLoad::kLoaded;
+    neutral.pDocument = HtmlDocument::Parse("<html><body>neutral</body></html>");
+    std::weak_ptr<HtmlDocument> document = neutral.pDocument;
+    workers[0]->OnDocumentComplete(neutral);
+    neutral.pDocument.reset();
+    EXPECT_TRUE(document.expired()) << "the neutral page's document outlives its load";
     EXPECT_TRUE(workers[0]->m_bBusy); // still busy while its download runs
     EXPECT_EQ(runner.pending.size(), 1u);
     EXPECT_TRUE(page.CallsOf("setall").empty());

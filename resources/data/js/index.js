@@ -380,6 +380,7 @@
     r.again = [false, false, false];
     r.timer = [null, null, null];
     r.loadedAt = [0, 0, 0];
+    r.loadCost = [0, 0, 0];
     records.push(r);
     // A tab list only once it holds tabs: an empty one would be announced as broken.
     $('dateTabs').setAttribute('role', 'tablist');
@@ -394,6 +395,12 @@
   // answer rewrites the pages, and laying out a large table for each of them
   // would take the time the workers need.
   var RELOAD_GAP_MS = 1500;
+  // Without a GPU a frame's load (parse, scripts, layout, drawing) takes the
+  // same processors the workers need: during a search the next load of a
+  // frame also waits RELOAD_COST_TIMES as long as its last load took, so
+  // that rewrites never take more than a small share of the machine however
+  // slow it is.
+  var RELOAD_COST_TIMES = 4;
   function frameFor(r, i) {
     var frame = el('iframe');
     frame.hidden = true;
@@ -419,6 +426,7 @@
       next.removeEventListener('load', done);
       if (r.loading[i] !== next) return;
       r.loading[i] = null;
+      r.loadCost[i] = Date.now() - next.loadStartedAt;
       if (next.filters !== pageFilters[KINDS[i]]) r.again[i] = true;
       if (next !== r.frames[i]) {
         r.frames[i] = next;
@@ -436,7 +444,8 @@
     clearTimeout(r.timer[i]);
     r.timer[i] = null;
     if (r.loading[i]) { r.again[i] = true; return; }
-    var wait = searching ? r.loadedAt[i] + RELOAD_GAP_MS - Date.now() : 0;
+    var gap = Math.max(RELOAD_GAP_MS, RELOAD_COST_TIMES * r.loadCost[i]);
+    var wait = searching ? r.loadedAt[i] + gap - Date.now() : 0;
     if (wait > 0) { r.timer[i] = setTimeout(function () { refresh(r, i); }, wait); return; }
     loadInto(r, i);
   }
