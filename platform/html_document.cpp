@@ -8,11 +8,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 struct HtmlDocument::Private {
     std::string m_strSource; // gumbo points into it
     GumboOutput* m_pOutput = nullptr;
+    // The rendered text of BODY, read once: every parser that finds no offer
+    // reads it for the no-flights message and again for a verification page,
+    // and on a page of noise it is tens of megabytes.
+    std::once_flag m_bodyTextOnce;
+    std::string m_strBodyText;
     ~Private()
     {
         if (m_pOutput)
@@ -484,12 +490,19 @@ private:
         m_bPendingSpace = false;
         m_bLineStart = false;
         // A no-break space shows as a plain space once converted to GBK.
-        for (const char* p = begin; p < end; ++p) {
-            if (static_cast<unsigned char>(p[0]) == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) == 0xA0) {
+        const char* p = begin;
+        while (p < end) {
+            const void* lead = std::memchr(p, '\xC2', static_cast<size_t>(end - p));
+            const char* stop = lead ? static_cast<const char*>(lead) : end;
+            m_strOut.append(p, stop);
+            if (stop == end)
+                break;
+            if (stop + 1 < end && static_cast<unsigned char>(stop[1]) == 0xA0) {
                 m_strOut += ' ';
-                ++p;
+                p = stop + 2;
             } else {
-                m_strOut += *p;
+                m_strOut += *stop;
+                p = stop + 1;
             }
         }
     }
@@ -754,7 +767,17 @@ std::string HtmlElement::ClassName() const
     return attr ? GbkOf(attr->value) : std::string();
 }
 
-std::string HtmlElement::OuterText() const { return m_pNode ? RenderedText(m_pNode) : std::string(); }
+std::string HtmlElement::OuterText() const
+{
+    if (!m_pNode)
+        return std::string();
+    if (m_pDocument && m_pNode->parent == m_pDocument->d->m_pOutput->root && TagOf(m_pNode) == GUMBO_TAG_BODY) {
+        HtmlDocument::Private& d = *m_pDocument->d;
+        std::call_once(d.m_bodyTextOnce, [&] { d.m_strBodyText = RenderedText(m_pNode); });
+        return d.m_strBodyText;
+    }
+    return RenderedText(m_pNode);
+}
 
 std::string HtmlElement::OuterHtml() const { return m_pNode ? Markup(m_pNode) : std::string(); }
 
