@@ -21,6 +21,11 @@ struct ProbeState {
     const std::atomic<bool>* cancelled = nullptr;
     std::chrono::steady_clock::time_point deadline;
     size_t nBytes = 0;
+    // A GBK page grows by half of its bytes above 0x7F when the browser holds
+    // it as UTF-8 (two bytes for a character that takes three), and the cap
+    // is on what the browser holds.
+    bool bGbk = false;
+    size_t nHighBytes = 0;
     std::string start;
     ProbeVerdict verdict = ProbeVerdict::kNone;
     bool bDecided = false; // nothing more to read
@@ -41,9 +46,20 @@ size_t OnBytes(char* data, size_t size, size_t count, void* user)
             s->bDecided = true;
             return 0;
         }
+        const char* type = nullptr;
+        if (curl_easy_getinfo(s->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+            std::string lower(type);
+            for (char& c : lower)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            s->bGbk = lower.find("gbk") != std::string::npos || lower.find("gb2312") != std::string::npos
+                || lower.find("gb18030") != std::string::npos;
+        }
     }
     s->nBytes += n;
-    if (s->nBytes > s->limits->nMaxBytes) {
+    if (s->bGbk)
+        s->nHighBytes += static_cast<size_t>(
+            std::count_if(data, data + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    if (s->nBytes + s->nHighBytes / 2 > s->limits->nMaxBytes) {
         s->verdict = ProbeVerdict::kTooLarge;
         s->bDecided = true;
         return 0;

@@ -5,7 +5,8 @@
 // the program could see that it is over the size cap or no text at all. The
 // probe asks the site for the same page over the program's own HTTP path and
 // reads only as far as it needs to tell either: the size the reply announces
-// or the bytes it has sent, and the bytes at its start.
+// or the bytes it has sent (counted as the browser will hold them, in UTF-8),
+// and the bytes at its start. Nothing of the reply is kept.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -26,6 +27,7 @@ struct ProbeRequest {
 };
 
 struct ProbeLimits {
+    // The most the page may hold as the browser holds it: UTF-8.
     size_t nMaxBytes = 0;
     long nConnectTimeoutMs = 10000;
     long nTransferTimeoutMs = 30000;
