@@ -31,12 +31,13 @@ protected:
             if (page == "announced") {
                 // Announces more than the cap, then sends it slowly: the probe must not wait for it.
                 auto body = std::make_shared<std::string>(2 * kCap, 'x');
-                res.set_content_provider(body->size(), "text/html", [this, body](size_t offset, size_t, httplib::DataSink& sink) {
-                    if (offset > 0)
-                        while (!m_stop)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    return offset == 0 && sink.write(body->data(), 1024);
-                });
+                res.set_content_provider(
+                    body->size(), "text/html", [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0)
+                            while (!m_stop)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        return offset == 0 && sink.write(body->data(), 1024);
+                    });
             } else if (page == "chunked") {
                 res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
                     const std::string piece(64 * 1024, 'x');
@@ -58,8 +59,8 @@ protected:
                 res.set_content(body, "text/html; charset=GBK");
             } else if (page == "stray") {
                 // A real page with a stray control byte or two is no noise.
-                res.set_content("<html><body>\x01 flights \x1b</body></html>" + std::string(100 * 1024, ' '),
-                    "text/html");
+                res.set_content(
+                    "<html><body>\x01 flights \x1b</body></html>" + std::string(100 * 1024, ' '), "text/html");
             } else if (page == "stall") {
                 res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink&) {
                     while (!m_stop)
