@@ -235,12 +235,19 @@ size_t RawTextEnd(std::string_view s, size_t from, std::string_view name)
             return s.size();
         bool same = true;
         for (size_t k = 0; k < name.size() && same; ++k)
-            same = Lower(s[i + 2 + k]) == name[k];
+            same = Lower(s[i + 2 + k]) == Lower(name[k]);
         if (same && (IsTagSpace(s[after]) || s[after] == '/' || s[after] == '>'))
             return i;
     }
     return s.size();
 }
+
+// On a page that nests past the cap, formatting elements (B, FONT, A...) open
+// no deeper than this either. The parser looks for the last one still open
+// down the stack of open elements at every character of text, from the
+// bottom: one opened 500 deep makes each character cost 500 steps, and a
+// page of noise holds tens of millions of characters.
+constexpr size_t kMaxFormattingDepth = 64;
 
 class DepthModel {
 public:
@@ -419,9 +426,9 @@ private:
 
     bool Push(int t)
     {
-        if (m_stack.size() >= m_nMaxDepth)
-            return false;
         const unsigned f = Flags(t);
+        if (m_stack.size() >= m_nMaxDepth || ((f & kFormatting) && m_stack.size() >= kMaxFormattingDepth))
+            return false;
         const int i = static_cast<int>(m_stack.size());
         Open n = Current();
         n.tag = t;
@@ -493,17 +500,18 @@ private:
     bool m_bFormOpen = false;
 };
 
-} // namespace
+// What the scan does after a start tag.
+enum class AfterTag { kGoOn, kRawText, kStop };
 
-std::optional<std::string> CapElementDepth(std::string_view html, size_t maxDepth)
+// Walks the markup's tags as the tree building sees them: comments,
+// declarations and stray "<" are passed over, and the text of SCRIPT, STYLE
+// and their kin when the visitor asks. `Visitor` has
+//   bool InForeignContent();                      // CDATA sections are markup there
+//   AfterTag Start(std::string_view name, size_t at, size_t end, bool selfClosing);
+//   bool End(std::string_view name);              // false stops the walk
+// with the name as written (any case).
+template <class Visitor> void WalkTags(std::string_view html, Visitor& visitor)
 {
-    // A page with fewer tags than the cap cannot nest deeper than it.
-    if (static_cast<size_t>(std::count(html.begin(), html.end(), '<')) <= maxDepth)
-        return std::nullopt;
-
-    DepthModel model(maxDepth);
-    std::vector<std::pair<size_t, size_t>> leftOut; // [begin, end) of start tags
-    std::string name;
     size_t pos = 0;
     const size_t n = html.size();
     while (pos < n) {
@@ -518,7 +526,7 @@ std::optional<std::string> CapElementDepth(std::string_view html, size_t maxDept
             if (html.compare(at, 4, "<!--") == 0) {
                 const size_t end = html.find("-->", at + 2);
                 pos = end == std::string_view::npos ? n : end + 3;
-            } else if (model.InForeignContent() && html.compare(at, 9, "<![CDATA[") == 0) {
+            } else if (visitor.InForeignContent() && html.compare(at, 9, "<![CDATA[") == 0) {
                 const size_t end = html.find("]]>", at + 9);
                 pos = end == std::string_view::npos ? n : end + 3;
             } else {
@@ -539,30 +547,273 @@ std::optional<std::string> CapElementDepth(std::string_view html, size_t maxDept
             continue;
         }
         size_t nameEnd = nameStart;
-        name.clear();
         while (nameEnd < n && !IsTagSpace(html[nameEnd]) && html[nameEnd] != '/' && html[nameEnd] != '>')
-            name += Lower(html[nameEnd++]);
+            ++nameEnd;
+        const std::string_view name = html.substr(nameStart, nameEnd - nameStart);
         bool selfClosing = false;
         const size_t end = TagEnd(html, nameEnd, &selfClosing);
         if (end == std::string_view::npos)
             break; // the text ends inside the tag, which is then no tag
-        const int tag = model.Id(name);
         pos = end;
         if (endTag) {
-            model.End(tag);
-            continue;
-        }
-        const bool foreign = model.InForeignContent();
-        if (!model.Start(tag, selfClosing)) {
-            leftOut.emplace_back(at, end);
-            continue;
-        }
-        if ((model.Flags(tag) & kRawText) && !foreign) {
-            if (tag == kPlaintext)
+            if (!visitor.End(name))
                 break;
+            continue;
+        }
+        const AfterTag after = visitor.Start(name, at, end, selfClosing);
+        if (after == AfterTag::kStop)
+            break;
+        if (after == AfterTag::kRawText)
             pos = RawTextEnd(html, pos, name);
+    }
+}
+
+// Follows the tree building's depth (DepthModel) and notes the start tags it leaves out.
+class CapVisitor {
+public:
+    explicit CapVisitor(size_t maxDepth)
+        : m_model(maxDepth)
+    {
+    }
+
+    bool InForeignContent() const { return m_model.InForeignContent(); }
+
+    AfterTag Start(std::string_view name, size_t at, size_t end, bool selfClosing)
+    {
+        const int tag = Id(name);
+        const bool foreign = m_model.InForeignContent();
+        if (!m_model.Start(tag, selfClosing)) {
+            m_leftOut.emplace_back(at, end);
+            return AfterTag::kGoOn;
+        }
+        if ((m_model.Flags(tag) & kRawText) && !foreign)
+            return tag == kPlaintext ? AfterTag::kStop : AfterTag::kRawText;
+        return AfterTag::kGoOn;
+    }
+
+    bool End(std::string_view name)
+    {
+        m_model.End(Id(name));
+        return true;
+    }
+
+    const std::vector<std::pair<size_t, size_t>>& LeftOut() const { return m_leftOut; }
+
+private:
+    int Id(std::string_view name)
+    {
+        m_name.clear();
+        for (char c : name)
+            m_name += Lower(c);
+        return m_model.Id(m_name);
+    }
+
+    DepthModel m_model;
+    std::string m_name;
+    std::vector<std::pair<size_t, size_t>> m_leftOut; // [begin, end) of start tags
+};
+
+// The cheap scan: a plain stack of the elements the markup opens, which never
+// holds fewer elements than the model's (DepthModel) at the same point, so a
+// page it finds shallow is one the model would pass on unchanged. Each entry
+// stands for at most one element of the model's stack, and it is taken off
+// only where the model certainly takes that element off too: an end tag
+// naming the innermost entry; a start tag that the model makes close the
+// innermost P, LI, DD/DT, OPTION, A, heading, cell, row or section; an end
+// tag of a table, section or row over the table parts opened inside it (only
+// table parts, which the model never holds outside a table). The rows and
+// sections the model adds are pushed as entries of their own. Foreign content
+// (SVG, MathML) changes how tags are read: there the scan gives up and says
+// deep.
+class ShallowScan {
+public:
+    explicit ShallowScan(size_t maxDepth)
+        : m_nMaxDepth(maxDepth)
+    {
+    }
+
+    bool Deep() const { return m_bDeep; }
+    bool InForeignContent() const { return false; }
+
+    AfterTag Start(std::string_view name, size_t, size_t, bool)
+    {
+        const int t = KnownId(name);
+        const unsigned f = t >= 0 ? kTags[t].flags : 0u;
+        if (t == kSvg || t == kMath) {
+            m_bDeep = true;
+            return AfterTag::kStop;
+        }
+        if (f & kRoot)
+            return AfterTag::kGoOn;
+        if (f & kClosesP)
+            PopIfTop(kP);
+        if (f & (kVoid | kRawText))
+            return !(f & kRawText) ? AfterTag::kGoOn : t == kPlaintext ? AfterTag::kStop : AfterTag::kRawText;
+        switch (t) {
+        case kLi:
+            PopIfTop(kLi);
+            break;
+        case kDd:
+        case kDt:
+            if (!PopIfTop(kDd))
+                PopIfTop(kDt);
+            break;
+        case kA:
+        case kOption:
+            PopIfTop(t);
+            break;
+        case kOptgroup:
+            PopIfTop(kOption);
+            PopIfTop(kOptgroup);
+            break;
+        case kTd:
+        case kTh:
+        case kTr:
+        case kTbody:
+        case kThead:
+        case kTfoot:
+            // A cell, row or section closes the open one of its kind and those inside it.
+            if (!PopIfTop(kTd))
+                PopIfTop(kTh);
+            if (t != kTd && t != kTh)
+                PopIfTop(kTr);
+            if (t != kTd && t != kTh && t != kTr && !PopIfTop(kTbody) && !PopIfTop(kThead))
+                PopIfTop(kTfoot);
+            break;
+        default:
+            if ((f & kHeading) && !m_stack.empty() && m_stack.back().id >= 0
+                && (kTags[m_stack.back().id].flags & kHeading))
+                m_stack.pop_back();
+            break;
+        }
+        // The row and section the model adds around a cell or row.
+        if ((t == kTd || t == kTh) && !TopIs(kTr) && ((!TopIs(kTbody) && !Push(kTbody, {})) || !Push(kTr, {})))
+            return AfterTag::kStop;
+        if (t == kTr && !TopIs(kTbody) && !Push(kTbody, {}))
+            return AfterTag::kStop;
+        return Push(t, name) ? AfterTag::kGoOn : AfterTag::kStop;
+    }
+
+    bool End(std::string_view name)
+    {
+        const int t = KnownId(name);
+        if (m_stack.empty() || (t >= 0 && (kTags[t].flags & kRoot)) || t == kBr)
+            return true;
+        // How far below the innermost entry this end tag may reach, and over what.
+        switch (t) {
+        case kTable:
+            PopOver(kTable, [](int id) { return id >= 0 && (kTags[id].flags & kTablePart); });
+            return true;
+        case kTbody:
+        case kThead:
+        case kTfoot:
+            PopOver(t, [](int id) { return id == kTr || id == kTd || id == kTh; });
+            return true;
+        case kTr:
+            PopOver(t, [](int id) { return id == kTd || id == kTh; });
+            return true;
+        default:
+            break;
+        }
+        const Entry& top = m_stack.back();
+        if (t >= 0 ? top.id == t : top.id < 0 && SameName(top.name, name))
+            m_stack.pop_back();
+        return true;
+    }
+
+private:
+    struct Entry {
+        int id; // a row of kTags, or -1
+        std::string_view name; // as written, for the tags not in kTags
+    };
+
+    static int KnownId(std::string_view name)
+    {
+        static const std::unordered_map<std::string_view, int> ids = [] {
+            std::unordered_map<std::string_view, int> m;
+            for (size_t i = 0; i < std::size(kTags); ++i)
+                m.emplace(kTags[i].name, static_cast<int>(i));
+            return m;
+        }();
+        char lower[12];
+        if (name.size() > sizeof lower)
+            return -1;
+        for (size_t i = 0; i < name.size(); ++i)
+            lower[i] = Lower(name[i]);
+        const auto it = ids.find(std::string_view(lower, name.size()));
+        return it == ids.end() ? -1 : it->second;
+    }
+
+    static bool SameName(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (Lower(a[i]) != Lower(b[i]))
+                return false;
+        return true;
+    }
+
+    bool TopIs(int id) const { return !m_stack.empty() && m_stack.back().id == id; }
+
+    bool PopIfTop(int id)
+    {
+        if (!TopIs(id))
+            return false;
+        m_stack.pop_back();
+        return true;
+    }
+
+    template <class Over> void PopOver(int id, Over over)
+    {
+        for (size_t i = m_stack.size(); i-- > 0;) {
+            if (m_stack[i].id == id) {
+                m_stack.resize(i);
+                return;
+            }
+            if (!over(m_stack[i].id))
+                return;
         }
     }
+
+    bool Push(int id, std::string_view name)
+    {
+        m_stack.push_back({ id, name });
+        if (m_stack.size() <= m_nMaxDepth)
+            return true;
+        m_bDeep = true;
+        return false;
+    }
+
+    size_t m_nMaxDepth;
+    std::vector<Entry> m_stack;
+    bool m_bDeep = false;
+};
+
+} // namespace
+
+bool MayNestDeeperThan(std::string_view html, size_t maxDepth)
+{
+    // A page with fewer tags than the cap cannot nest deeper than it.
+    if (static_cast<size_t>(std::count(html.begin(), html.end(), '<')) <= maxDepth)
+        return false;
+    ShallowScan scan(maxDepth);
+    WalkTags(html, scan);
+    return scan.Deep();
+}
+
+std::optional<std::string> CapElementDepth(std::string_view html, size_t maxDepth)
+{
+    if (!MayNestDeeperThan(html, maxDepth))
+        return std::nullopt;
+    return CapElementDepthWithoutScan(html, maxDepth);
+}
+
+std::optional<std::string> CapElementDepthWithoutScan(std::string_view html, size_t maxDepth)
+{
+    CapVisitor visitor(maxDepth);
+    WalkTags(html, visitor);
+    const auto& leftOut = visitor.LeftOut();
     if (leftOut.empty())
         return std::nullopt;
     std::string out;

@@ -13,7 +13,9 @@
 // end tags that are ignored when they do not match, and text that is no
 // markup (comments, SCRIPT, STYLE, TEXTAREA and their kin). Where the model
 // is unsure it counts deeper rather than shallower, and an ordinary page
-// never comes near the cap: it is passed on unchanged.
+// never comes near the cap: it is passed on unchanged. The model runs only
+// when a cheaper scan of the same tags finds that the page may nest that
+// deep, so an ordinary page is read once before the parser reads it.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -23,6 +25,13 @@
 // The depth browsers cap their trees at.
 constexpr size_t kMaxElementDepth = 512;
 
+// False only when no element of the markup can open deeper than `maxDepth`
+// below BODY: a stack of the elements opened that takes one off only where
+// the tree building surely closes it.
+bool MayNestDeeperThan(std::string_view html, size_t maxDepth = kMaxElementDepth);
+
 // The markup with every start tag left out that would open an element deeper
 // than `maxDepth` below BODY; nothing when no tag is left out.
 std::optional<std::string> CapElementDepth(std::string_view html, size_t maxDepth = kMaxElementDepth);
+// The same, with the model run on every page: what the cheap scan is measured against.
+std::optional<std::string> CapElementDepthWithoutScan(std::string_view html, size_t maxDepth = kMaxElementDepth);

@@ -7,17 +7,131 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// Where the parser's memory comes from. It makes a small allocation for every
+// node, attribute, token and growing buffer and frees many again while it
+// builds the tree: through the C library's allocator that was a third of a
+// page's parse. Here blocks come from large chunks, a freed block waits in a
+// list of its size for the next request of that size, and the whole tree goes
+// at once with its document.
+class CParseArena {
+public:
+    CParseArena() = default;
+    CParseArena(const CParseArena&) = delete;
+    CParseArena& operator=(const CParseArena&) = delete;
+    ~CParseArena()
+    {
+        for (void* chunk : m_chunks)
+            std::free(chunk);
+        for (void* big : m_big)
+            std::free(big);
+    }
+
+    static void* Allocate(void* arena, size_t size) { return static_cast<CParseArena*>(arena)->Take(size); }
+    static void Deallocate(void* arena, void* block) { static_cast<CParseArena*>(arena)->Give(block); }
+
+private:
+    // Each block starts with a header holding its size class, which keeps
+    // the payload at the C library's alignment.
+    static constexpr size_t kHeader = 16;
+    static constexpr size_t kStep = 16; // classes every 16 bytes up to kFine
+    static constexpr size_t kFine = 256;
+    static constexpr size_t kLargest = 8192; // then powers of two up to this
+    static constexpr size_t kClasses = kFine / kStep + 5; // 512 ... 8192
+    static constexpr size_t kBig = kClasses;
+
+    static size_t ClassOf(size_t total)
+    {
+        if (total <= kFine)
+            return (total + kStep - 1) / kStep - 1;
+        size_t cls = kFine / kStep;
+        for (size_t block = 2 * kFine; block < total; block *= 2)
+            ++cls;
+        return cls;
+    }
+    static size_t BlockSize(size_t cls)
+    {
+        return cls < kFine / kStep ? (cls + 1) * kStep : kFine << (cls + 1 - kFine / kStep);
+    }
+
+    void* Take(size_t size)
+    {
+        const size_t total = size + kHeader;
+        if (total > kLargest) {
+            auto* block = static_cast<unsigned char*>(std::malloc(total));
+            if (block == nullptr)
+                std::abort(); // no exception may cross the parser's C code
+            m_big.insert(block);
+            *reinterpret_cast<size_t*>(block) = kBig;
+            return block + kHeader;
+        }
+        const size_t cls = ClassOf(total);
+        unsigned char* block = m_free[cls];
+        if (block != nullptr) {
+            m_free[cls] = *reinterpret_cast<unsigned char**>(block + kHeader);
+        } else {
+            const size_t need = BlockSize(cls);
+            if (m_nLeft < need) {
+                // Below the C library's threshold for mapping memory of its
+                // own: chunks come from its heap, whose pages are already
+                // there, instead of fresh pages faulted in for every parse.
+                m_pNext = static_cast<unsigned char*>(std::malloc(m_nChunkSize));
+                if (m_pNext == nullptr)
+                    std::abort();
+                m_chunks.push_back(m_pNext);
+                m_nLeft = m_nChunkSize;
+            }
+            block = m_pNext;
+            m_pNext += need;
+            m_nLeft -= need;
+        }
+        *reinterpret_cast<size_t*>(block) = cls;
+        return block + kHeader;
+    }
+
+    void Give(void* payload)
+    {
+        if (payload == nullptr)
+            return;
+        unsigned char* block = static_cast<unsigned char*>(payload) - kHeader;
+        const size_t cls = *reinterpret_cast<size_t*>(block);
+        if (cls == kBig) {
+            m_big.erase(block);
+            std::free(block);
+            return;
+        }
+        *reinterpret_cast<unsigned char**>(payload) = m_free[cls];
+        m_free[cls] = block;
+    }
+
+    std::vector<void*> m_chunks;
+    std::unordered_set<void*> m_big;
+    unsigned char* m_free[kClasses] = {};
+    unsigned char* m_pNext = nullptr;
+    size_t m_nLeft = 0;
+    static constexpr size_t m_nChunkSize = 64 * 1024;
+};
+
+} // namespace
 
 struct HtmlDocument::Private {
     std::string m_strSource; // gumbo points into it
+    // Holds the tree: it goes with the arena, not node by node.
+    CParseArena m_arena;
     GumboOutput* m_pOutput = nullptr;
-    ~Private()
-    {
-        if (m_pOutput)
-            gumbo_destroy_output(&kGumboDefaultOptions, m_pOutput);
-    }
+    // The rendered text of BODY, read once: every parser that finds no offer
+    // reads it for the no-flights message and again for a verification page,
+    // and on a page of noise it is tens of megabytes.
+    std::once_flag m_bodyTextOnce;
+    std::string m_strBodyText;
 };
 
 namespace {
@@ -484,12 +598,19 @@ private:
         m_bPendingSpace = false;
         m_bLineStart = false;
         // A no-break space shows as a plain space once converted to GBK.
-        for (const char* p = begin; p < end; ++p) {
-            if (static_cast<unsigned char>(p[0]) == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) == 0xA0) {
+        const char* p = begin;
+        while (p < end) {
+            const void* lead = std::memchr(p, '\xC2', static_cast<size_t>(end - p));
+            const char* stop = lead ? static_cast<const char*>(lead) : end;
+            m_strOut.append(p, stop);
+            if (stop == end)
+                break;
+            if (stop + 1 < end && static_cast<unsigned char>(stop[1]) == 0xA0) {
                 m_strOut += ' ';
-                ++p;
+                p = stop + 2;
             } else {
-                m_strOut += *p;
+                m_strOut += *stop;
+                p = stop + 1;
             }
         }
     }
@@ -754,7 +875,17 @@ std::string HtmlElement::ClassName() const
     return attr ? GbkOf(attr->value) : std::string();
 }
 
-std::string HtmlElement::OuterText() const { return m_pNode ? RenderedText(m_pNode) : std::string(); }
+std::string HtmlElement::OuterText() const
+{
+    if (!m_pNode)
+        return std::string();
+    if (m_pDocument && m_pNode->parent == m_pDocument->d->m_pOutput->root && TagOf(m_pNode) == GUMBO_TAG_BODY) {
+        HtmlDocument::Private& d = *m_pDocument->d;
+        std::call_once(d.m_bodyTextOnce, [&] { d.m_strBodyText = RenderedText(m_pNode); });
+        return d.m_strBodyText;
+    }
+    return RenderedText(m_pNode);
+}
 
 std::string HtmlElement::OuterHtml() const { return m_pNode ? Markup(m_pNode) : std::string(); }
 
@@ -819,6 +950,9 @@ std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view utf8Html, siz
     // sloppy markup the sites serve.
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
+    options.allocator = &CParseArena::Allocate;
+    options.deallocator = &CParseArena::Deallocate;
+    options.userdata = &p->m_arena;
     p->m_pOutput = gumbo_parse_with_options(&options, p->m_strSource.data(), p->m_strSource.size());
     return std::shared_ptr<HtmlDocument>(new HtmlDocument(std::move(p)));
 }

@@ -112,6 +112,7 @@ public:
     HtmlElement Body() const;
 
 private:
+    friend class HtmlElement; // reads BODY's text once for all its handles
     struct Private;
     explicit HtmlDocument(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;

@@ -69,6 +69,7 @@ void InitCurlOnce()
 }
 
 struct ReplySink {
+    CURL* easy = nullptr;
     ReplyLineReader reader;
     bool bUnreadable = false;
     size_t nBytes = 0;
@@ -79,6 +80,14 @@ size_t OnReplyBytes(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<ReplySink*>(user);
     const std::string_view bytes(data, size * count);
+    // A reply that announces more than the cap is refused before it is read.
+    curl_off_t announced = -1;
+    if (sink->nBytes == 0 && sink->easy != nullptr
+        && curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0
+        && static_cast<size_t>(announced) > kMaxReplyBytes) {
+        sink->bTooLarge = true;
+        return 0;
+    }
     // The time limit alone would let a fast server send gigabytes.
     sink->nBytes += bytes.size();
     if (sink->nBytes > kMaxReplyBytes) {
@@ -224,6 +233,7 @@ std::string FetchReplyText(const std::string& host, const std::string& path, con
     curl_easy_setopt(h.easy, CURLOPT_XFERINFODATA, &deadline);
     curl_easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L); // no SIGALRM: safe off the main thread
     curl_easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, OnReplyBytes);
+    sink.easy = h.easy;
     curl_easy_setopt(h.easy, CURLOPT_WRITEDATA, &sink);
 
     // Any status is read; a failure leaves the complete lines read until then.

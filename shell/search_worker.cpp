@@ -211,7 +211,8 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
         m_nNeutralReloads = reloads;
         return;
     }
-    if (errorPage && m_request.m_nRetries > 0) {
+    // A page over the size cap would be as large again.
+    if (errorPage && m_request.m_nRetries > 0 && page.error.m_nCode != OutcomeReason::PageTooLarge) {
         m_pBrowser->Stop();
         m_tStart = m_pClock->Now();
         // The chain starts again from its first page.

@@ -3,10 +3,12 @@
 
 #include "platform/bounded_read.h"
 #include "platform/http_fetch.h"
+#include "platform/page_probe.h"
 #include "platform/settings.h"
 #include "qt_text.h"
 #include "shell/request_outcome.h"
 #include "shell/resource_filter.h"
+#include "shell/shell_interfaces.h"
 
 #include <QBuffer>
 #include <QTimer>
@@ -38,6 +40,12 @@ public:
 };
 
 std::mutex g_refererLock;
+
+// Long enough that the pages of a healthy search have loaded by then (the
+// simulated sites take well under a second, the slow real ones about one),
+// short against the time-out, which a page over the cap or a reply of noise
+// would otherwise use up.
+constexpr int kProbeAfterMs = 2000;
 
 } // namespace
 
@@ -112,9 +120,15 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
     , m_pInterceptor(new CWorkerRequestInterceptor(this))
 {
     m_pPage->setUrlRequestInterceptor(m_pInterceptor);
+    m_probeTimer.setSingleShot(true);
+    m_probeTimer.setInterval(kProbeAfterMs);
+    connect(&m_probeTimer, &QTimer::timeout, this, &CWorkerBrowser::StartProbe);
     // Every end of a load comes here with its address and, for a failure, why.
     connect(m_pPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        LoadsMoved();
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loading = info.url();
+            m_probeTimer.start();
             m_loads.Started();
             m_nHttpStatus = 0;
             m_nNetError = 0;
@@ -134,15 +148,33 @@ CWorkerBrowser::CWorkerBrowser(QWebEngineProfile* profile, QObject* parent)
         [this](QWebEnginePage::RenderProcessTerminationStatus, int) { OnRenderProcessTerminated(); });
 }
 
-CWorkerBrowser::~CWorkerBrowser() { m_loads.Reset(); }
+CWorkerBrowser::~CWorkerBrowser()
+{
+    CancelProbe();
+    m_loads.Reset();
+}
+
+void CWorkerBrowser::SetWorker(SearchWorker* worker)
+{
+    m_pWorker = worker;
+    if (worker == nullptr) {
+        LoadsMoved();
+        m_probeTimer.stop();
+    }
+}
 
 // A hidden page's history is never shown, so the flags change nothing here.
 void CWorkerBrowser::Navigate(
     const std::string& url, NavigateFlags, const std::string& headers, const std::string& body)
 {
     m_loads.Reset();
+    LoadsMoved();
     // Addresses carry percent-encoded GBK bytes: keep them exactly as they are.
     m_asked = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::TolerantMode);
+    m_loading = m_asked;
+    m_strAskedHeaders = headers;
+    m_strAskedBody = body;
+    m_probeTimer.start();
     QWebEngineHttpRequest request(m_asked);
     QByteArray referer;
     size_t start = 0;
@@ -174,12 +206,15 @@ void CWorkerBrowser::Navigate(
 void CWorkerBrowser::Stop()
 {
     m_loads.Reset();
+    LoadsMoved();
+    m_probeTimer.stop();
     m_asked.clear();
     m_pPage->triggerAction(QWebEnginePage::Stop);
 }
 
 void CWorkerBrowser::OnLoadEnded(bool ok, const QUrl& url)
 {
+    m_probeTimer.stop();
     // Decided now: by the time the document arrives, the next load may have started.
     const uint64_t load = m_loads.Ended(!m_asked.isEmpty() && url == m_asked);
     if (load == 0)
@@ -228,4 +263,74 @@ void CWorkerBrowser::OnRenderProcessTerminated()
         page.error = OutcomeReason::BrowserCrashed;
         m_pWorker->OnDocumentComplete(page);
     });
+}
+
+void CWorkerBrowser::LoadsMoved()
+{
+    ++m_nLoadSerial;
+    CancelProbe();
+}
+
+void CWorkerBrowser::CancelProbe()
+{
+    if (m_pProbeCancelled)
+        *m_pProbeCancelled = true;
+    m_pProbeCancelled.reset();
+}
+
+void CWorkerBrowser::StartProbe()
+{
+    // While a person passes a site's check the page is theirs.
+    if (m_pProbeRunner == nullptr || m_pWorker == nullptr || m_pWorker->IsVerifying() || m_loading.isEmpty()
+        || m_pProbeCancelled)
+        return;
+    const QString scheme = m_loading.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    ProbeRequest request;
+    request.strUrl = m_loading.toEncoded().toStdString();
+    // The page's own next page (a refresh, a script's navigation) is a GET.
+    if (m_loading == m_asked) {
+        request.strHeaders = m_strAskedHeaders;
+        request.strBody = m_strAskedBody;
+        request.bPost = !m_strAskedBody.empty();
+    }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_pProbeCancelled = cancelled;
+    auto verdict = std::make_shared<ProbeVerdict>(ProbeVerdict::kNone);
+    const uint64_t serial = m_nLoadSerial;
+    m_pProbeRunner->Run(
+        [request = std::move(request), cancelled, verdict] {
+            ProbeLimits limits;
+            limits.nMaxBytes = kMaxDocumentBytes;
+            *verdict = ProbePage(request, limits, *cancelled);
+        },
+        [this, serial, cancelled, verdict] {
+            // The browser may be gone: only a probe not given up may touch it.
+            if (!*cancelled)
+                OnProbeVerdict(serial, *verdict);
+        });
+}
+
+void CWorkerBrowser::OnProbeVerdict(uint64_t serial, ProbeVerdict verdict)
+{
+    m_pProbeCancelled.reset();
+    if (serial != m_nLoadSerial || m_pWorker == nullptr || m_pWorker->IsVerifying() || verdict == ProbeVerdict::kNone)
+        return;
+    LoadedPage page;
+    page.strUrl = m_loading.toEncoded().toStdString();
+    if (verdict == ProbeVerdict::kTooLarge) {
+        page.load = PageLoad::kFailed;
+        page.error = { OutcomeReason::PageTooLarge, SizeText(kMaxDocumentBytes) };
+    } else {
+        page.bUnreadable = true;
+    }
+    // What the parser reads of a page it cannot have: nothing.
+    page.pDocument = HtmlDocument::Parse(std::string_view());
+    // The engine's own end of this load, when it comes, belongs to nobody.
+    m_loads.Reset();
+    LoadsMoved();
+    m_asked.clear();
+    m_pPage->triggerAction(QWebEnginePage::Stop);
+    m_pWorker->OnDocumentComplete(page);
 }

@@ -7,11 +7,16 @@
 #include "shell/search_worker.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <atomic>
+#include <memory>
+
+class IBackgroundRunner;
+enum class ProbeVerdict;
 
 class QWebEngineProfile;
 
@@ -51,7 +56,10 @@ public:
     CWorkerBrowser(QWebEngineProfile* profile, QObject* parent = nullptr);
     ~CWorkerBrowser() override;
 
-    void SetWorker(SearchWorker* worker) { m_pWorker = worker; }
+    // Also gives up a probe under way (see page_probe.h).
+    void SetWorker(SearchWorker* worker);
+    // Where probes of slow pages run; none: no probes.
+    void SetProbeRunner(IBackgroundRunner* runner) { m_pProbeRunner = runner; }
     // The worker's page, for showing it to a person.
     QWebEnginePage* Page() const { return m_pPage; }
     void Navigate(
@@ -61,6 +69,13 @@ public:
 private:
     void OnLoadEnded(bool ok, const QUrl& url);
     void OnRenderProcessTerminated();
+    // A load still running after kProbeAfterMs: asks for the page once more
+    // over the program's own HTTP path to learn its size and first bytes.
+    void StartProbe();
+    void OnProbeVerdict(uint64_t serial, ProbeVerdict verdict);
+    void CancelProbe();
+    // Something happened to the page's loads: a probe's late verdict is stale.
+    void LoadsMoved();
 
     CWorkerPage* m_pPage;
     CWorkerRequestInterceptor* m_pInterceptor;
@@ -74,6 +89,17 @@ private:
     int m_nHttpStatus = 0;
     int m_nNetError = 0;
     QString m_strLoadError;
+
+    IBackgroundRunner* m_pProbeRunner = nullptr;
+    QTimer m_probeTimer;
+    // The load under way: its address, and the method, headers and body when it
+    // is the navigation the worker asked for.
+    QUrl m_loading;
+    std::string m_strAskedHeaders;
+    std::string m_strAskedBody;
+    // Counts navigations, stops, starts and ends of loads.
+    uint64_t m_nLoadSerial = 0;
+    std::shared_ptr<std::atomic<bool>> m_pProbeCancelled;
 };
 
 // The custom scheme that answers blocked addresses with an empty page; must be

@@ -52,6 +52,7 @@ CWorkerSet::CWorkerSet(QObject* profileOwner, const IClock* clock, int count)
         m_browsers.push_back(std::make_unique<CWorkerBrowser>(profile));
         m_workers.push_back(std::make_unique<SearchWorker>(m_browsers.back().get(), clock));
         m_browsers.back()->SetWorker(m_workers.back().get());
+        m_browsers.back()->SetProbeRunner(&m_runner);
         m_workers.back()->SetBackgroundRunner(&m_runner);
         m_workers.back()->SetCookieSource(cookies);
         m_workerPointers.push_back(m_workers.back().get());

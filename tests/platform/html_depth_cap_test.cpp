@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 
 namespace {
 
@@ -89,4 +91,71 @@ TEST(ElementDepthCap, WideOrClosedMarkupIsLeftAsItIs)
         page += "</body></html>";
         EXPECT_FALSE(CapElementDepth(page).has_value()) << c.unit;
     }
+}
+
+// The cheap scan decides whether the model runs at all. Below the cap it
+// must say shallow for ordinary markup (or every page pays twice), and it
+// must never say shallow where the model would leave a tag out.
+TEST(ElementDepthCap, TheCheapScanRunsTheModelOnlyNearTheCap)
+{
+    struct ScanCase {
+        const char* unit;
+        int times;
+        bool deep;
+    };
+    const int cap = static_cast<int>(kMaxElementDepth);
+    const ScanCase cases[] = {
+        { "<div>", cap, false }, // the boundary: exactly as deep as the cap
+        { "<div>", cap + 1, true }, { "<div>a</div>", 5000, false }, { "<p>unclosed paragraph", 5000, false },
+        { "<li>unclosed item", 5000, false }, { "<dt>term<dd>description", 5000, false },
+        { "<table><tr><td>a</td></tr></table>", 5000, false },
+        { "<table><thead><tr><th>h</th></tr></thead><tr><td>a</td></tr></table>", 5000, false },
+        { "<table><tr><td>a<td>b<tr><td>c</table>", 5000, false }, { "<a href='/x'>link", 5000, false },
+        { "<h3>heading<h4>heading", 5000, false },
+        { "<img src='a.gif' alt='<div>'><br><input value=\"<div>\">", 5000, false },
+        { "<script>var s = '<div></span><div>';</script>", 5000, false }, { "<!-- <div></div><div> -->", 5000, false },
+        { "<span></span><B></b><font color=red>x</FONT>", 5000, false },
+        { "<table><td>", cap, true }, // the rows and sections the parser adds count too
+        { "<span><div></span>", cap, true }, // the end tags cannot close across the DIV
+        { "<b><table><td></b>", cap, true }, { "<svg><g></g></svg>", 1000, true }, // foreign content: left to the model
+    };
+    for (const ScanCase& c : cases) {
+        const std::string page = "<html><body>" + Repeat(c.unit, c.times) + "</body></html>";
+        EXPECT_EQ(MayNestDeeperThan(page), c.deep) << c.unit << " x " << c.times;
+        if (c.deep)
+            continue;
+        EXPECT_FALSE(CapElementDepthWithoutScan(page).has_value()) << c.unit;
+    }
+    // At the boundary the model agrees: one DIV more is left out, and only then.
+    EXPECT_FALSE(CapElementDepthWithoutScan("<html><body>" + Repeat("<div>", cap)).has_value());
+    const auto capped = CapElementDepth("<html><body>" + Repeat("<div>", cap + 1) + "x");
+    ASSERT_TRUE(capped.has_value());
+    EXPECT_EQ(*capped, "<html><body>" + Repeat("<div>", cap) + "x");
+}
+
+// Tag soup of the tags whose closing rules the model knows, at a small cap:
+// wherever the model leaves a tag out, the scan has said deep.
+TEST(ElementDepthCap, TheCheapScanNeverMissesWhatTheModelCuts)
+{
+    const char* const pieces[] = { "<table>", "</table>", "<tbody>", "</tbody>", "<thead>", "</thead>", "<tfoot>",
+        "<tr>", "</tr>", "<td>", "</td>", "<th>", "</th>", "<caption>", "</caption>", "<colgroup>", "<div>", "</div>",
+        "<p>", "</p>", "<li>", "</li>", "<ul>", "</ul>", "<dd>", "<dt>", "</dl>", "<b>", "</b>", "<a>", "</a>",
+        "<select>", "</select>", "<option>", "</option>", "<optgroup>", "<form>", "</form>", "<h1>", "</h1>", "<h2>",
+        "<template>", "</template>", "<span>", "</span>", "<input>", "<br>", "</br>", "<button>", "</button>",
+        "<textarea>", "</textarea>", "<x-y>", "</x-y>", "<hr>", "<object>", "</object>", "<body>", "</html>", "text" };
+    std::mt19937 random(36);
+    int cut = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string page = "<html><body>";
+        const int length = 4 + static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i)
+            page += pieces[random() % std::size(pieces)];
+        for (size_t maxDepth : { size_t { 3 }, size_t { 6 } }) {
+            if (!CapElementDepthWithoutScan(page, maxDepth))
+                continue;
+            ++cut;
+            ASSERT_TRUE(MayNestDeeperThan(page, maxDepth)) << "cap " << maxDepth << ": " << page;
+        }
+    }
+    EXPECT_GT(cut, 1000); // the soup does reach the cap often
 }
