@@ -1,36 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "offer_generator.h"
 
+#include "fare_model.h"
 #include "platform/text_ops.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <set>
 #include <tuple>
 
 namespace {
-
-// A hash that is the same on every machine and every run, so the generated
-// fares never change between runs (std::hash promises neither).
-uint64_t StableHash(std::initializer_list<std::string_view> parts)
-{
-    uint64_t h = 1469598103934665603ULL;
-    for (std::string_view part : parts) {
-        for (unsigned char c : part) {
-            h ^= c;
-            h *= 1099511628211ULL;
-        }
-        h ^= 0xFF; // keeps ("ab", "c") apart from ("a", "bc")
-        h *= 1099511628211ULL;
-    }
-    // Final mix: FNV's low bits are weak for the small moduli used below.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
-}
 
 // The economy booking classes as Chinese airlines sold them, by share of Y.
 struct Bucket {
@@ -55,6 +37,24 @@ const Bucket kEconomyBuckets[] = {
 };
 constexpr int kBucketCount = sizeof(kEconomyBuckets) / sizeof(kEconomyBuckets[0]);
 constexpr int kFirstClassPercent = 150;
+
+// The booking class whose share is nearest a discount; between two, the dearer.
+const char* CabinOf(int percent)
+{
+    const Bucket* best = &kEconomyBuckets[0];
+    for (const Bucket& b : kEconomyBuckets)
+        if (std::abs(b.percent - percent) < std::abs(best->percent - percent))
+            best = &b;
+    return best->cabin;
+}
+
+// What a route's cheapest class usually sells at, before the day and the
+// flight move it. Both directions and both airports of a city share it.
+int RouteBasePercent(const std::string& depFareCode, const std::string& arrFareCode)
+{
+    const auto [a, b] = std::minmax(depFareCode, arrFareCode);
+    return 40 + static_cast<int>(StableHash({ "route", a, b }) % 9);
+}
 
 int RoundToTen(long yuanTimesHundred)
 {
@@ -192,13 +192,7 @@ bool COfferGenerator::ParseDate(std::string_view date, long* dayNumber)
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (m < 1 || m > 12 || d < 1 || d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0))
         return false;
-    // Days from the civil calendar (proleptic Gregorian), 1970-01-01 = 0.
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    *dayNumber = era * 146097 + doe - 719468;
+    *dayNumber = CivilDayNumber(y, m, d);
     return true;
 }
 
@@ -255,6 +249,7 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
     long day = 0;
     if (!ParseDate(query.m_strDate, &day))
         return flights;
+    const long demand = DemandPerMille(day, Today());
     std::set<std::tuple<std::string, std::string, std::string>> seen;
     for (const Row& row : m_listRows) {
         const CAirlineStaticInfo& info = *row.pInfo;
@@ -285,6 +280,7 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
         f.m_strPlaneType = info.m_strPlaneType;
         f.m_strDate = query.m_strDate;
         f.m_nFullPrice = FullFare(row);
+        const int base = RouteBasePercent(FareCode(row.strDepCode), FareCode(row.strArrCode));
 
         const uint64_t h = StableHash({ info.m_strFlightNo, std::to_string(day), row.strDepCode, row.strArrCode });
         auto fare = [&](const char* cabin, int percent, int seats, bool first) {
@@ -301,16 +297,23 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
         fare("Y", 100, 9, false);
         // About one flight-day in twelve sells no discount at all.
         if (h % 12 != 0) {
-            const int lowest = 3 + static_cast<int>((h >> 16) % (kBucketCount - 3));
-            // Up to two buckets between Y and the lowest open one.
-            int between = 0;
-            for (int i = 1; i < lowest && between < 2; ++i)
-                if ((h >> (20 + i)) % 5 == 0) {
-                    fare(kEconomyBuckets[i].cabin, kEconomyBuckets[i].percent, 9, false);
-                    ++between;
-                }
-            fare(kEconomyBuckets[lowest].cabin, kEconomyBuckets[lowest].percent, 1 + static_cast<int>((h >> 40) % 9),
-                false);
+            // Most flights of a day sell above the route's cheapest, a few
+            // near it: the flight's premium is the square of an even draw.
+            const long draw = static_cast<long>((h >> 48) % 1000);
+            const long premium = 1000 + 600 * draw * draw / 1000000;
+            const long perMille = demand * premium / 1000 * SitePerMille(info.m_strCompany) / 1000;
+            const int lowest = ScalePercent(base, perMille);
+            // A day dear enough leaves the flight at its full fare.
+            if (lowest < kFullPercent) {
+                // Up to two classes between Y and the lowest open one.
+                int between = 0;
+                for (int i = 1; i < kBucketCount && between < 2; ++i)
+                    if (kEconomyBuckets[i].percent >= lowest + 5 && (h >> (20 + i)) % 5 == 0) {
+                        fare(kEconomyBuckets[i].cabin, kEconomyBuckets[i].percent, 9, false);
+                        ++between;
+                    }
+                fare(CabinOf(lowest), lowest, 1 + static_cast<int>((h >> 40) % 9), false);
+            }
         }
         flights.push_back(std::move(f));
     }
@@ -322,13 +325,33 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
 
 std::vector<CGeneratedFlight> COfferGenerator::FindAgentFlights(const COfferQuery& query, std::string_view agent) const
 {
-    static const int kAgentDelta[] = { -30, -20, -10, 0, 10, 20 };
+    const long level = SitePerMille(agent);
     std::vector<CGeneratedFlight> flights = FindFlights(query);
     for (CGeneratedFlight& f : flights) {
+        CGeneratedFare& cheapest = f.m_listFares.back();
+        if (cheapest.m_bFirst || cheapest.m_nPercent >= kFullPercent)
+            continue;
         const uint64_t h = StableHash({ agent, f.m_strFlightNo, f.m_strDate });
-        const int delta = kAgentDelta[h % (sizeof(kAgentDelta) / sizeof(kAgentDelta[0]))];
-        for (CGeneratedFare& c : f.m_listFares)
-            c.m_nPrice = std::max(10, c.m_nPrice + delta);
+        const long jitter = 960 + static_cast<long>(h % 81);
+        // Still a discount: an agent's cheapest class never becomes the full fare.
+        const int percent = ScalePercent(cheapest.m_nPercent, level * jitter / 1000, kFullPercent - 1);
+        cheapest.m_nPercent = percent;
+        cheapest.m_strCabin = CabinOf(percent);
+        cheapest.m_nPrice = RoundToTen(static_cast<long>(f.m_nFullPrice) * percent);
+        // A class in between that is no longer dearer than the cheapest is not shown.
+        f.m_listFares.erase(std::remove_if(f.m_listFares.begin(), f.m_listFares.end() - 1,
+                                [percent](const CGeneratedFare& c) { return !c.m_bFirst && c.m_nPercent <= percent; }),
+            f.m_listFares.end() - 1);
     }
     return flights;
+}
+
+long COfferGenerator::Today() const
+{
+    if (m_nToday != kClockToday)
+        return m_nToday;
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return CivilDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }

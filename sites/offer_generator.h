@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The flights and fares every simulated booking site shows. They come from the
 // built-in timetable and fare table, so a search finds the flights the
-// timetable lists for the route, and they depend on nothing but the query: two
-// sites asked for the same route and day agree, and a page reloaded shows the
-// same prices.
+// timetable lists for the route, and they depend on nothing but the query and
+// the simulator's today: a page reloaded shows the same prices. How the fares
+// move with the day is the fare model's (fare_model.h).
 #pragma once
 #include "records/city_table.h"
 #include "records/timetable.h"
@@ -16,8 +16,8 @@
 struct CGeneratedFare {
     std::string m_strCabin; // booking class letter: F, Y, B, H, K, ...
     bool m_bFirst = false; // first class (priced above the full economy fare)
-    int m_nPercent = 100; // share of the full economy fare: 100 is Y, 75 is "7.5折"
-    int m_nPrice = 0; // whole yuan, a multiple of 10
+    int m_nPercent = 100; // share of the full economy fare: 100 is Y, 75 is "7.5折", 43 "4.3折"
+    int m_nPrice = 0; // whole yuan, a multiple of 10: the full fare times m_nPercent, rounded
     int m_nSeats = 9; // seats left, 1 ... 9 (9 meaning "plenty")
 };
 
@@ -66,11 +66,19 @@ public:
     COfferGenerator& operator=(const COfferGenerator&) = delete;
 
     // The flights of the query that operate on its date, ordered by departure
-    // time and flight number; empty for a date that cannot be read.
+    // time and flight number, each at its airline's own fares; empty for a
+    // date that cannot be read.
     std::vector<CGeneratedFlight> FindFlights(const COfferQuery& query) const;
-    // The same flights as an agent sells them: each price a little above or
-    // below the airline's own, by a rule fixed per agent, flight and day.
+    // The same flights as an agent sells them: the cheapest discount a little
+    // above or below the airline's own, by the agent's level and a rule fixed
+    // per agent, flight and day. The full fare and first class stay the airline's.
     std::vector<CGeneratedFlight> FindAgentFlights(const COfferQuery& query, std::string_view agent) const;
+
+    // The day fares count their days ahead from: the one set, else the
+    // system's local date at the time of asking.
+    long Today() const;
+    // Pins today (tests, `--today`); set before the generator is shared.
+    void SetToday(long dayNumber) { m_nToday = dayNumber; }
 
     // The airport code of a timetable airport name; "" when the city table has none.
     std::string AirportCode(std::string_view airportName) const;
@@ -92,6 +100,9 @@ private:
     };
     void Index();
     int FullFare(const Row& row) const;
+
+    static constexpr long kClockToday = -1000000000L;
+    long m_nToday = kClockToday;
 
     TimetableList m_listTimetable;
     TimetableList m_listFares;

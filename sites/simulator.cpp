@@ -50,6 +50,8 @@ const char kUsage[]
       u8"  --garbage SITE             SITE answers random bytes that are no page\n"
       u8"  --huge SITE                SITE's pages grow by several megabytes\n"
       u8"  --price-shift SITE=DELTA   add DELTA yuan (negative lowers) to every fare SITE offers\n"
+      u8"  --today DATE               count the days before departure from DATE (YYYY-MM-DD); default: the system's "
+      u8"date\n"
       u8"  --layout SITE              serve SITE's result pages and replies in a changed layout its parser does not "
       u8"know\n"
       u8"  --challenge SITE           answer SITE's searches with a verification page (安全验证) until its code is "
@@ -175,7 +177,7 @@ bool ParseSimulatorArguments(
             continue;
         }
         static const char* const kWithValue[] = { "--base-port", "--manifest", "--latency", "--hang", "--reset",
-            "--status", "--garbage", "--huge", "--price-shift", "--settings", "--layout", "--challenge" };
+            "--status", "--garbage", "--huge", "--price-shift", "--settings", "--layout", "--challenge", "--today" };
         bool known = false;
         for (const char* name : kWithValue)
             known = known || option == name;
@@ -212,6 +214,15 @@ bool ParseSimulatorArguments(
                 return false;
             }
             options->m_strSettings = value;
+            continue;
+        }
+        if (option == "--today") {
+            long day = 0;
+            if (!COfferGenerator::ParseDate(value, &day)) {
+                *error = "--today wants a date as YYYY-MM-DD, got '" + value + "'";
+                return false;
+            }
+            options->m_strToday = value;
             continue;
         }
         std::string site = value;
@@ -475,8 +486,11 @@ bool CSiteSimulator::Start(std::string* error)
         *error = "the simulator is already running";
         return false;
     }
-    if (!m_pOffers)
+    if (!m_pOffers) {
         m_pOffers = std::make_unique<COfferGenerator>();
+        if (long day = 0; COfferGenerator::ParseDate(m_options.m_strToday, &day))
+            m_pOffers->SetToday(day);
+    }
     m_stop.Clear(); // a simulator started again after Stop delays and hangs again
     for (const auto& [site, delta] : m_options.m_mapPriceShifts)
         m_priceShifts.Set(site, delta);

@@ -40,6 +40,9 @@ struct CSimulatorOptions {
     std::map<std::string, CSiteFaults> m_mapFaults;
     // Yuan added to every fare of a site, by site key (GBK).
     std::map<std::string, int> m_mapPriceShifts;
+    // The day fares count their days before departure from ("2026-12-15");
+    // empty: the system's date whenever a fare is asked for.
+    std::string m_strToday;
 };
 
 // Reads the command line (UTF-8, the program name left out). False with a

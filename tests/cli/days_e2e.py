@@ -84,6 +84,10 @@ with tempfile.TemporaryDirectory() as tmp:
         check(marked and all(agent[i] == min(agent) for i in marked) and
               all(agent[i] > min(agent) for i in range(30) if i not in marked),
               "the cheapest dates are marked: %s of %s" % (marked, agent))
+        # Fares move with the weekday, the days ahead and the holidays: the
+        # month's lowest is the lowest of a few days, not of most.
+        check(agent and agent.count(min(agent)) <= 5,
+              "%d of 30 days share the lowest agent price: %s" % (agent.count(min(agent)) if agent else 0, agent))
 
     # The price history holds all thirty, each asked of the two agents alone.
     history = subprocess.run([cli, "history", "--dep-code", "PEK", "--arr-code", "SHA"], env=env,

@@ -241,7 +241,9 @@ TEST_F(BuiltInGenerator, SameQueryGivesSameOffersAndPricesFollowTheRules)
             EXPECT_LE(fare.m_nPrice, previous) << f.m_strFlightNo << ": dearest first";
             previous = fare.m_nPrice;
             EXPECT_NEAR(fare.m_nPrice, f.m_nFullPrice * fare.m_nPercent / 100.0, 5.0) << f.m_strFlightNo;
-            if (!fare.m_bFirst) {
+            // The classes between Y and the cheapest are the published ones;
+            // the cheapest is whatever the day's demand makes it.
+            if (!fare.m_bFirst && &fare != &f.Cheapest()) {
                 EXPECT_TRUE(kLadder.count(fare.m_nPercent)) << fare.m_nPercent;
             }
             hasY = hasY || (fare.m_strCabin == "Y" && fare.m_nPercent == 100);
@@ -294,8 +296,13 @@ TEST_F(BuiltInGenerator, AirlineFilterAndAgentPrices)
     std::set<int> deltas;
     for (size_t i = 0; i < agent.size(); ++i) {
         ASSERT_EQ(agent[i].m_strFlightNo, airline[i].m_strFlightNo);
-        int delta = agent[i].Cheapest().m_nPrice - airline[i].Cheapest().m_nPrice;
-        EXPECT_LE(std::abs(delta), 30);
+        const CGeneratedFare& cheapest = agent[i].Cheapest();
+        int delta = cheapest.m_nPrice - airline[i].Cheapest().m_nPrice;
+        // A few percent of the airline's price, and the discount it shows is its price's.
+        EXPECT_LE(std::abs(delta), airline[i].Cheapest().m_nPrice / 12 + 10) << agent[i].m_strFlightNo;
+        EXPECT_NEAR(cheapest.m_nPrice, agent[i].m_nFullPrice * cheapest.m_nPercent / 100.0, 5.0);
+        EXPECT_EQ(agent[i].m_listFares.front().m_nPrice, airline[i].m_listFares.front().m_nPrice)
+            << "the full fare and first class stay the airline's";
         deltas.insert(delta);
     }
     EXPECT_GE(deltas.size(), 2u) << "an agent sells some flights cheaper or dearer";

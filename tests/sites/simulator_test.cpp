@@ -487,11 +487,11 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     CSimulatorOptions options;
     bool help = false;
     std::string error;
-    ASSERT_TRUE(
-        ParseSimulatorArguments({ "--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502", "--huge",
-                                    "all", "--manifest", "/tmp/m.json", "--price-shift", u8"艺龙=-200", "--price-shift",
-                                    u8"携程=+35", "--challenge", u8"南方航空", "--layout", "all" },
-            &options, &help, &error))
+    ASSERT_TRUE(ParseSimulatorArguments(
+        { "--base-port", "18900", "--latency", u8"携程=250", "--status", "home=502", "--huge", "all", "--manifest",
+            "/tmp/m.json", "--price-shift", u8"艺龙=-200", "--price-shift", u8"携程=+35", "--challenge", u8"南方航空",
+            "--layout", "all", "--today", "2026-12-15" },
+        &options, &help, &error))
         << error;
     EXPECT_EQ(options.m_nBasePort, 18900);
     EXPECT_EQ(options.m_strManifest, "/tmp/m.json");
@@ -505,6 +505,7 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
     EXPECT_TRUE(options.m_mapFaults["艺龙"].m_bLayout);
     EXPECT_FALSE(options.m_mapFaults[kHomeSiteKey].m_bLayout) << "the home site has no result pages";
     EXPECT_EQ(options.m_mapPriceShifts, (std::map<std::string, int> { { "艺龙", -200 }, { "携程", 35 } }));
+    EXPECT_EQ(options.m_strToday, "2026-12-15");
 
     const std::vector<std::vector<std::string>> bad = {
         { "--nonsense" },
@@ -527,6 +528,9 @@ TEST(SimulatorArguments, ReadsFaultsAndRejectsUsageErrors)
         { "--price-shift", "=5" },
         { "--layout", "home" },
         { "--challenge", "nowhere" },
+        { "--today" },
+        { "--today", "2026-02-30" },
+        { "--today", "tomorrow" },
     };
     for (const auto& args : bad) {
         CSimulatorOptions o;

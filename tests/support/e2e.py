@@ -2,6 +2,7 @@
 """What the end-to-end scripts share: checks that collect failures instead of
 stopping at the first, and the booking-site simulator on free ports with a
 settings file that points Farewise at it."""
+import datetime
 import json
 import os
 import subprocess
@@ -45,13 +46,16 @@ def wait_for_file(path, seconds=30):
 
 class Simulator:
     """farewise-sites on free ports while a with-block runs. `options` are its
-    command-line options; `extra_settings` more KEY=VALUE lines for the settings file."""
+    command-line options; `extra_settings` more KEY=VALUE lines for the settings file.
+    Its fares count their days ahead from the day it started (`--today`), so a
+    test that runs past midnight still compares the prices of one day."""
 
     def __init__(self, bin_dir, tmp, name, options=(), extra_settings=()):
         self.tmp = tmp
         manifest = os.path.join(tmp, name + ".json")
         self.process = subprocess.Popen([os.path.join(bin_dir, "farewise-sites"), "--base-port", "0",
-                                         "--manifest", manifest] + list(options), stdout=subprocess.DEVNULL)
+                                         "--manifest", manifest, "--today", datetime.date.today().isoformat()]
+                                        + list(options), stdout=subprocess.DEVNULL)
         if not wait_for_file(manifest):
             self.stop()
             raise RuntimeError("farewise-sites %s wrote no manifest" % " ".join(options))

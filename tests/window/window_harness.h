@@ -10,6 +10,7 @@
 #include "shell/qt/qt_text.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -182,8 +183,10 @@ public:
     {
         const QString manifest = m_dir.filePath(QStringLiteral("manifest.json"));
         m_process.setProgram(QStringLiteral(FAREWISE_BIN_DIR "/farewise-sites"));
+        // Fares count their days ahead from the day the test started, even past midnight.
         m_process.setArguments(
-            QStringList { QStringLiteral("--base-port"), QStringLiteral("0"), QStringLiteral("--manifest"), manifest }
+            QStringList { QStringLiteral("--base-port"), QStringLiteral("0"), QStringLiteral("--manifest"), manifest,
+                QStringLiteral("--today"), QDate::currentDate().toString(Qt::ISODate) }
             + extra);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start();
