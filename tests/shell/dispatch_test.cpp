@@ -307,33 +307,38 @@ TEST_F(Dispatch, EveryAirportOfBothCitiesIsAskedAtOnce)
     page.form = "北京,成都,PEK,CTU,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&,";
     controller.OnSearch();
     // 东方航空 flies from 大兴 and to 天府: four requests, each on a worker of
-    // its own; 春秋航空 serves neither.
-    EXPECT_EQ(BusyCount(), 5);
+    // its own, at most three at the site at once; 春秋航空 serves neither.
+    EXPECT_EQ(BusyCount(), 4);
     std::set<std::string> asked;
-    std::vector<int> eastern;
-    for (int i = 0; i < 6; ++i) {
-        const CUrlInfo& r = workers[i]->m_request;
-        if (!workers[i]->m_bBusy || r.m_strSite != "东方航空")
-            continue;
-        eastern.push_back(i);
-        const std::string& url = browsers[i].navigations.at(0).url;
-        EXPECT_NE(url.find("orgCity1=" + r.m_strDepCode), std::string::npos) << url;
-        EXPECT_NE(url.find("dstCity1=" + r.m_strArrCode), std::string::npos) << url;
-        asked.insert(r.m_strDepCode + "-" + r.m_strArrCode + " " + r.m_strDepCity + "-" + r.m_strArrCity);
-    }
-    EXPECT_EQ(asked,
-        (std::set<std::string> {
-            "PEK-CTU 北京-成都", "PKX-CTU 北京大兴-成都", "PEK-TFU 北京-成都天府", "PKX-TFU 北京大兴-成都天府" }));
-    ASSERT_EQ(eastern.size(), 4u);
-    // The site ends once, when its last airport has answered.
-    for (size_t n = 0; n + 1 < eastern.size(); ++n)
-        Complete(eastern[n]);
+    int easternEnds = 0;
     auto endsOfEastern = [&] {
         return std::count_if(finished.begin(), finished.end(), [](const auto& f) { return f.first == "东方航空"; });
     };
-    EXPECT_EQ(endsOfEastern(), 0);
-    Complete(eastern.back());
+    for (int round = 0; round < 10 && controller.IsSearching(); ++round) {
+        for (int i = 0; i < 6; ++i) {
+            const CUrlInfo& r = workers[i]->m_request;
+            if (!workers[i]->m_bBusy || r.m_strSite != "东方航空")
+                continue;
+            const std::string& url = browsers[i].navigations.back().url;
+            EXPECT_NE(url.find("orgCity1=" + r.m_strDepCode), std::string::npos) << url;
+            EXPECT_NE(url.find("dstCity1=" + r.m_strArrCode), std::string::npos) << url;
+            asked.insert(r.m_strDepCode + "-" + r.m_strArrCode + " " + r.m_strDepCity + "-" + r.m_strArrCity);
+            // The site ends once, when its last airport has answered.
+            EXPECT_EQ(endsOfEastern(), 0);
+            Complete(i);
+            ++easternEnds;
+            break;
+        }
+        for (int i = 0; i < 6; ++i)
+            if (workers[i]->m_bBusy && workers[i]->m_request.m_strSite == "春秋航空")
+                Complete(i);
+    }
+    EXPECT_EQ(easternEnds, 4);
+    EXPECT_EQ(asked,
+        (std::set<std::string> {
+            "PEK-CTU 北京-成都", "PKX-CTU 北京大兴-成都", "PEK-TFU 北京-成都天府", "PKX-TFU 北京大兴-成都天府" }));
     EXPECT_EQ(endsOfEastern(), 1);
+    EXPECT_FALSE(controller.IsSearching());
 }
 
 TEST_F(Dispatch, ErrorPagesRetryThenParse)
