@@ -154,12 +154,12 @@ void CityAndCode(ArgReader& args, const std::string& end, std::string* city, std
 
 } // namespace
 
-SearchForm TripFromOptions(ArgReader& args, const char* defaultSites)
+SearchForm TripFromOptions(ArgReader& args, const char* defaultSites, const std::optional<std::string>& given)
 {
     SearchForm form;
     CityAndCode(args, "dep", &form.strDepCity, &form.strDepCode);
     CityAndCode(args, "arr", &form.strArrCity, &form.strArrCode);
-    auto date = DateOption(args, "--date");
+    auto date = given ? given : DateOption(args, "--date");
     if (date)
         form.strDate = ToGbk(*date);
     else

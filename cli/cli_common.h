@@ -59,7 +59,10 @@ void CheckRoutePair(const std::optional<std::string>& dep, const std::optional<s
 // --arr-code (found from the cities when left out), --return-date and --sites
 // (default ALL), in GBK, as `search` and `watch add` read them.
 // defaultSites stands when --sites is left out ("" lets the search choose).
-SearchForm TripFromOptions(ArgReader& args, const char* defaultSites = "ALL");
+// `date`, when given, is the departure date read by the caller (from another
+// option); --date is then not read.
+SearchForm TripFromOptions(
+    ArgReader& args, const char* defaultSites = "ALL", const std::optional<std::string>& date = std::nullopt);
 
 // Says on stderr which search setting (`search.workers`, `month.*`) cannot be
 // used, if one cannot; the command then ends with exit status 1.

@@ -6,7 +6,9 @@
 #include "result_table.h"
 #include "search_progress.h"
 
+#include "history/price_history.h"
 #include "presentation/compare_page.h"
+#include "presentation/round_trips.h"
 #include "shell/qt/engine_noise_filter.h"
 #include "shell/qt/headless_search.h"
 #include "shell/search_form.h"
@@ -21,6 +23,9 @@
 namespace cli {
 
 namespace {
+
+// The pairs a search with a return date lists in its JSON.
+constexpr size_t kJsonPairs = 20;
 
 // `--days N`: a whole number of consecutive dates the form can hold.
 int DaysOption(const std::string& text)
@@ -79,6 +84,31 @@ nlohmann::json RecordJson(const CFarewiseInfo& r)
         { "compareFile", ComparePagePath(r.m_strResultFile) }, { "minPrice", ToUtf8(r.m_strMinPrice) },
         { "agentMinPrice", ToUtf8(r.m_strAgentMinPrice) }, { "siteCounts", counts }, { "siteOutcomes", outcomes },
         { "offers", offers } };
+}
+
+// The outbound and return records of a search with a return date, found by
+// their airports and dates (records are listed as they were started).
+std::pair<const CFarewiseInfo*, const CFarewiseInfo*> RoundTripLegs(
+    const std::vector<CFarewiseInfo>& records, const SearchForm& form)
+{
+    const Route trip = form.GetRoute();
+    auto find = [&records](const Route& leg) -> const CFarewiseInfo* {
+        for (const CFarewiseInfo& r : records)
+            if (r.m_strDepCode == leg.m_strDepCode && r.m_strArrCode == leg.m_strArrCode
+                && r.m_strDate == leg.m_strDate)
+                return &r;
+        return nullptr;
+    };
+    if (!form.bReturn)
+        return { nullptr, nullptr };
+    return { find(trip.OneWayOn(trip.m_strDate)), find(trip.Return()) };
+}
+
+nlohmann::json RoundTripOfferJson(const CTicketInfo& offer)
+{
+    nlohmann::json json = OfferJson(offer);
+    json["site"] = ToUtf8(SiteOfOffer(offer));
+    return json;
 }
 
 bool NoSiteAnswered(const std::vector<CFarewiseInfo>& records)
@@ -160,10 +190,22 @@ int RunSearch(ArgReader& args)
     nlohmann::json out = { { "records", nlohmann::json::array() } };
     for (const CFarewiseInfo& r : result.records)
         out["records"].push_back(RecordJson(r));
+    const auto [outbound, back] = RoundTripLegs(result.records, checked);
+    CRoundTripTable roundTrips;
+    if (checked.bReturn) {
+        out["roundTrips"] = nlohmann::json::array();
+        if (outbound && back) {
+            for (const CRoundTrip& pair : CheapestRoundTrips(outbound->m_listTickets, back->m_listTickets, kJsonPairs))
+                out["roundTrips"].push_back({ { "outbound", RoundTripOfferJson(*pair.m_pOutbound) },
+                    { "return", RoundTripOfferJson(*pair.m_pReturn) }, { "total", pair.Total() } });
+            roundTrips.pReturn = back;
+            roundTrips.pairs = CheapestRoundTrips(outbound->m_listTickets, back->m_listTickets, kTablePairs);
+        }
+    }
     if (format == "table" && checked.nDays > 0)
         PrintDaysTable(std::cout, result.records);
     else if (format == "table")
-        PrintSearchTable(std::cout, result.records);
+        PrintSearchTable(std::cout, result.records, roundTrips.pReturn ? &roundTrips : nullptr);
     else if (format == "csv")
         PrintRecordsCsv(std::cout, result.records);
     else

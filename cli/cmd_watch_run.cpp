@@ -60,9 +60,10 @@ int RunWatchRun(ArgReader& args)
     bool notStored = false;
     for (const CWatchInfo& watch : due) {
         std::cerr << u8"关注 " << watch.m_nId << u8"：" << ToUtf8(watch.m_strDepCity) << u8" → "
-                  << ToUtf8(watch.m_strArrCity) << " " << ToUtf8(watch.m_strDate) << std::endl;
+                  << ToUtf8(watch.m_strArrCity) << " " << ToUtf8(watch.m_strDate)
+                  << (watch.IsFlexible() ? u8" 至 " + ToUtf8(watch.m_strDateTo) : std::string()) << std::endl;
         HeadlessSearchOptions options;
-        options.strForm = WatchSearchForm(watch);
+        options.strForm = WatchSearchForm(watch, context.Clock().Today());
         CSearchProgress progress(terminal, &quiet, "  ");
         progress.Attach(options);
         const HeadlessSearchResult result = RunHeadlessSearch(options);

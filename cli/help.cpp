@@ -47,8 +47,9 @@ const std::vector<CommandHelp>& Table()
             "        [--timeout SECONDS] [--format json|table|csv]",
             "Searches the booking sites for one trip, as the window does, with headless worker browsers. Progress "
             "goes to stderr (one line rewritten in place on a terminal, one line per answer otherwise); the result "
-            "pages are written and the records are printed on stdout when the search is over. Exit status 4 when "
-            "--timeout cut the search short or no site answered.",
+            "pages are written and the records are printed on stdout when the search is over. With --return-date "
+            "the cheapest pairs of an outbound and a return offer follow (\"roundTrips\": at most 20; the table "
+            "shows five after the two legs). Exit status 4 when --timeout cut the search short or no site answered.",
             Trip({
                 { "--three-day", "also search the next two days" },
                 { "--five-day", "also search the next four days" },
@@ -76,8 +77,9 @@ const std::vector<CommandHelp>& Table()
             },
             "farewise-cli history --dep-code PEK --arr-code SHA --format table" },
         { "watch",
-            "watch add --dep-city NAME --arr-city NAME --date DATE [--return-date DATE] [--sites SITES]\n"
-            "        [--below PRICE]\n"
+            "watch add --dep-city NAME --arr-city NAME (--date DATE | --date-from DATE --date-to DATE)\n"
+            "        [--return-date DATE] [--sites SITES] [--below PRICE] [--flight CODE]\n"
+            "        [--depart-after HH:MM] [--depart-before HH:MM]\n"
             "  farewise-cli watch list [--format json|table]\n"
             "  farewise-cli watch remove ID\n"
             "  farewise-cli watch run [--all]\n"
@@ -88,7 +90,15 @@ const std::vector<CommandHelp>& Table()
             "notification; install-timer sets up a systemd user timer that runs them every half hour, and "
             "remove-timer takes it away.",
             Trip({
+                { "--date-from DATE",
+                    "add: instead of --date, watch every departure day from DATE to --date-to (at most 14 days), "
+                    "searched as one scan of the days not yet past; a new low names its day. A range of more than "
+                    "five days asks the sites of month.sites unless --sites is given" },
+                { "--date-to DATE", "add: the last day of the range begun by --date-from" },
                 { "--below PRICE", "add: also report the first run whose lowest price is below PRICE yuan" },
+                { "--flight CODE", "add: count only the offers of this flight (MU5101)" },
+                { "--depart-after HH:MM", "add: count only the offers leaving at or after this time" },
+                { "--depart-before HH:MM", "add: count only the offers leaving at or before this time" },
                 { "--format FORMAT", "list: json (default) or table" },
                 { "--all", "run: search every watch that has not expired, due or not" },
             }),

@@ -116,7 +116,32 @@ std::string OutcomeWordsUtf8(const CSiteOutcome& outcome)
     return ToUtf8(words);
 }
 
-void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records)
+void PrintRoundTrips(std::ostream& out, const std::vector<CRoundTrip>& pairs)
+{
+    if (pairs.empty()) {
+        out << u8"往返组合：去程和返程没有可以组合的报价\n\n";
+        return;
+    }
+    out << u8"往返组合（总价最低的 " << pairs.size() << u8" 个）\n\n";
+    std::vector<std::vector<std::string>> rows;
+    auto leg = [](const std::string& total, const char* which, const CTicketInfo& o) {
+        return std::vector<std::string> { total,
+            which + ToUtf8(o.m_strDate.size() == 10 ? o.m_strDate.substr(5) : o.m_strDate), ToUtf8(o.m_strFlightNo),
+            FullAirline(o), ToUtf8(o.m_strDepTime), ArrivalText(o), Place(o.m_strDepPlace), Place(o.m_strArrPlace),
+            o.m_strAgent.empty() ? ToUtf8(o.m_strCompany) + u8"官网" : ToUtf8(o.m_strAgent), Yuan(o.m_strPrice) };
+    };
+    for (const CRoundTrip& pair : pairs) {
+        rows.push_back(leg(u8"¥" + pair.Total(), u8"去程 ", *pair.m_pOutbound));
+        rows.push_back(leg("", u8"返程 ", *pair.m_pReturn));
+    }
+    PrintAlignedTable(out,
+        { u8"总价", u8"行程", u8"航班", u8"航空公司", u8"起飞", u8"到达", u8"出发机场", u8"到达机场", u8"售票方",
+            u8"价格" },
+        rows, { 0, 9 });
+    out << "\n";
+}
+
+void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records, const CRoundTripTable* roundTrips)
 {
     for (const CFarewiseInfo& r : records) {
         out << ToUtf8(r.m_strDepCity) << " " << ToUtf8(r.m_strDepCode) << u8" → " << ToUtf8(r.m_strArrCity) << " "
@@ -159,6 +184,8 @@ void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& recor
             << u8"航空公司页  " << r.m_strResultFile << "\n"
             << u8"代理页      " << r.m_strAgentFile << "\n"
             << u8"比价页      " << ComparePagePath(r.m_strResultFile) << "\n\n";
+        if (roundTrips && roundTrips->pReturn == &r)
+            PrintRoundTrips(out, roundTrips->pairs);
     }
 }
 

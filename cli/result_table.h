@@ -2,6 +2,7 @@
 // Tables for a person (`--format table`): a header line, aligned columns that
 // count a Chinese character as two, and the window's Chinese words.
 #pragma once
+#include "presentation/round_trips.h"
 #include "records/records.h"
 
 #include <iosfwd>
@@ -23,7 +24,18 @@ void PrintAlignedTable(std::ostream& out, const std::vector<std::string>& header
 // "超时", "失败：连接被重置", and for a blocked site what to do about it.
 std::string OutcomeWordsUtf8(const CSiteOutcome& outcome);
 
-// The search records of `search --format table`.
-void PrintSearchTable(std::ostream& out, const std::vector<CFarewiseInfo>& records);
+// The pairs a table of a search with a return date shows after its return leg.
+struct CRoundTripTable {
+    const CFarewiseInfo* pReturn = nullptr; // the record the pairs follow
+    std::vector<CRoundTrip> pairs;
+};
+inline constexpr size_t kTablePairs = 5;
+
+// The search records of `search --format table`, and the round trips' pairs
+// after the return leg when there are any to show.
+void PrintSearchTable(
+    std::ostream& out, const std::vector<CFarewiseInfo>& records, const CRoundTripTable* roundTrips = nullptr);
+// The pairs section alone: a heading and two rows per pair, outbound then return.
+void PrintRoundTrips(std::ostream& out, const std::vector<CRoundTrip>& pairs);
 
 } // namespace cli

@@ -65,6 +65,8 @@ ALTER TABLE answers ADD COLUMN detail TEXT NOT NULL DEFAULT '';
     R"SQL(
 ALTER TABLE searches ADD COLUMN complete INTEGER NOT NULL DEFAULT 1;
 )SQL",
+    // 5: watches over a range of days, of one flight or a departure window.
+    kFlexibleWatchesSchemaStep,
 };
 
 } // namespace

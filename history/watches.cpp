@@ -26,11 +26,22 @@ CREATE TABLE watches (
 );
 )SQL";
 
+// Old watches follow one date with every flight: the new columns' defaults
+// say exactly that, and a lowest stored before had that one date.
+const char* const kFlexibleWatchesSchemaStep = R"SQL(
+ALTER TABLE watches ADD COLUMN date_to TEXT NOT NULL DEFAULT '';
+ALTER TABLE watches ADD COLUMN flight TEXT NOT NULL DEFAULT '';
+ALTER TABLE watches ADD COLUMN depart_after TEXT NOT NULL DEFAULT '';
+ALTER TABLE watches ADD COLUMN depart_before TEXT NOT NULL DEFAULT '';
+ALTER TABLE watches ADD COLUMN lowest_date TEXT;
+)SQL";
+
 namespace {
 
 constexpr const char kColumns[]
     = "id, dep_city, arr_city, dep_code, arr_code, date, return_date, sites, below, created_at, last_run, expired, "
-      "lowest_price, lowest_flight_no, lowest_site, lowest_seen_at";
+      "lowest_price, lowest_flight_no, lowest_site, lowest_seen_at, date_to, flight, depart_after, depart_before, "
+      "lowest_date";
 
 std::optional<int64_t> Optional(const std::optional<long>& value)
 {
@@ -53,9 +64,15 @@ CWatchInfo ReadWatch(const CStatement& row)
     w.m_tCreated = row.Int(9);
     w.m_tLastRun = row.OptionalInt(10);
     w.m_bExpired = row.Int(11) != 0;
-    if (auto price = row.OptionalInt(12))
+    w.m_strDateTo = GbkFromUtf8(row.Text(16));
+    w.m_strFlight = GbkFromUtf8(row.Text(17));
+    w.m_strDepartAfter = GbkFromUtf8(row.Text(18));
+    w.m_strDepartBefore = GbkFromUtf8(row.Text(19));
+    if (auto price = row.OptionalInt(12)) {
+        std::string day = GbkFromUtf8(row.Text(20));
         w.m_lowest = CWatchLowest { static_cast<long>(*price), GbkFromUtf8(row.Text(13)), GbkFromUtf8(row.Text(14)),
-            row.OptionalInt(15).value_or(0) };
+            row.OptionalInt(15).value_or(0), day.empty() ? w.m_strDate : day };
+    }
     return w;
 }
 
@@ -65,7 +82,8 @@ int64_t CWatchStore::Add(const CWatchInfo& w)
 {
     CStatement insert(m_db,
         "INSERT INTO watches (dep_city, arr_city, dep_code, arr_code, date, return_date, sites, "
-        "below, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "below, created_at, date_to, flight, depart_after, depart_before) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, Utf8FromGbk(w.m_strDepCity))
         .Bind(2, Utf8FromGbk(w.m_strArrCity))
         .Bind(3, Utf8FromGbk(w.m_strDepCode))
@@ -75,6 +93,10 @@ int64_t CWatchStore::Add(const CWatchInfo& w)
         .Bind(7, Utf8FromGbk(w.m_strSites))
         .Bind(8, Optional(w.m_nBelow))
         .Bind(9, w.m_tCreated)
+        .Bind(10, Utf8FromGbk(w.m_strDateTo))
+        .Bind(11, Utf8FromGbk(w.m_strFlight))
+        .Bind(12, Utf8FromGbk(w.m_strDepartAfter))
+        .Bind(13, Utf8FromGbk(w.m_strDepartBefore))
         .Run();
     return m_db.LastInsertId();
 }
@@ -108,14 +130,15 @@ void CWatchStore::SaveRun(const CWatchInfo& w)
 {
     CStatement update(m_db,
         "UPDATE watches SET last_run = ?, expired = ?, lowest_price = ?, lowest_flight_no = ?, "
-        "lowest_site = ?, lowest_seen_at = ? WHERE id = ?");
+        "lowest_site = ?, lowest_seen_at = ?, lowest_date = ? WHERE id = ?");
     update.Bind(1, w.m_tLastRun).Bind(2, static_cast<int64_t>(w.m_bExpired ? 1 : 0));
     if (w.m_lowest)
         update.Bind(3, static_cast<int64_t>(w.m_lowest->m_nPrice))
             .Bind(4, Utf8FromGbk(w.m_lowest->m_strFlightNo))
             .Bind(5, Utf8FromGbk(w.m_lowest->m_strSite))
-            .Bind(6, w.m_lowest->m_tSeenAt);
+            .Bind(6, w.m_lowest->m_tSeenAt)
+            .Bind(7, Utf8FromGbk(w.m_lowest->m_strDate));
     else
-        update.BindNull(3).BindNull(4).BindNull(5).BindNull(6);
-    update.Bind(7, w.m_nId).Run();
+        update.BindNull(3).BindNull(4).BindNull(5).BindNull(6).BindNull(7);
+    update.Bind(8, w.m_nId).Run();
 }

@@ -10,6 +10,9 @@
 
 // The schema step that adds the watches table.
 extern const char* const kWatchesSchemaStep;
+// The step that lets a watch follow a range of days, one flight or a
+// departure window, and remember the day of its lowest price.
+extern const char* const kFlexibleWatchesSchemaStep;
 
 class CWatchStore {
 public:

@@ -132,6 +132,8 @@ std::string ConfigDir() { return UserConfigHome() + "/farewise"; }
 
 std::string UserDataDir() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/farewise"; }
 
+std::string UserStateDir() { return XdgFolder("XDG_STATE_HOME", ".local/state") + "/farewise"; }
+
 Status PrepareResultDir()
 {
     const fs::path results = ResultDir();

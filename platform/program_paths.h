@@ -41,6 +41,9 @@ std::string ConfigDir();
 // The price history and other data the user keeps over time, whichever copy
 // of the program runs: $XDG_DATA_HOME/farewise.
 std::string UserDataDir();
+// What the program remembers of the user's last steps (the window's last
+// search and recent routes): $XDG_STATE_HOME/farewise, whichever copy runs.
+std::string UserStateDir();
 
 // Makes ResultDir() and, when it is not below PageDir(), the links that let the
 // pages' "../css/" and "../js/" reach the shipped files.

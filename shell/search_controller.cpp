@@ -8,12 +8,14 @@
 #include "platform/text_ops.h"
 #include "presentation/offer_cells.h"
 #include "presentation/result_pages.h"
+#include "presentation/round_trip_page.h"
 #include "requests/search_plan.h"
 #include "requests/url_encode.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -54,6 +56,22 @@ bool NamesExtraWorkerSite(const std::string& sites)
     return false;
 }
 
+// Whether the timetable has a flight of the site's airline from the route's
+// departure city to its arrival city (the airports named after their city).
+bool FliesRoute(const TimetableList& timetable, const std::string& site, const Route& route)
+{
+    const SiteInfo* row = FindSite(site);
+    if (row == nullptr || row->m_szDesignator == nullptr || route.m_strDepCity.empty() || route.m_strArrCity.empty())
+        return false;
+    const std::string designator = row->m_szDesignator;
+    for (const CAirlineStaticInfo& flight : timetable)
+        if (flight.m_strFlightNo.compare(0, designator.size(), designator) == 0
+            && txt::Find(flight.m_strDepAirport, route.m_strDepCity) == 0
+            && txt::Find(flight.m_strArrAirport, route.m_strArrCity) == 0)
+            return true;
+    return false;
+}
+
 std::string FormatSeconds(double seconds)
 {
     char text[32];
@@ -70,6 +88,9 @@ SearchController::SearchController(IPageHost* page, const IClock* clock)
     m_bSerialRepeats = std::getenv("FAREWISE_BENCH_SERIAL_REPEATS") != nullptr;
     m_fnRenderPages = [](const CityList& cities, const TimetableList& timetable, CFarewiseInfo& record) {
         RenderResultPages(&cities, &timetable, record);
+    };
+    m_fnRenderRoundTrips = [](const CityList& cities, const CFarewiseInfo& outbound, const CFarewiseInfo& back) {
+        RenderRoundTripPage(&cities, outbound, back);
     };
 }
 
@@ -170,8 +191,11 @@ void SearchController::BuildRecords(const SearchForm& form, const std::string& s
     const Route route = form.GetRoute();
     const auto outwardOn = [&](int days) { return route.OneWayOn(ShiftDate(route.m_strDate, days)); };
     add(route.OneWayOn(route.m_strDate));
-    if (form.bReturn)
+    if (form.bReturn) {
         add(route.Return());
+        m_pOutbound = std::prev(m_listSearches.end(), 2)->get();
+        m_pReturn = m_listSearches.back().get();
+    }
     if (form.bThreeDay)
         for (int i = 1; i <= 2; ++i)
             add(outwardOn(i));
@@ -412,9 +436,19 @@ void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInf
         std::stable_sort(
             ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         // The longest chains first make the whole search short, but the first
-        // offer would wait for one of them: one short chain goes ahead.
-        if (shortFirst && ordered.size() > 2)
-            std::rotate(ordered.begin(), ordered.end() - 1, ordered.end());
+        // offer would wait for one of them: one short chain goes ahead. Of the
+        // shortest, a site that flies the route: one that answers "no
+        // flights" first shows no offer.
+        if (shortFirst && ordered.size() > 2) {
+            auto first = ordered.end() - 1;
+            const Route route = record.GetRoute();
+            for (auto it = ordered.rbegin(); it != ordered.rend() && it->first == first->first; ++it)
+                if (FliesRoute(m_listTimetable, it->second.m_strSite, route)) {
+                    first = std::prev(it.base());
+                    break;
+                }
+            std::rotate(ordered.begin(), first, std::next(first));
+        }
     }
     for (auto& [weight, request] : ordered) {
         ++m_siteProgress[{ &record, request.m_strSite }].nOpen;
@@ -531,6 +565,17 @@ void SearchController::ReportProgress(CFarewiseInfo& record)
         = std::to_string(percent) + "%;" + record.m_strMinPrice + ";" + record.m_strAgentMinPrice + ";";
     const std::string files = PageFiles(record);
     m_pPage->CallScript("setall", { files, progressText, siteStatus });
+    ReportRoundTrips(record);
+}
+
+void SearchController::ReportRoundTrips(const CFarewiseInfo& record)
+{
+    if (m_pOutbound == nullptr || m_pReturn == nullptr || (&record != m_pOutbound && &record != m_pReturn))
+        return;
+    if (m_fnRenderRoundTrips)
+        m_fnRenderRoundTrips(m_listCities, *m_pOutbound, *m_pReturn);
+    m_pPage->CallScript("setroundtrips",
+        { PageFiles(*m_pOutbound), PageFiles(*m_pReturn), FileUrl(RoundTripPagePath(m_pOutbound->m_strResultFile)) });
 }
 
 void SearchController::StopUnfinishedSites()
@@ -687,6 +732,8 @@ void SearchController::ClearSearches()
     m_listStarted.clear();
     m_siteProgress.clear();
     m_pCurrent = nullptr;
+    m_pOutbound = nullptr;
+    m_pReturn = nullptr;
 }
 
 void SearchController::OnStop()

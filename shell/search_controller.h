@@ -103,6 +103,9 @@ public:
 
     // Rewrites a record's two result pages and its lowest prices.
     std::function<void(const CityList&, const TimetableList&, CFarewiseInfo&)> m_fnRenderPages;
+    // With a return date, after either leg's pages: rewrites the page of the
+    // two legs' cheapest pairs.
+    std::function<void(const CityList&, const CFarewiseInfo& outbound, const CFarewiseInfo& back)> m_fnRenderRoundTrips;
     // Called on the window's thread each time a site of a record has finished
     // (every request when it is asked for a second airport too), and for each site a
     // stop or close ended before it answered, with the outcome just stored on
@@ -179,6 +182,8 @@ private:
     bool WorkerInUse(size_t index) const;
     void EndSite(CFarewiseInfo& record, const std::string& site, CSiteOutcome outcome);
     void ReportProgress(CFarewiseInfo& record);
+    // A leg of a round trip has new offers: its pairs page and the window's tab.
+    void ReportRoundTrips(const CFarewiseInfo& record);
 
     IPageHost* m_pPage;
     const IClock* m_pClock;
@@ -188,6 +193,9 @@ private:
     std::list<std::unique_ptr<CFarewiseInfo>> m_listSearches;
     std::list<std::unique_ptr<CFarewiseInfo>> m_listStarted;
     CFarewiseInfo* m_pCurrent = nullptr;
+    // The two legs of a search with a return date (owned by the lists above).
+    const CFarewiseInfo* m_pOutbound = nullptr;
+    const CFarewiseInfo* m_pReturn = nullptr;
     CSearchHistory* m_pHistory = nullptr;
     bool m_bSearching = false;
     // Serialises the hand-out of requests.

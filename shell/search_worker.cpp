@@ -248,6 +248,9 @@ void SearchWorker::OnDocumentComplete(const LoadedPage& page)
     m_nUnreadableBefore = UnreadablePrices(m_pSearch);
     m_bBusy = false;
     if (m_pRunner != nullptr && IsDirectSite(m_request.m_strSite) && m_pSearch != nullptr) {
+        // The download is the answer; the neutral page's document would
+        // otherwise stay alive until this worker's next request.
+        m_pDocument.reset();
         RunParserInBackground();
         return;
     }

@@ -7,5 +7,7 @@
 #include <nlohmann/json.hpp>
 
 // {"id", "depCity", "arrCity", "depCode", "arrCode", "date", "returnDate",
-// "sites", "below", "createdAt", "lastRun", "expired", "nextRun", "lowest"}.
+// "sites", "below", "createdAt", "lastRun", "expired", "nextRun", "lowest"
+// (with the "date" of the low), "dateFrom", "dateTo", "flight", "departAfter",
+// "departBefore"}.
 nlohmann::json WatchJson(const CWatchInfo& watch, const CWatchRunner& runner, const IClock& clock);

@@ -50,5 +50,13 @@ std::string WatchAlertText(const CWatchAlert& alert)
     const COfferAirline airline = AirlineOf(alert.m_strFlightNo, "");
     if (airline.m_pSite != nullptr && airline.m_strName != alert.m_strSite)
         flight += " " + airline.m_strName;
-    return head + "\n" + flight + " · " + alert.m_strSite;
+    std::string text = head + "\n" + flight + " · " + alert.m_strSite;
+    // Of a range, the day is what the traveller acts on: said in the text as
+    // well, where a narrow notification may cut the title.
+    if (!alert.m_strFirstDay.empty()) {
+        auto day = [](const std::string& date) { return date.size() == 10 ? date.substr(5) : date; };
+        text += "\n" + day(alert.m_strDate) + " " + WeekdayOf(alert.m_strDate) + " 出发（关注 "
+            + day(alert.m_strFirstDay) + " 至 " + day(alert.m_strLastDay) + "）";
+    }
+    return text;
 }

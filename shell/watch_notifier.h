@@ -40,7 +40,7 @@ private:
 };
 
 std::string WatchAlertJsonLine(const CWatchAlert& alert);
-// The desktop notification's title (route and date) and text (price, flight
-// and site), GBK.
+// The desktop notification's title (route and the day of the low) and text
+// (price, flight and site; of a range, the day among its days), GBK.
 std::string WatchAlertTitle(const CWatchAlert& alert);
 std::string WatchAlertText(const CWatchAlert& alert);

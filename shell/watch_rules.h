@@ -11,9 +11,62 @@
 #include <vector>
 
 inline constexpr int kDefaultWatchIntervalMinutes = 360;
+// The longest range of days one watch follows.
+inline constexpr int kMaxWatchDays = 14;
 
-// True once the departure date is before `today` ("%Y-%m-%d", local).
+// True once the departure date (the last day of a range) is before `today`
+// ("%Y-%m-%d", local).
 bool IsWatchExpired(const CWatchInfo& watch, const std::string& today);
+
+// The days from `from` to `to`, both counted; 0 when either is no calendar
+// date or `to` comes first.
+int WatchRangeDays(const std::string& from, const std::string& to);
+// "周一" ... "周日" (GBK) of a calendar date; "" for anything else.
+std::string WeekdayOf(const std::string& date);
+
+// What a traveller may ask of a watch beyond its trip, as typed.
+struct CWatchChoice {
+    std::string strDateTo; // the last day of a range; "" for one date
+    std::string strFlight;
+    std::string strDepartAfter; // "HH:MM"
+    std::string strDepartBefore;
+};
+
+enum class WatchChoiceFault {
+    None,
+    RangeBackwards, // the last day before the first
+    RangeTooLong, // more than kMaxWatchDays
+    RangeWithReturn, // a range follows the way out only
+    BadFlight,
+    BadDepartAfter,
+    BadDepartBefore,
+    AfterPastBefore, // the window closes before it opens
+};
+
+// Checks the choice against the watch's first day and return date and puts
+// it into the watch, written the one way the watch compares it: a flight as
+// "MU5101", times as "HH:MM", and a range of one day as that date alone.
+// The watch is left as it was when the choice is refused.
+WatchChoiceFault ApplyWatchChoice(CWatchInfo& watch, const CWatchChoice& choice);
+
+// "H:MM" or "HH:MM" as "HH:MM"; "" for anything that is no time of day.
+std::string NormalizeClockTime(const std::string& text);
+// A flight number as the sites print it ("MU5101", "9C8801"): blanks
+// dropped, letters in capitals; "" for text that is no flight number.
+std::string NormalizeFlightCode(const std::string& text);
+// Whether an offer of this flight, leaving at this time, counts for the
+// watch: its flight, and a departure inside its window (an offer whose time
+// cannot be read is outside every window).
+bool WatchCountsOffer(const CWatchInfo& watch, const std::string& flightNo, const std::string& depTime);
+// Whether the watch follows departures on `date`.
+bool WatchCoversDate(const CWatchInfo& watch, const std::string& date);
+
+// The days a run searches: the watch's days that are not past.
+struct CWatchDays {
+    std::string m_strFirst;
+    int m_nCount = 0; // 0 once every day is past
+};
+CWatchDays WatchDaysToSearch(const CWatchInfo& watch, const std::string& today);
 
 // Whether a run should search this watch now: never an expired one; with
 // `all` every other one; otherwise one never run or last run at least
@@ -27,6 +80,7 @@ struct CWatchFare {
     std::string m_strFlightNo;
     long m_nPrice = 0;
     bool m_bSiteAnswered = true;
+    std::string m_strDate; // the departure day of the offer's search
 };
 
 // The cheapest fare of sites that answered (the first of equal ones); nothing
@@ -42,7 +96,11 @@ struct CWatchAlert {
     std::string m_strArrCity;
     std::string m_strDepCode;
     std::string m_strArrCode;
-    std::string m_strDate;
+    std::string m_strDate; // the day of the low
+    // A flexible watch's days, so the traveller sees the low among them;
+    // both "" for a watch of one date.
+    std::string m_strFirstDay;
+    std::string m_strLastDay;
     long m_nPrice = 0;
     std::optional<long> m_nPrevious; // the lowest seen before this run
     std::string m_strFlightNo;
@@ -71,6 +129,8 @@ struct CWatchVerdict {
 // - Later runs alert for a price strictly below every price seen before.
 // - The first price below the threshold alerts as Below (also when it is a
 //   new low); later prices below it alert only when they are new lows.
+// - A flexible watch's lowest is the lowest of all its days; the alert and
+//   the lowest kept name the day that had it.
 // - A run that saw no counting price changes nothing but the run time.
 // - A run that did not finish (`complete` false) may have missed the cheapest
 //   site: it sets no baseline and leaves the run time, so the watch stays

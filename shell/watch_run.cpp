@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "search_form.h"
 #include "search_history.h"
+#include "search_settings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,12 +39,28 @@ std::string WatchRunLockPath(const std::string& historyPath)
     return runtime + std::string(name);
 }
 
-std::string WatchSearchForm(const CWatchInfo& watch)
+std::string WatchSearchForm(const CWatchInfo& watch, const std::string& today)
 {
     SearchForm form;
     form.SetRoute(watch.GetRoute());
     form.strSites = watch.m_strSites;
+    if (watch.IsFlexible()) {
+        // Days already past are not asked; one day left is a plain search.
+        const CWatchDays days = WatchDaysToSearch(watch, today);
+        if (days.m_nCount > 0)
+            form.strDate = days.m_strFirst;
+        form.nDays = days.m_nCount >= kMinSearchDays ? days.m_nCount : 0;
+    }
     return FormatSearchForm(form);
+}
+
+std::string DefaultWatchSites(const CWatchInfo& watch, const std::string& fallback)
+{
+    if (!watch.m_strSites.empty())
+        return watch.m_strSites;
+    if (WatchRangeDays(watch.m_strDate, watch.LastDate()) > kMostFullSearchDates)
+        return MonthSites();
+    return fallback;
 }
 
 namespace {
@@ -66,18 +83,19 @@ std::vector<CWatchFare> WatchFaresOf(const CWatchInfo& watch, const std::vector<
     for (const CFarewiseInfo& record : records) {
         // The return leg is searched and kept in the history, but the watch
         // follows the outbound flight its date names.
-        if (record.m_strDate != watch.m_strDate || record.m_strDepCode != watch.m_strDepCode
+        if (!WatchCoversDate(watch, record.m_strDate) || record.m_strDepCode != watch.m_strDepCode
             || record.m_strArrCode != watch.m_strArrCode)
             continue;
         for (const CTicketInfo& offer : record.m_listTickets) {
             const std::optional<int64_t> price = PriceOfOffer(offer);
-            if (!price)
+            if (!price || !WatchCountsOffer(watch, offer.m_strFlightNo, offer.m_strDepTime))
                 continue;
             CWatchFare fare;
             fare.m_strSite = SiteOfOffer(offer);
             fare.m_strFlightNo = offer.m_strFlightNo;
             fare.m_nPrice = static_cast<long>(*price);
             fare.m_bSiteAnswered = SiteAnswerCounts(record, fare.m_strSite);
+            fare.m_strDate = record.m_strDate;
             fares.push_back(fare);
         }
     }

@@ -22,10 +22,18 @@ int WatchIntervalMinutes();
 std::string WatchRunLockPath(const std::string& historyPath);
 
 // The search form of a watch: its route, date, return date and sites (GBK).
-std::string WatchSearchForm(const CWatchInfo& watch);
+// A flexible watch's days that are not past (`today`) are one scan of
+// consecutive dates, the same search as the month scan.
+std::string WatchSearchForm(const CWatchInfo& watch, const std::string& today);
 
-// The priced offers of the watch's route and date among a finished search's
-// records, each with whether its site's answer counts.
+// The sites a watch with no sites of its own asks: a range longer than a
+// full search of every site may take asks the month scan's sites
+// (`month.sites`); otherwise `fallback`.
+std::string DefaultWatchSites(const CWatchInfo& watch, const std::string& fallback);
+
+// The priced offers of the watch's route and days among a finished search's
+// records that count for its flight and departure window, each with its day
+// and whether its site's answer counts.
 std::vector<CWatchFare> WatchFaresOf(const CWatchInfo& watch, const std::vector<CFarewiseInfo>& records);
 
 class CWatchRunner {

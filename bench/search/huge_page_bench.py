@@ -15,6 +15,7 @@ import sys
 import tempfile
 import time
 
+from bench_verdict import LoadWatch
 from simulator_launch import start_simulator
 
 bin_dir = sys.argv[1]
@@ -36,6 +37,7 @@ def one_search(tmp, settings):
 
 
 with tempfile.TemporaryDirectory() as tmp:
+    load = LoadWatch()
     seconds = {}
     for label, extra in (("plain", []), ("huge", ["--huge", SITE])):
         sim, settings = start_simulator(bin_dir, tmp, extra)
@@ -48,3 +50,4 @@ with tempfile.TemporaryDirectory() as tmp:
         print("%s %-5s: %.2f s (median of %d), %d offers, %s" % (SITE, label, seconds[label], runs, samples[0][1],
                                                                  samples[0][2]))
     print("two 5 MB pages add %.2f s" % (seconds["huge"] - seconds["plain"]))
+    load.finish()

@@ -4,7 +4,9 @@
 # - each site's request chain alone at 500 ms per answer (a one-site search),
 #   both as it runs today (its Pudong repeat beside it) and one request after
 #   the other (the work it gives the workers);
-# - the lower bound of a whole search, max(longest chain, sum of the work / 7);
+# - the lower bound of a whole search, max(longest chain, sum of the work / 7),
+#   where the work is every request the workers are really given (the Pudong
+#   repeats included): one bound for every section below;
 # - the whole sixteen-site search at 500 ms, in today's hand-out order and in
 #   the old one (FAREWISE_BENCH_SERIAL_REPEATS), side by side: time to the last
 #   progress report, ratio to the bound, time to the first offer, and the peak
@@ -12,28 +14,34 @@
 # - the whole search without added latency;
 # - what the resource filter saves on pages with pictures and style sheets;
 # - the sixteen-site search with 7, 10 and 14 worker browsers (search.workers):
-#   ratio to max(longest chain, sum of the chains / workers), peak PSS, and
+#   ratio to max(longest chain, sum of the work / workers), peak PSS, and
 #   what each added worker buys; the first offer against the shortest chain;
 # - the thirty-day scan of the two agents (--days 30): total time, ratio to
-#   the sum of its chains / min(workers, sites x month.per_site), time to the
-#   first day's price, peak PSS;
+#   the sum of their work / min(workers, sites x month.per_site) (or one
+#   site's own dates, month.per_site at a time, when that is longer), time to
+#   the first day's price, peak PSS;
 # - small pools behind hung sites: 1, 2 and 3 workers with three sites that
 #   never answer (海南航空 with its Pudong repeat, 携程, 艺龙; the first the
 #   hand-out reaches), the time until every healthy site has answered and the
 #   whole search; and 西部航空 beside a hung 天津航空 and 金鹿航空 (their
-#   direct downloads).
+#   direct downloads);
+# - the load average before and after, and a summary of the performance goals,
+#   one line each, with a verdict only when the machine was quiet (a load
+#   average of at most 1.5 before and after).
 #
 #   bench/search/search_bench.py BUILD/bin [--runs N] [--no-filter-runs]
 #                                [--only chains,order,workers,month,nolatency,pools,filter]
 import datetime
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+from bench_verdict import CpuCount, LoadWatch, goal_line, month_bound, search_bound
 from simulator_launch import start_simulator
 
 bin_dir = sys.argv[1]
@@ -74,6 +82,19 @@ def tree_memory_kib(pid):
 
 
 
+def search_pid(pid):
+    """farewise-cli itself when `pid` is the perf that runs it."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = open("/proc/%s/stat" % entry).read()
+                if "(farewise-cli)" in stat and int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+                    return int(entry)
+            except (OSError, IndexError, ValueError):
+                pass
+    return pid
+
+
 def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=None):
     date = (datetime.date.today() + datetime.timedelta(days=5)).isoformat()
     # The searches are stored in a price history of their own, never the user's.
@@ -82,9 +103,10 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
     started = time.monotonic()
     pool = ["--set", "search.workers=%d" % workers] if workers else []
     scan = ["--days", str(days)] if days else []
-    proc = subprocess.Popen([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app")] + pool +
+    cpu = CpuCount(tmp)
+    proc = subprocess.Popen(cpu.wrap([os.path.join(bin_dir, "farewise-cli"), "--app-dir", os.path.join(tmp, "app")] + pool +
                             ["search", "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
-                             "--date", date] + (["--sites", sites] if sites else []) + scan + ["--timeout", "600"],
+                             "--date", date] + (["--sites", sites] if sites else []) + scan + ["--timeout", "600"]),
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     peak = [0, 0]
     reports = []
@@ -95,7 +117,8 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
 
     def sample():
         while proc.poll() is None:
-            rss, pss = tree_memory_kib(proc.pid)
+            # The search's own processes, not the perf that counts their CPU.
+            rss, pss = tree_memory_kib(search_pid(proc.pid))
             peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
             time.sleep(0.1)
 
@@ -103,7 +126,7 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
         for line in proc.stderr:
             # Measured from the hand-out of the first requests, so the browser
             # engine's own start-up is not counted against the schedule.
-            if line.startswith("searching:"):
+            if line.startswith("searching:") or line.startswith("开始搜索"):
                 handed_out[0] = time.monotonic() - started
             elif " | " in line:  # a progress line: one finished site
                 reports.append(time.monotonic() - started - handed_out[0])
@@ -111,8 +134,9 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
                 answered.append((reports[-1], {entry.rsplit(":", 1)[0] for entry in line.split(" | ")[0].split()}))
                 if any(counts) and first_offer[0] != first_offer[0]:
                     first_offer[0] = reports[-1]
-                # "... | lowest A / agents B": the first record with a price.
-                prices = line.rsplit("lowest ", 1)[-1].split(" / agents ") if "lowest " in line else []
+                # "... | 最低价 A / 代理最低价 B" ("lowest A / agents B" before): the first record with a price.
+                found = re.search(r"(?:lowest|最低价) (\S*) / (?:agents|代理最低价) (\S*)", line)
+                prices = list(found.groups()) if found else []
                 if any(p.strip() not in ("", "0") for p in prices) and first_price[0] != first_price[0]:
                     first_price[0] = reports[-1]
 
@@ -125,7 +149,7 @@ def one_search(tmp, settings, env_extra=None, sites="ALL", workers=None, days=No
         t.join()
     result = json.loads(out)
     outcomes = result["records"][0].get("siteOutcomes", {})
-    return {"last_setall": reports[-1] if reports else float("nan"), "requests": len(reports),
+    return {"last_setall": reports[-1] if reports else float("nan"), "requests": len(reports), "cpu": cpu.seconds(),
             "first_offer": first_offer[0], "first_price": first_price[0],
             "records": len(result["records"]), "peak_mib": peak[0] / 1024.0, "peak_pss_mib": peak[1] / 1024.0,
             "offers": sum(len(r["offers"]) for r in result["records"]),
@@ -152,45 +176,64 @@ SITES = ["春秋航空", "上海航空", "吉祥航空", "南方航空", "东方
 SIXTEEN = "".join(site + "&" for site in SITES)
 SERIAL = {"FAREWISE_BENCH_SERIAL_REPEATS": "1"}
 
-def load_note():
-    one, five, fifteen = os.getloadavg()
-    return "load average %.1f / %.1f / %.1f on %d cores" % (one, five, fifteen, os.cpu_count())
+# What the summary judges, filled by the sections that ran.
+figures = {}
+
+
+def summary(load):
+    quiet = load.quiet()
+    nan = float("nan")
+
+    def judged(key, goal, fmt, test):
+        value = figures.get(key, nan)
+        measured = value == value
+        print(goal_line(goal, fmt % value if measured else "-", test(value) if measured else None, quiet))
+
+    print()
+    print("summary (performance goals):")
+    judged("whole_ratio", "whole 16-site search, 500 ms, 7 workers <= 1.15 x the bound", "%.2f x", lambda v: v <= 1.15)
+    judged("first_ratio", "first offer, 500 ms <= 1.1 x the shortest chain", "%.2f x", lambda v: v <= 1.1)
+    judged("nolatency", "whole search, no added latency <= 1.4 s", "%.2f s", lambda v: v <= 1.4)
+    judged("month_ratio", "30-day agent scan, 500 ms <= 1.15 x its bound", "%.2f x", lambda v: v <= 1.15)
+    judged("month_first", "30-day agent scan: first day's price <= 1.5 s", "%.2f s", lambda v: v <= 1.5)
+    judged("month_pss", "30-day agent scan: peak PSS < 400 MiB", "%.0f MiB", lambda v: v < 400)
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    print(load_note())
+    load = LoadWatch()
     sim, settings = start_simulator(bin_dir, tmp, ["--latency", "all=500"])
     try:
         # Each site alone: its chain as it runs now, and its work in series.
+        # Each site's chain (its Pudong repeat beside it, as handed out now)
+        # and its work (every request it gives the workers, one after the
+        # other): one bound for every section, from the work really handed out.
         chain, work = {}, {}
         for site in SITES if only is None or only & {"chains", "order", "workers", "month"} else []:
             chain[site] = median([one_search(tmp, settings, sites=site + "&")["seconds"][site] for _ in range(runs)])
-            if wanted("order"):
-                work[site] = median([one_search(tmp, settings, SERIAL, site + "&")["seconds"][site]
-                                     for _ in range(runs)])
-                print("  %-6s chain %.2f s, work %.2f s" % (site, chain[site], work[site]))
-            else:
-                print("  %-6s chain %.2f s" % (site, chain[site]))
+            work[site] = median([one_search(tmp, settings, SERIAL, site + "&")["seconds"][site] for _ in range(runs)])
+            print("  %-6s chain %.2f s, work %.2f s" % (site, chain[site], work[site]))
         if chain:
-            longest = max(chain, key=chain.get)
+            bound, longest, _, total_work = search_bound(chain, work, 7)
             shortest = min(chain, key=chain.get)
-            chains = sum(chain.values())
-            print("chains: longest %.2f s (%s), shortest %.2f s (%s), sum %.2f s" % (
-                chain[longest], longest, chain[shortest], shortest, chains))
+            print("chains: longest %.2f s (%s), shortest %.2f s (%s), sum %.2f s; work handed out %.2f s" % (
+                chain[longest], longest, chain[shortest], shortest, sum(chain.values()), total_work))
 
         if wanted("order"):
-            bound = max(chain[longest], sum(work.values()) / 7)
             print("lower bound %.2f s: longest chain %.2f s (%s), work %.2f s / 7 = %.2f s" % (
-                bound, chain[longest], longest, sum(work.values()), sum(work.values()) / 7))
+                bound, chain[longest], longest, total_work, total_work / 7))
             whole = {}
             for label, env in (("today's order", {}), ("old order", SERIAL)):
                 samples = [one_search(tmp, settings, env, SIXTEEN) for _ in range(runs)]
                 whole[label] = median([s["last_setall"] for s in samples])
-                print("500 ms, %s: whole search %.2f s (median of %d), %.2f x the bound, first offer %.2f s, "
-                      "%d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
-                          label, whole[label], runs, whole[label] / bound,
-                          median([s["first_offer"] for s in samples]), samples[0]["offers"],
-                          max(s["peak_pss_mib"] for s in samples), max(s["peak_mib"] for s in samples)))
+                first = median([s["first_offer"] for s in samples])
+                print("500 ms, %s: whole search %.2f s (median of %d), %.2f x the bound, first offer %.2f s "
+                      "= %.2f x the shortest chain, %d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
+                          label, whole[label], runs, whole[label] / bound, first, first / chain[shortest],
+                          samples[0]["offers"], max(s["peak_pss_mib"] for s in samples),
+                          max(s["peak_mib"] for s in samples)))
+                if label == "today's order":
+                    figures["whole_ratio"] = whole[label] / bound
+                    figures["first_ratio"] = first / chain[shortest]
             print("today's order is %.2f x as fast as the old one" % (whole["old order"] / whole["today's order"]))
 
         if wanted("workers"):
@@ -199,7 +242,7 @@ with tempfile.TemporaryDirectory() as tmp:
             for workers in (7, 10, 14):
                 samples = [one_search(tmp, settings, sites=SIXTEEN, workers=workers) for _ in range(runs)]
                 total = median([s["last_setall"] for s in samples])
-                bound = max(chain[longest], chains / workers)
+                bound = search_bound(chain, work, workers)[0]
                 first = median([s["first_offer"] for s in samples])
                 pss = max(s["peak_pss_mib"] for s in samples)
                 bought = ""
@@ -208,26 +251,30 @@ with tempfile.TemporaryDirectory() as tmp:
                         previous[1] - total, previous[0], (previous[1] - total) / (workers - previous[0]),
                         pss - previous[2])
                 print("500 ms, %2d workers: whole search %.2f s (median of %d), bound %.2f s = max(longest %.2f, "
-                      "chains %.2f / %d), %.2f x the bound, first offer %.2f s = %.2f x the shortest chain, "
+                      "work %.2f / %d), %.2f x the bound, first offer %.2f s = %.2f x the shortest chain, "
                       "peak PSS %.0f MiB (RSS sum %.0f MiB)%s" % (
-                          workers, total, runs, bound, chain[longest], chains, workers, total / bound, first,
+                          workers, total, runs, bound, chain[longest], total_work, workers, total / bound, first,
                           first / chain[shortest], pss, max(s["peak_mib"] for s in samples), bought))
+                if workers == 7 and "whole_ratio" not in figures:
+                    figures["whole_ratio"] = total / bound
+                    figures["first_ratio"] = first / chain[shortest]
                 previous = (workers, total, pss)
 
         if wanted("month"):
             # Thirty days of the two agents: at most month.per_site (3) at one
             # site, so min(7 workers, 2 x 3) requests under way.
             agents = ["携程", "艺龙"]
-            at_once = min(7, len(agents) * 3)
-            bound = 30 * sum(chain[a] for a in agents) / at_once
+            bound, at_once = month_bound({a: work[a] for a in agents}, 30, 7, 3)
             samples = [one_search(tmp, settings, sites=None, days=30) for _ in range(runs)]
             total = median([s["last_setall"] for s in samples])
+            figures["month_ratio"] = total / bound
+            figures["month_first"] = median([s["first_price"] for s in samples])
+            figures["month_pss"] = max(s["peak_pss_mib"] for s in samples)
             print("500 ms, --days 30 (携程&艺龙): whole scan %.2f s (median of %d), %d records, bound %.2f s = "
                   "30 x (%.2f + %.2f) / %d, %.2f x the bound, first day's price %.2f s, peak PSS %.0f MiB "
                   "(RSS sum %.0f MiB)" % (
-                      total, runs, samples[0]["records"], bound, chain["携程"], chain["艺龙"], at_once, total / bound,
-                      median([s["first_price"] for s in samples]), max(s["peak_pss_mib"] for s in samples),
-                      max(s["peak_mib"] for s in samples)))
+                      total, runs, samples[0]["records"], bound, work["携程"], work["艺龙"], at_once, total / bound,
+                      figures["month_first"], figures["month_pss"], max(s["peak_mib"] for s in samples)))
     finally:
         sim.terminate()
         sim.wait()
@@ -240,8 +287,10 @@ with tempfile.TemporaryDirectory() as tmp:
         finally:
             sim.terminate()
             sim.wait()
-        print("no latency: whole search %.2f s (median of %d), %d sites reported, %d offers, peak memory PSS "
-              "%.0f MiB (RSS sum %.0f MiB)" % (median([s["last_setall"] for s in samples]), runs,
+        figures["nolatency"] = median([s["last_setall"] for s in samples])
+        print("no latency: whole search %.2f s (median of %d), CPU time of all its processes %.2f s (engine start "
+              "included), %d sites reported, %d offers, peak memory PSS %.0f MiB (RSS sum %.0f MiB)" % (
+                  figures["nolatency"], runs, median([s["cpu"] for s in samples]),
                                               samples[0]["requests"], samples[0]["offers"],
                                               max(s["peak_pss_mib"] for s in samples),
                                               max(s["peak_mib"] for s in samples)))
@@ -276,7 +325,8 @@ with tempfile.TemporaryDirectory() as tmp:
             sim.wait()
 
     if "--no-filter-runs" in sys.argv or not wanted("filter"):
-        print(load_note())
+        load.finish()
+        summary(load)
         sys.exit(0)
     # The resource filter: the sites' pages carry pictures and style sheets,
     # each answer delayed like the pages themselves (500 ms).
@@ -289,4 +339,5 @@ with tempfile.TemporaryDirectory() as tmp:
     finally:
         sim.terminate()
         sim.wait()
-    print(load_note())
+    load.finish()
+    summary(load)

@@ -11,6 +11,11 @@ fetch=${FETCH_FILE:-$here/fetch_file}
 [ -x "$fetch" ] || { echo "download_bench: $fetch not built" >&2; exit 2; }
 command -v curl >/dev/null || { echo "download_bench: curl missing" >&2; exit 2; }
 
+# A figure taken beside other work says nothing of the program.
+load_now() { cut -d' ' -f1 /proc/loadavg; }
+load_before=$(load_now)
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -73,4 +78,9 @@ t_curl=$(printf '%s\n' "${theirs[@]}" | median)
 echo "file: ${size_mb} MB from nginx on loopback, ${rounds} rounds (median)"
 echo "CHttpDownload: ${t_ours} s   (runs: ${ours[*]})"
 echo "curl -o:       ${t_curl} s   (runs: ${theirs[*]})"
-awk -v a="$t_ours" -v b="$t_curl" 'BEGIN { printf "ratio CHttpDownload / curl: %.2f (goal: at most 1.20)\n", a / b }'
+load_after=$(load_now)
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v a="$t_ours" -v b="$t_curl" -v l1="$load_before" -v l2="$load_after" 'BEGIN {
+  quiet = l1 <= 1.5 && l2 <= 1.5
+  printf "ratio CHttpDownload / curl: %.2f (goal: at most 1.20) -> %s\n", a / b,
+    !quiet ? "no verdict (under load)" : a / b <= 1.2 ? "met" : "NOT met" }'

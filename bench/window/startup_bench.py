@@ -26,6 +26,16 @@ if not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
     with os.fdopen(read_fd) as f:
         env["DISPLAY"] = ":" + f.readline().strip()
 
+
+
+def load_line(when):
+    one, five, fifteen = os.getloadavg()
+    print("load average %s: %.2f / %.2f / %.2f on %d cores" % (when, one, five, fifteen, os.cpu_count()))
+    return one
+
+
+# A figure taken beside other work says nothing of the program.
+loads = [load_line("before")]
 times = []
 try:
     with tempfile.TemporaryDirectory() as tmp:
@@ -33,6 +43,7 @@ try:
         with open(settings, "w") as f:
             f.write("home_site=http://127.0.0.1:9\n")  # no update check reaches anything
         env.update(XDG_CONFIG_HOME=tmp, FAREWISE_SETTINGS=settings, QT_LOGGING_RULES="farewise.window.info=true")
+        env["XDG_STATE_HOME"] = os.path.join(tmp, "state")
         for i in range(runs):
             started = time.monotonic()
             p = subprocess.Popen([os.path.join(bin_dir, "Farewise")], env=env, stderr=subprocess.PIPE, text=True)
@@ -52,5 +63,7 @@ finally:
         xvfb.terminate()
         xvfb.wait()
 
-print("start to page ready: median %.3f s, min %.3f s, max %.3f s over %d runs"
-      % (statistics.median(times), min(times), max(times), len(times)))
+loads.append(load_line("after"))
+print("start to page ready: median %.3f s, min %.3f s, max %.3f s over %d runs%s"
+      % (statistics.median(times), min(times), max(times), len(times),
+         " (UNDER LOAD: not evidence)" if max(loads) > 1.5 else ""))

@@ -2,6 +2,7 @@
 #include "farewise_window.h"
 
 #include "airline_static_dlg.h"
+#include "form_memory.h"
 #include "history/history_path.h"
 #include "instance_server.h"
 #include "key_policy.h"
@@ -132,6 +133,9 @@ CFarewiseWindow::CFarewiseWindow(IDesktop* desktop, QWidget* parent)
         this, [this] { return m_pController->IsSearching(); }, [this](const std::string& text) { ShowMessage(text); },
         this);
     m_pWatches->Install(m_pChannel, m_pWindowPage);
+    // The last search's form and the recent routes, for the next start.
+    m_pFormMemory = new CFormMemory(&m_clock, this);
+    m_pFormMemory->Install(m_pChannel, m_pWindowPage);
     // A click on one of this window's own notifications needs no channel.
     m_pWatches->SetTripOpener([this](const QByteArray& trip) { OpenTrip(trip); });
     qApp->installEventFilter(this);
@@ -331,6 +335,10 @@ void CFarewiseWindow::OnDocumentComplete(bool ok)
     }
     m_pWindowPage->runJavaScript(QStringLiteral("window.farewiseRestoreFold && window.farewiseRestoreFold(%1);")
                                      .arg(m_bFoldAfterSearch ? QStringLiteral("true") : QStringLiteral("false")));
+    // Before a trip to open: that trip is the newer wish. The text is the JSON
+    // writer's, from checked values: data, not script.
+    m_pWindowPage->runJavaScript(
+        QStringLiteral("window.farewiseRestoreForm && window.farewiseRestoreForm(%1);").arg(m_pFormMemory->PageJson()));
     // The keys go to the page, whose departure city has the focus.
     m_pView->setFocus(Qt::ActiveWindowFocusReason);
     qCInfo(lcWindow) << "page ready";
@@ -405,6 +413,9 @@ void CFarewiseWindow::CallScript(const std::string& function, const std::vector<
     m_page.CallJScript(function, args);
     if (function == "setviewcompanys" || function == "setover")
         ShowHistoryNotice();
+    // The form passed its checks: the one to come back to.
+    if (function == "setviewcompanys")
+        m_pFormMemory->OnSearchAccepted();
     QStringList list;
     for (const std::string& a : args)
         list << QStringFromGbk(a);
@@ -437,6 +448,7 @@ void CFarewiseWindow::OnClick(const QString& id)
         // A background watch run makes way for the user's own search.
         m_pWatches->OnUserSearch();
         m_pController->OnSearch();
+        m_pFormMemory->DropOffer();
     } else if (id == QLatin1String("ButtonStop"))
         m_pController->OnStop();
     else if (id == QLatin1String("ButtonStatic"))
@@ -511,11 +523,12 @@ QString CFarewiseWindow::AboutText()
                           "<p>同时查询十四家航空公司官网和两家旅行网站的实时票价。</p>"
                           "<p>构建日期 %2<br>许可证：GNU 通用公共许可证第 3 版或更新版本 (GPL-3.0-or-later)</p>"
                           "<p><b>文件保存位置</b><br>"
-                          "程序：%3<br>页面文件：%4<br>搜索结果页面：%5<br>价格历史：%6<br>设置与窗口位置：%7</p>"
+                          "程序：%3<br>页面文件：%4<br>搜索结果页面：%5<br>价格历史：%6<br>设置与窗口位置：%7<br>"
+                          "上次的搜索和最近的航线：%9</p>"
                           "<p><a href=\"%8\">云翼宝官网</a> · "
                           "<a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">许可证全文</a></p>")
         .arg(QStringLiteral(FAREWISE_VERSION), QStringLiteral(FAREWISE_BUILD_DATE), folder(AppDir()), folder(PageDir()),
-            folder(ResultDir()), folder(HistoryDatabasePath()), folder(ConfigDir()), home);
+            folder(ResultDir()), folder(HistoryDatabasePath()), folder(ConfigDir()), home, folder(UserStateDir()));
 }
 
 void CFarewiseWindow::OnAbout()

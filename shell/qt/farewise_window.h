@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class CFormMemory;
 class CWatchPanel;
 class CInstanceServer;
 class QWebChannel;
@@ -95,6 +96,7 @@ public:
     SearchController& Controller() { return *m_pController; }
     CSearchHistory& History() { return m_history; }
     CWatchPanel& Watches() { return *m_pWatches; }
+    CFormMemory& FormMemory() { return *m_pFormMemory; }
     QWebEngineView* View() { return m_pView; }
     QString FocusedElementId() const { return m_strFocusedId; }
     std::string UpdateUrl() const { return m_pUpdateOffer->UpdateUrl(); }
@@ -151,6 +153,8 @@ private:
     CInstanceServer* m_pInstanceServer = nullptr;
     // The watched trips of the page and their background runs.
     CWatchPanel* m_pWatches = nullptr;
+    // The last search's form and the recent routes.
+    CFormMemory* m_pFormMemory = nullptr;
     QPointer<CVerifyWindow> m_pVerifyWindow;
     // The traveller's last choice: fold the form away once a search runs.
     bool m_bFoldAfterSearch = true;

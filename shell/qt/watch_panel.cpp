@@ -29,7 +29,36 @@ QString RouteText(const std::string& depCity, const std::string& arrCity, const 
         + QStringFromGbk(date);
 }
 
-QString RouteText(const CWatchInfo& w) { return RouteText(w.m_strDepCity, w.m_strArrCity, w.m_strDate); }
+QString RouteText(const CWatchInfo& w)
+{
+    QString text = RouteText(w.m_strDepCity, w.m_strArrCity, w.m_strDate);
+    if (w.IsFlexible())
+        text += QStringLiteral(" 至 ") + QStringFromGbk(w.m_strDateTo).mid(5);
+    return text;
+}
+
+// Why the popover's range, flight or departure window cannot be watched.
+QString ChoiceRefusal(WatchChoiceFault fault)
+{
+    switch (fault) {
+    case WatchChoiceFault::RangeBackwards:
+        return QStringLiteral("关注日期错误：截止日期不能早于出发日期!");
+    case WatchChoiceFault::RangeTooLong:
+        return QStringLiteral("关注日期错误：一个关注最多 %1 天!").arg(kMaxWatchDays);
+    case WatchChoiceFault::RangeWithReturn:
+        return QStringLiteral("关注一段日期时只看去程，请取消返程或只关注一天!");
+    case WatchChoiceFault::BadFlight:
+        return QStringLiteral("航班号错误：应如 MU5101!");
+    case WatchChoiceFault::BadDepartAfter:
+    case WatchChoiceFault::BadDepartBefore:
+        return QStringLiteral("起飞时段错误：时刻应如 08:30!");
+    case WatchChoiceFault::AfterPastBefore:
+        return QStringLiteral("起飞时段错误：开始时刻不能晚于结束时刻!");
+    case WatchChoiceFault::None:
+        break;
+    }
+    return {};
+}
 
 const char kCannotChange[] = "价格历史暂时无法写入（磁盘已满或被占用），关注的航线暂不能更改。";
 
@@ -209,9 +238,15 @@ void CWatchPanel::request(const QString& json)
     const auto id = static_cast<int64_t>(r.value(QStringLiteral("id")).toDouble());
     if (action == QLatin1String("add")) {
         const QJsonValue below = r.value(QStringLiteral("below"));
+        CWatchChoice choice;
+        choice.strDateTo = GbkFromQString(r.value(QStringLiteral("dateTo")).toString());
+        choice.strFlight = GbkFromQString(r.value(QStringLiteral("flight")).toString());
+        choice.strDepartAfter = GbkFromQString(r.value(QStringLiteral("departAfter")).toString());
+        choice.strDepartBefore = GbkFromQString(r.value(QStringLiteral("departBefore")).toString());
         Add(r.value(QStringLiteral("form")).toString(),
             below.isDouble() && below.toDouble() >= 1 ? std::optional<long>(static_cast<long>(below.toDouble()))
-                                                      : std::nullopt);
+                                                      : std::nullopt,
+            choice);
     } else if (action == QLatin1String("run") && id > 0) {
         if (m_fnUserSearching())
             m_strMessage = QStringLiteral("请等您的搜索结束后再查询关注的航线。");
@@ -226,7 +261,7 @@ void CWatchPanel::request(const QString& json)
     Publish();
 }
 
-void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
+void CWatchPanel::Add(const QString& form, const std::optional<long>& below, const CWatchChoice& choice)
 {
     if (!OpenStore(true)) {
         m_fnMessage(GbkFromQString(m_pStore ? QString::fromUtf8(kCannotChange)
@@ -239,7 +274,14 @@ void CWatchPanel::Add(const QString& form, const std::optional<long>& below)
         m_fnMessage(refusal);
         return;
     }
-    const CWatchInfo watch = WatchFromForm(checked, below, m_clock.Now());
+    CWatchInfo watch = WatchFromForm(checked, below, m_clock.Now());
+    if (const WatchChoiceFault fault = ApplyWatchChoice(watch, choice); fault != WatchChoiceFault::None) {
+        m_fnMessage(GbkFromQString(ChoiceRefusal(fault)));
+        return;
+    }
+    // The form's own sites, or (智能选择) the search's choice; a long range
+    // asks the month scan's sites.
+    watch.m_strSites = DefaultWatchSites(watch, "");
     if (!Guarded([&] { m_pStore->Add(watch); }))
         return;
     m_strMessage = QStringLiteral("已关注 ") + RouteText(watch);
@@ -289,7 +331,7 @@ void CWatchPanel::StartNext()
         m_pRun->nWatchId = id;
         // setover comes from inside the engine's own call chain: the engine
         // is only let go once that chain has returned.
-        m_pRun->page = std::make_unique<CRunPage>(WatchSearchForm(*watch),
+        m_pRun->page = std::make_unique<CRunPage>(WatchSearchForm(*watch, m_clock.Today()),
             [this] { QMetaObject::invokeMethod(this, &CWatchPanel::OnSearchOver, Qt::QueuedConnection); });
         m_pRun->engine = std::make_unique<CSearchEngine>(m_pRun->page.get(), &m_clock, m_pProfileOwner);
         m_pRun->engine->Controller().OnSearch();

@@ -46,7 +46,8 @@ public:
     // changes of the history by other programs (a watch run from the timer).
     void Start();
 
-    // The page's requests: {"action": "add"|"run"|"remove"|"list", "id", "form", "below"}.
+    // The page's requests: {"action": "add"|"run"|"remove"|"list", "id", "form", "below"}; an
+    // add may also hold "dateTo", "flight", "departAfter" and "departBefore".
     Q_INVOKABLE void request(const QString& json);
     // The window's own search is about to start.
     void OnUserSearch();
@@ -81,7 +82,7 @@ private:
     // the same history.
     void PublishIfChanged();
     void WatchHistoryFiles();
-    void Add(const QString& form, const std::optional<long>& below);
+    void Add(const QString& form, const std::optional<long>& below, const CWatchChoice& choice);
 
     QObject* m_pProfileOwner;
     std::function<bool()> m_fnUserSearching;

@@ -388,3 +388,63 @@ TEST(Cli, TripsNeedOnlyTheCities)
     EXPECT_NE(run.out.find(u8"未查询"), std::string::npos) << run.out;
     ASSERT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
 }
+
+TEST(Cli, FlexibleWatchOptions)
+{
+    const std::string trip = u8"watch add --dep-city 北京 --arr-city 上海 ";
+    const struct {
+        std::string args;
+        const char* named; // the option the message names
+    } refused[] = {
+        { trip + "--date 2030-01-02 --date-from 2030-01-02 --date-to 2030-01-04", "--date " },
+        { trip + "--date-from 2030-01-02", "--date-to" },
+        { trip + "--date-to 2030-01-04", "--date-from" },
+        { trip + "--date-from 2030-01-05 --date-to 2030-01-04", "--date-to 2030-01-04" },
+        { trip + "--date-from 2030-01-01 --date-to 2030-01-15", u8"共 15 天" },
+        { trip + "--date-from 2030-01-01 --date-to 2030-01-31", "--date-to" },
+        { trip + "--date-from 2030-01-01 --date-to 2030-01-04 --return-date 2030-01-09", "--return-date" },
+        { trip + "--date 2030-01-02 --flight 5101", "--flight" },
+        { trip + "--date 2030-01-02 --depart-after 8", "--depart-after" },
+        { trip + "--date 2030-01-02 --depart-before 25:00", "--depart-before" },
+        { trip + "--date 2030-01-02 --depart-after 20:00 --depart-before 08:00", "--depart-after 20:00" },
+        { trip + "--date-from 2030-02-30 --date-to 2030-03-02", "--date-from" },
+    };
+    for (const auto& c : refused) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 2) << c.args << ": " << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+
+    const std::string data = std::string(::testing::TempDir()) + "cli_flex_" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
+    const std::string env = "XDG_DATA_HOME='" + data + "' ";
+    CliRun run = Cli(trip + "--date-from 2030-01-02 --date-to 2030-01-15 --flight mu5101 --depart-after 7:30", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Cli(trip + "--date-from 2030-01-02 --date-to 2030-01-05 --depart-before 12:00", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Cli(trip + "--date 2030-01-02", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Cli("watch list", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto watches = nlohmann::json::parse(run.out)["watches"];
+    ASSERT_EQ(watches.size(), 3u);
+    const auto& fortnight = watches[0];
+    EXPECT_EQ(fortnight["date"], "2030-01-02"); // the first day
+    EXPECT_EQ(fortnight["dateFrom"], "2030-01-02");
+    EXPECT_EQ(fortnight["dateTo"], "2030-01-15");
+    EXPECT_EQ(fortnight["flight"], "MU5101");
+    EXPECT_EQ(fortnight["departAfter"], "07:30");
+    EXPECT_EQ(fortnight["departBefore"], "");
+    EXPECT_EQ(fortnight["sites"], u8"携程&艺龙&"); // fourteen days: the month scan's sites
+    EXPECT_EQ(watches[1]["sites"], "ALL"); // four days: every site, as a search asks
+    EXPECT_EQ(watches[2]["dateFrom"], "");
+    EXPECT_EQ(watches[2]["dateTo"], "");
+    EXPECT_EQ(watches[2]["flight"], "");
+
+    run = Cli("watch list --format table", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* shown : { u8"航班与时段", u8"2030-01-02 至 01-15", u8"MU5101 07:30 后起飞", u8"12:00 前起飞" })
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
+    ASSERT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
+}

@@ -248,6 +248,12 @@ async function comparePage(page, record, summary, recordPath) {
 async function windowPage(page, dataDir, record, summary) {
   await page.goto("file://" + path.join(dataDir, "index.html"));
   await page.waitForFunction(() => typeof window.setall === "function");
+  // The recent routes under the city fields, as the program hands them over.
+  await page.evaluate(() => farewiseRestoreForm({ form: null, routes: [
+    { depCity: "上海", depCode: "SHA", arrCity: "成都", arrCode: "CTU", starred: true },
+    { depCity: "北京", depCode: "PEK", arrCity: "上海", arrCode: "SHA", starred: false }] }));
+  assert.deepStrictEqual(await page.$$eval("#recentList .route-star", (b) => b.map((e) => e.getAttribute("aria-pressed"))),
+    ["true", "false"]);
   await audit(page, "window page");
   const files = record.resultFile + ";" + record.agentFile;
   await page.evaluate((f) => { setviewcompanys("ALL"); setall(f, "50%;450;455;", ""); }, files);

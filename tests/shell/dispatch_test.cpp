@@ -4,6 +4,7 @@
 #include "shell/search_controller.h"
 
 #include "platform/html_document.h"
+#include "platform/program_paths.h"
 #include "platform/settings.h"
 #include "shell/load_gate.h"
 
@@ -109,6 +110,9 @@ protected:
         controller.m_listFares.AddTail({ "", "", "TSN", "SHA", "", "", "", "", "1130" });
         UseWorkers(kDefaultWorkers);
         controller.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
+        controller.m_fnRenderRoundTrips = [this](const CityList&, const CFarewiseInfo& out, const CFarewiseInfo& back) {
+            pairPages.push_back(out.m_strDate + ">" + back.m_strDate);
+        };
         controller.m_fnSiteFinished = [this](const CFarewiseInfo&, const std::string& site,
                                           const CSiteOutcome& outcome) { finished.emplace_back(site, outcome); };
     }
@@ -176,6 +180,8 @@ protected:
     int count = 0;
     SearchController controller { &page, &clock };
     int renders = 0;
+    // "outbound date>return date" for each rewrite of a round trip's pairs.
+    std::vector<std::string> pairPages;
     std::vector<std::pair<std::string, CSiteOutcome>> finished;
 };
 
@@ -224,13 +230,15 @@ TEST_F(Dispatch, SiteChoiceFromTimetable)
 
 TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 {
+    controller.m_listTimetable.AddTail(
+        { "FM9101", "上海航空", "天津滨海机场", "上海浦东机场", "09:00", "11:10", "1234567", "738", "" });
     page.form = std::string("天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
     controller.OnSearch();
     // Five of the ten sites are asked again for Pudong: 15 requests, 6 workers.
     // One short chain goes first, so that the first offer comes soon: a
-    // one-page airline asked once.
-    const std::set<std::string> onePageOnce = { "春秋航空", "上海航空", "四川航空", "厦门航空" };
-    EXPECT_EQ(onePageOnce.count(workers[0]->m_request.m_strSite), 1u) << workers[0]->m_request.m_strSite;
+    // one-page airline asked once, and of those one the timetable says flies
+    // the route (厦门航空, last in the plan, would answer first with no flight).
+    EXPECT_EQ(workers[0]->m_request.m_strSite, "上海航空");
     std::map<std::string, std::vector<int>> workerOf;
     for (int i = 1; i < 6; ++i)
         workerOf[workers[i]->m_request.m_strSite].push_back(i);
@@ -449,6 +457,15 @@ TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
     EXPECT_EQ(OutcomeOf("上海航空", 0).m_nState, SiteState::TimedOut); // the other date is left alone
     EXPECT_EQ(page.CallsOf("setover").size(), 2u);
     EXPECT_FALSE(controller.RetrySite(returnPage, "上海航空")); // answered now: nothing to retry
+
+    // Every answer of either leg rewrote the pairs of the two legs and told the page where they are.
+    EXPECT_EQ(pairPages, std::vector<std::string>(5, "2026-12-20>2026-12-22"));
+    const auto told = std::find_if(
+        page.calls.rbegin(), page.calls.rend(), [](const auto& call) { return call.first == "setroundtrips"; });
+    ASSERT_NE(told, page.calls.rend());
+    ASSERT_EQ(told->second.size(), 3u);
+    EXPECT_EQ(told->second[1].rfind(FileUrl(returnPage), 0), 0u) << told->second[1];
+    EXPECT_NE(told->second[2].find("TSN_CAN_2026-12-20_ROUNDTRIP.html"), std::string::npos) << told->second[2];
 }
 
 TEST_F(Dispatch, IntermediatePages)
@@ -733,7 +750,16 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
     controller.OnSearch();
     ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
     EXPECT_EQ(browsers[0].navigations[0].url, Setting("neutral_site"));
-    Complete(0);
+    // The neutral page, as the engine gives it: nothing of it is kept once
+    // the download is under way (a scan's dates would each leave one).
+    LoadedPage neutral;
+    neutral.strUrl = Setting("neutral_site");
+    neutral.load = PageLoad::kLoaded;
+    neutral.pDocument = HtmlDocument::Parse("<html><body>neutral</body></html>");
+    std::weak_ptr<HtmlDocument> document = neutral.pDocument;
+    workers[0]->OnDocumentComplete(neutral);
+    neutral.pDocument.reset();
+    EXPECT_TRUE(document.expired()) << "the neutral page's document outlives its load";
     EXPECT_TRUE(workers[0]->m_bBusy); // still busy while its download runs
     EXPECT_EQ(runner.pending.size(), 1u);
     EXPECT_TRUE(page.CallsOf("setall").empty());

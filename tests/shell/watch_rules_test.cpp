@@ -30,14 +30,14 @@ CWatchInfo Watch(std::optional<long> lowest, std::optional<long> below)
     w.m_tCreated = kEarlier - 3600;
     if (lowest) {
         w.m_tLastRun = kEarlier;
-        w.m_lowest = CWatchLowest { *lowest, "MU5101", "东方航空", kEarlier };
+        w.m_lowest = CWatchLowest { *lowest, "MU5101", "东方航空", kEarlier, "2023-12-01" };
     }
     return w;
 }
 
 CWatchFare Fare(const char* site, long price, bool answered = true)
 {
-    return CWatchFare { site, std::string(site) == "携程" ? "CA1501" : "MU5103", price, answered };
+    return CWatchFare { site, std::string(site) == "携程" ? "CA1501" : "MU5103", price, answered, "2023-12-01" };
 }
 
 struct RunCase {
@@ -141,7 +141,8 @@ TEST(WatchRules, DueAndExpired)
 
 TEST(WatchNotifier, JsonLineAndDesktopText)
 {
-    CWatchVerdict v = JudgeWatchRun(Watch(900, std::nullopt), CWatchFare { "携程", "CA1501", 780, true }, kNow);
+    CWatchVerdict v
+        = JudgeWatchRun(Watch(900, std::nullopt), CWatchFare { "携程", "CA1501", 780, true, "2023-12-01" }, kNow);
     ASSERT_TRUE(v.alert);
     std::ostringstream out;
     CJsonLineNotifier json(out);
@@ -163,10 +164,146 @@ TEST(WatchNotifier, JsonLineAndDesktopText)
     for (const char* part : { "780", "900", "CA1501 中国国航 · 携程" })
         EXPECT_NE(body.find(part), std::string::npos) << part;
 
-    CWatchVerdict first = JudgeWatchRun(Watch(std::nullopt, 800), CWatchFare { "携程", "CA1501", 780, true }, kNow);
+    CWatchVerdict first
+        = JudgeWatchRun(Watch(std::nullopt, 800), CWatchFare { "携程", "CA1501", 780, true, "2023-12-01" }, kNow);
     ASSERT_TRUE(first.alert);
     EXPECT_TRUE(nlohmann::json::parse(WatchAlertJsonLine(*first.alert)).at("previous").is_null());
     EXPECT_EQ(nlohmann::json::parse(WatchAlertJsonLine(*first.alert)).at("reason"), "below");
+}
+
+TEST(WatchRules, ChoicesBeyondTheTrip)
+{
+    using F = WatchChoiceFault;
+    const struct {
+        const char* name;
+        CWatchChoice choice;
+        const char* returnDate;
+        F fault;
+        // Stored when accepted: range end, flight, after, before.
+        std::vector<std::string> stored;
+    } cases[] = {
+        { "nothing asked", {}, "", F::None, { "", "", "", "" } },
+        { "a range of five days", { "2026-12-24", "", "", "" }, "", F::None, { "2026-12-24", "", "", "" } },
+        { "a range of one day is that date", { "2026-12-20", "", "", "" }, "", F::None, { "", "", "", "" } },
+        { "fourteen days", { "2027-01-02", "", "", "" }, "", F::None, { "2027-01-02", "", "", "" } },
+        { "fifteen days", { "2027-01-03", "", "", "" }, "", F::RangeTooLong, {} },
+        { "ends before it begins", { "2026-12-19", "", "", "" }, "", F::RangeBackwards, {} },
+        { "a range with a return date", { "2026-12-24", "", "", "" }, "2026-12-28", F::RangeWithReturn, {} },
+        { "one date with a return date", {}, "2026-12-28", F::None, { "", "", "", "" } },
+        { "a flight as typed", { "", "mu 5101", "", "" }, "", F::None, { "", "MU5101", "", "" } },
+        { "an airline code with a digit", { "", "9c8801", "", "" }, "", F::None, { "", "9C8801", "", "" } },
+        { "digits only", { "", "12345", "", "" }, "", F::BadFlight, {} },
+        { "an airline alone", { "", "MU", "", "" }, "", F::BadFlight, {} },
+        { "five digits", { "", "MU51012", "", "" }, "", F::BadFlight, {} },
+        { "a dash", { "", "MU-5101", "", "" }, "", F::BadFlight, {} },
+        { "a window", { "", "", "8:30", "12:00" }, "", F::None, { "", "", "08:30", "12:00" } },
+        { "a window of one minute", { "", "", "12:00", "12:00" }, "", F::None, { "", "", "12:00", "12:00" } },
+        { "open at the end", { "", "", "", "21:00" }, "", F::None, { "", "", "", "21:00" } },
+        { "no colon", { "", "", "0830", "" }, "", F::BadDepartAfter, {} },
+        { "no such hour", { "", "", "", "24:00" }, "", F::BadDepartBefore, {} },
+        { "one digit of minutes", { "", "", "", "12:5" }, "", F::BadDepartBefore, {} },
+        { "closes before it opens", { "", "", "18:00", "08:00" }, "", F::AfterPastBefore, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWatchInfo w = Watch(std::nullopt, std::nullopt);
+        w.m_strDate = "2026-12-20";
+        w.m_strReturnDate = c.returnDate;
+        EXPECT_EQ(ApplyWatchChoice(w, c.choice), c.fault);
+        const std::vector<std::string> stored
+            = { w.m_strDateTo, w.m_strFlight, w.m_strDepartAfter, w.m_strDepartBefore };
+        // A refused choice leaves the watch as it was.
+        EXPECT_EQ(stored, c.fault == F::None ? c.stored : std::vector<std::string>(4));
+    }
+}
+
+TEST(WatchRules, OnlyTheWatchedFlightAndDepartureWindowCount)
+{
+    CWatchInfo flight = Watch(std::nullopt, std::nullopt);
+    flight.m_strFlight = "MU5101";
+    CWatchInfo window = Watch(std::nullopt, std::nullopt);
+    window.m_strDepartAfter = "08:00";
+    window.m_strDepartBefore = "12:00";
+    CWatchInfo evening = Watch(std::nullopt, std::nullopt);
+    evening.m_strDepartAfter = "18:00";
+    const struct {
+        const CWatchInfo* watch;
+        const char* flightNo;
+        const char* depTime;
+        bool counts;
+    } cases[] = {
+        { &flight, "MU5101", "07:00", true },
+        { &flight, "mu5101", "07:00", true },
+        { &flight, "MU5103", "07:00", false },
+        { &flight, "CA1501", "", false },
+        { &window, "CA1501", "07:59", false },
+        { &window, "CA1501", "08:00", true },
+        { &window, "CA1501", "9:05", true },
+        { &window, "CA1501", "0905", true },
+        { &window, "CA1501", "12:00", true },
+        { &window, "CA1501", "12:01", false },
+        { &window, "CA1501", "", false }, // a time that cannot be read is in no window
+        { &window, "CA1501", "9:", false },
+        { &evening, "CA1501", "23:55", true },
+        { &evening, "CA1501", "17:59", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WatchCountsOffer(*c.watch, c.flightNo, c.depTime), c.counts)
+            << c.watch->m_strFlight << c.watch->m_strDepartAfter << " " << c.flightNo << " " << c.depTime;
+    EXPECT_TRUE(WatchCountsOffer(Watch(std::nullopt, std::nullopt), "CA1501", "")) << "no condition: every offer";
+}
+
+TEST(WatchRules, ARangeSearchesItsDaysNotPastAndExpiresAfterItsLast)
+{
+    CWatchInfo w = Watch(900, std::nullopt);
+    w.m_strDate = "2026-12-20";
+    w.m_strDateTo = "2026-12-24";
+    const struct {
+        const char* today;
+        const char* first;
+        int count;
+        bool expired;
+    } cases[] = {
+        { "2026-12-14", "2026-12-20", 5, false },
+        { "2026-12-22", "2026-12-22", 3, false },
+        { "2026-12-24", "2026-12-24", 1, false },
+        { "2026-12-25", "2026-12-25", 0, true },
+    };
+    for (const auto& c : cases) {
+        const CWatchDays days = WatchDaysToSearch(w, c.today);
+        EXPECT_EQ(days.m_strFirst, c.first) << c.today;
+        EXPECT_EQ(days.m_nCount, c.count) << c.today;
+        EXPECT_EQ(IsWatchExpired(w, c.today), c.expired) << c.today;
+        EXPECT_EQ(IsWatchDue(w, kNow, c.today, 1, true), !c.expired) << c.today;
+    }
+    EXPECT_EQ(WatchRangeDays("2026-12-28", "2027-01-03"), 7) << "across the year";
+    EXPECT_EQ(WatchRangeDays("2028-02-28", "2028-03-01"), 3) << "a leap day";
+    EXPECT_EQ(WatchRangeDays("2026-12-24", "2026-12-20"), 0);
+    EXPECT_EQ(WatchRangeDays("2026-12-20", "2026-12-32"), 0);
+    EXPECT_EQ(WeekdayOf("2026-12-20"), "周日");
+    EXPECT_EQ(WeekdayOf("2026-12-22"), "周二");
+    EXPECT_EQ(WeekdayOf("no date"), "");
+}
+
+TEST(WatchNotifier, ALowOfARangeNamesItsDay)
+{
+    CWatchInfo w = Watch(900, std::nullopt);
+    w.m_strDate = "2026-12-20";
+    w.m_strDateTo = "2026-12-24";
+    CWatchFare fare { "携程", "CA1501", 780, true, "2026-12-22" };
+    const CWatchVerdict v = JudgeWatchRun(w, fare, kNow);
+    ASSERT_TRUE(v.alert);
+    EXPECT_EQ(v.alert->m_strDate, "2026-12-22");
+    EXPECT_EQ(v.watch.m_lowest->m_strDate, "2026-12-22");
+    EXPECT_EQ(v.watch.m_strDate, "2026-12-20") << "the watch keeps its range";
+    EXPECT_EQ(nlohmann::json::parse(WatchAlertJsonLine(*v.alert)).at("date"), "2026-12-22");
+    EXPECT_EQ(WatchAlertTitle(*v.alert), "北京 → 上海 2026-12-22");
+    const std::string body = WatchAlertText(*v.alert);
+    for (const char* part : { "780", "CA1501", "12-22 周二 出发", "12-20 至 12-24" })
+        EXPECT_NE(body.find(part), std::string::npos) << part;
+    // A watch of one date says nothing of days.
+    EXPECT_EQ(
+        WatchAlertText(*JudgeWatchRun(Watch(900, std::nullopt), fare, kNow).alert).find("出发"), std::string::npos);
 }
 
 TEST(RunLock, OneHolderAtATimeAndFreedWhenTheHolderEnds)

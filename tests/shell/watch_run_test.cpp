@@ -5,6 +5,8 @@
 #include "history/price_history.h"
 #include "history/watches.h"
 #include "shell/search_form.h"
+#include "shell/search_settings.h"
+#include "shell/watch_json.h"
 #include "shell/watch_run.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +98,7 @@ TEST_F(WatchStoreTest, StoresReadsBackAndRemoves)
     EXPECT_FALSE(m_store->Find(second)->m_nBelow);
 
     w->m_tLastRun = m_clock.m_now + 60;
-    w->m_lowest = CWatchLowest { 640, "MU5101", "东方航空", m_clock.m_now + 60 };
+    w->m_lowest = CWatchLowest { 640, "MU5101", "东方航空", m_clock.m_now + 60, "2026-12-20" };
     m_store->SaveRun(*w);
     const std::optional<CWatchInfo> again = m_store->Find(first);
     EXPECT_EQ(again->m_tLastRun, m_clock.m_now + 60);
@@ -145,7 +147,7 @@ TEST_F(WatchStoreTest, RunnerRetiresDepartedWatchesAndFoldsASearchIn)
     ASSERT_EQ(alerts.m_list.size(), 1u);
     const CWatchInfo after = *m_store->Find(live);
     EXPECT_EQ(after.m_tLastRun, m_clock.m_now);
-    EXPECT_EQ(after.m_lowest, (CWatchLowest { 580, "CA1501", "携程", m_clock.m_now }));
+    EXPECT_EQ(after.m_lowest, (CWatchLowest { 580, "CA1501", "携程", m_clock.m_now, "2026-12-20" }));
     EXPECT_EQ(runner.NextRun(after), m_clock.m_now + 360 * 60);
     EXPECT_TRUE(runner.DueWatches(false).empty()) << "not due again before its interval";
     EXPECT_EQ(runner.DueWatches(true).size(), 1u);
@@ -195,7 +197,7 @@ TEST(WatchSchema, AHistoryOfTheVersionBeforeWatchesGainsTheTable)
     {
         CSqliteDb db;
         db.Open(path);
-        MigrateHistory(db, CurrentHistoryVersion() - 1);
+        MigrateHistory(db, 2);
     }
     CPriceHistory history;
     std::string notice;
@@ -208,6 +210,183 @@ TEST(WatchSchema, AHistoryOfTheVersionBeforeWatchesGainsTheTable)
     fs::remove_all(pattern);
 }
 
+// A file of the schema before flexible watches, with watches as that version
+// wrote them: they read and run as they did.
+TEST(WatchSchema, WatchesOfThePreviousSchemaReadAsBefore)
+{
+    char pattern[] = "/tmp/watchschemaXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/history.sqlite";
+    {
+        CSqliteDb db;
+        db.Open(path);
+        MigrateHistory(db, 4);
+        db.Exec(
+            u8"INSERT INTO watches VALUES (1, '北京', '上海', 'PEK', 'SHA', '2026-12-20', '', '东方航空&携程&', 700, "
+            u8"1797000000, 1797000100, 0, 680, 'MU5101', '东方航空', 1797000100);"
+            u8"INSERT INTO watches VALUES (2, '北京', '上海', 'PEK', 'SHA', '2026-12-21', '2026-12-24', 'ALL', NULL, "
+            u8"1797000000, NULL, 0, NULL, NULL, NULL, NULL);");
+    }
+    CPriceHistory history;
+    std::string notice;
+    ASSERT_TRUE(history.Open(path, 0, &notice)) << notice;
+    EXPECT_EQ(HistoryVersionOf(history.Db()), CurrentHistoryVersion());
+    CWatchStore store(history.Db());
+    const std::vector<CWatchInfo> watches = store.List();
+    ASSERT_EQ(watches.size(), 2u);
+    const CWatchInfo& old = watches[0];
+    EXPECT_EQ(old.GetRoute(), (Route { "北京", "上海", "PEK", "SHA", "2026-12-20", "" }));
+    EXPECT_EQ(old.m_strSites, "东方航空&携程&");
+    EXPECT_EQ(old.m_nBelow, 700);
+    EXPECT_EQ(old.m_tLastRun, 1797000100);
+    EXPECT_FALSE(old.IsFlexible());
+    EXPECT_EQ(old.LastDate(), "2026-12-20");
+    EXPECT_EQ(old.m_strFlight + old.m_strDepartAfter + old.m_strDepartBefore, "");
+    // Its lowest was of its one date.
+    EXPECT_EQ(old.m_lowest, (CWatchLowest { 680, "MU5101", "东方航空", 1797000100, "2026-12-20" }));
+    EXPECT_EQ(watches[1].m_strReturnDate, "2026-12-24");
+    EXPECT_FALSE(watches[1].m_lowest);
+
+    FakeClock clock;
+    const CWatchRunner runner(store, clock, 360);
+    const nlohmann::json json = WatchJson(old, runner, clock);
+    EXPECT_EQ(json["date"], "2026-12-20");
+    EXPECT_EQ(json["lowest"]["date"], "2026-12-20");
+    for (const char* key : { "dateFrom", "dateTo", "flight", "departAfter", "departBefore" })
+        EXPECT_EQ(json[key], "") << key;
+    // The old form of the search, and a run stores as before.
+    SearchForm form;
+    ASSERT_EQ(CheckSearchForm(WatchSearchForm(old, clock.Today()), clock.Today(), form), "");
+    EXPECT_EQ(form.nDays, 0);
+    EXPECT_EQ(form.strDate, "2026-12-20");
+    CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
+    AppendOffer(record, Offer("MU5101", "东方航空", "600"));
+    Alerts alerts;
+    CWatchRunner(store, clock, 360).Complete(1, { record }, alerts);
+    ASSERT_EQ(alerts.m_list.size(), 1u);
+    EXPECT_EQ(alerts.m_list[0].m_strDate, "2026-12-20");
+    EXPECT_EQ(alerts.m_list[0].m_nPrevious, 680);
+    history.Close();
+    fs::remove_all(pattern);
+}
+
+// Five days searched as one scan; prices for each day.
+std::vector<CFarewiseInfo> Scan(const std::vector<const char*>& lows, const char* first = "2026-12-20")
+{
+    std::vector<CFarewiseInfo> records;
+    for (size_t i = 0; i < lows.size(); ++i) {
+        CFarewiseInfo day("北京", "上海", "PEK", "SHA", ShiftDate(first, static_cast<int>(i)), "ALL");
+        AppendOffer(day, Offer("MU5101", "东方航空", lows[i]));
+        AppendOffer(day, Offer("MU5103", "东方航空", "990"));
+        records.push_back(day);
+    }
+    return records;
+}
+
+TEST_F(WatchStoreTest, ALowOnTheThirdDayOfARangeIsToldOnceNamingThatDay)
+{
+    CWatchInfo asked = Trip("2026-12-20");
+    asked.m_strReturnDate.clear();
+    ASSERT_EQ(ApplyWatchChoice(asked, { "2026-12-24", "", "", "" }), WatchChoiceFault::None);
+    const int64_t id = m_store->Add(asked);
+    const CWatchInfo watch = *m_store->Find(id);
+    EXPECT_EQ(watch.m_strDateTo, "2026-12-24");
+
+    // One scan of the five days, with the per-site cap of the month scan.
+    SearchForm form;
+    ASSERT_EQ(CheckSearchForm(WatchSearchForm(watch, m_clock.m_today), m_clock.m_today, form), "");
+    EXPECT_EQ(form.strDate, "2026-12-20");
+    EXPECT_EQ(form.nDays, 5);
+    EXPECT_EQ(form.strSites, "东方航空&携程&");
+
+    Alerts alerts;
+    CWatchRunner runner(*m_store, m_clock, 360);
+    EXPECT_FALSE(runner.Complete(id, Scan({ "700", "680", "690", "720", "750" }), alerts)) << "the baseline";
+    EXPECT_EQ(m_store->Find(id)->m_lowest->m_strDate, "2026-12-21");
+    m_clock.m_now += 7 * 3600;
+    const std::optional<CWatchAlert> alert = runner.Complete(id, Scan({ "700", "680", "520", "720", "750" }), alerts);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->m_strDate, "2026-12-22");
+    EXPECT_EQ(alert->m_nPrice, 520);
+    EXPECT_EQ(alert->m_nPrevious, 680);
+    EXPECT_EQ(alerts.m_list.size(), 1u) << "one alert for the run, not one per day";
+    const CWatchInfo after = *m_store->Find(id);
+    EXPECT_EQ(after.m_lowest->m_strDate, "2026-12-22");
+    EXPECT_EQ(WatchJson(after, runner, m_clock)["lowest"]["date"], "2026-12-22");
+    EXPECT_EQ(WatchJson(after, runner, m_clock)["dateFrom"], "2026-12-20");
+    EXPECT_EQ(WatchJson(after, runner, m_clock)["dateTo"], "2026-12-24");
+    m_clock.m_now += 7 * 3600;
+    EXPECT_FALSE(runner.Complete(id, Scan({ "700", "680", "520", "720", "750" }), alerts));
+    EXPECT_EQ(alerts.m_list.size(), 1u);
+
+    // Past days are not asked; the last day alone is a plain search; then it expires.
+    m_clock.m_today = "2026-12-23";
+    ASSERT_EQ(CheckSearchForm(WatchSearchForm(after, m_clock.m_today), m_clock.m_today, form), "");
+    EXPECT_EQ(form.strDate, "2026-12-23");
+    EXPECT_EQ(form.nDays, 2);
+    m_clock.m_today = "2026-12-24";
+    ASSERT_EQ(CheckSearchForm(WatchSearchForm(after, m_clock.m_today), m_clock.m_today, form), "");
+    EXPECT_EQ(form.strDate, "2026-12-24");
+    EXPECT_EQ(form.nDays, 0);
+    EXPECT_EQ(runner.DueWatches(true).size(), 1u);
+    m_clock.m_today = "2026-12-25";
+    EXPECT_TRUE(runner.DueWatches(true).empty());
+    EXPECT_TRUE(m_store->Find(id)->m_bExpired);
+}
+
+TEST(WatchFares, AFlightOrADepartureWindowIgnoresCheaperOtherOffers)
+{
+    CFarewiseInfo record("北京", "上海", "PEK", "SHA", "2026-12-20", "ALL");
+    CTicketInfo early = Offer("CA1501", "中国国航", "400");
+    early.m_strDepTime = "06:30";
+    CTicketInfo watched = Offer("MU5101", "东方航空", "700");
+    watched.m_strDepTime = "09:00";
+    CTicketInfo late = Offer("MU5105", "东方航空", "500");
+    late.m_strDepTime = "21:10";
+    for (const CTicketInfo& o : { early, watched, late })
+        AppendOffer(record, o);
+
+    CWatchInfo w;
+    w.m_strDepCode = "PEK";
+    w.m_strArrCode = "SHA";
+    w.m_strDate = "2026-12-20";
+    const struct {
+        CWatchChoice choice;
+        const char* flight; // of the lowest that counts
+        long price;
+    } cases[] = {
+        { {}, "CA1501", 400 },
+        { { "", "MU5101", "", "" }, "MU5101", 700 },
+        { { "", "", "08:00", "12:00" }, "MU5101", 700 },
+        { { "", "", "07:00", "" }, "MU5105", 500 },
+        { { "", "", "", "21:00" }, "CA1501", 400 },
+    };
+    for (const auto& c : cases) {
+        CWatchInfo filtered = w;
+        ASSERT_EQ(ApplyWatchChoice(filtered, c.choice), WatchChoiceFault::None);
+        const std::optional<CWatchFare> lowest = LowestCountingFare(WatchFaresOf(filtered, { record }));
+        ASSERT_TRUE(lowest) << c.flight;
+        EXPECT_EQ(lowest->m_strFlightNo, c.flight);
+        EXPECT_EQ(lowest->m_nPrice, c.price) << c.flight;
+    }
+    CWatchInfo none = w;
+    ASSERT_EQ(ApplyWatchChoice(none, { "", "HO1234", "", "" }), WatchChoiceFault::None);
+    EXPECT_FALSE(LowestCountingFare(WatchFaresOf(none, { record }))) << "no offer of the flight: no price";
+}
+
+TEST(WatchSites, ALongRangeAsksTheMonthScansSites)
+{
+    CWatchInfo w;
+    w.m_strDate = "2026-12-20";
+    EXPECT_EQ(DefaultWatchSites(w, "ALL"), "ALL");
+    w.m_strDateTo = "2026-12-24";
+    EXPECT_EQ(DefaultWatchSites(w, "ALL"), "ALL") << "five days: a full search";
+    w.m_strDateTo = "2026-12-25";
+    EXPECT_EQ(DefaultWatchSites(w, "ALL"), MonthSites());
+    w.m_strSites = "东方航空&";
+    EXPECT_EQ(DefaultWatchSites(w, "ALL"), "东方航空&") << "sites named stay";
+}
+
 TEST(WatchForm, SearchesTheTripOfTheWatch)
 {
     CWatchInfo w;
@@ -218,7 +397,7 @@ TEST(WatchForm, SearchesTheTripOfTheWatch)
     w.m_strDate = "2026-12-20";
     w.m_strSites = "ALL";
     SearchForm form;
-    ASSERT_EQ(CheckSearchForm(WatchSearchForm(w), "2026-12-14", form), "");
+    ASSERT_EQ(CheckSearchForm(WatchSearchForm(w, "2026-12-14"), "2026-12-14", form), "");
     EXPECT_EQ(form.strDate, "2026-12-20");
     EXPECT_FALSE(form.bReturn);
     EXPECT_FALSE(form.bThreeDay || form.bFiveDay);

@@ -41,6 +41,7 @@ protected:
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_config.filePath(QStringLiteral("data")));
         m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_config.filePath(QStringLiteral("cache")));
+        m_env.insert(QStringLiteral("XDG_STATE_HOME"), m_config.filePath(QStringLiteral("state")));
         // The single-instance socket lives in the temporary folder; a private
         // one keeps window tests running beside this one from answering for it.
         m_oldTmp = qgetenv("TMPDIR");

@@ -126,6 +126,35 @@ TEST_F(StatesWindowTest, StopEndsProgressStatusAndTitleAtOnce)
     EXPECT_FALSE(m_window->windowTitle().contains(QStringLiteral("搜索中")));
 }
 
+// The price graph sets this search's lowest price against the earlier ones:
+// drawn when a date's tab opens and once the search is over, never for each
+// site's answer on the way (each a query of the history and a redraw that
+// would take the processors the workers need).
+TEST_F(StatesWindowTest, GraphIsDrawnWhenTheSearchIsOverNotForEveryAnswer)
+{
+    StartWindow();
+    ASSERT_TRUE(WaitFor([&] { return Eval(QStringLiteral("!!window.farewiseHistory")).toBool(); }, 10000));
+    Eval(QStringLiteral(
+        "window.__graphs = 0; var graph = window.farewiseHistory.graph;"
+        "window.farewiseHistory.graph = function () { __graphs++; return graph.apply(this, arguments); };"
+        "true"));
+    const QString files = Files(QDate::currentDate().addDays(3));
+    const auto graphs = [&] { return Eval(QStringLiteral("__graphs")).toInt(); };
+    Call("setviewcompanys", { QStringLiteral("ALL") });
+    Call("setall", { files, QStringLiteral("10%;500;0;"), QString() });
+    ASSERT_TRUE(WaitFor([&] { return graphs() == 1; }, 5000)) << "the opened tab's graph";
+    for (int i = 0; i < 5; ++i) {
+        Call("setall", { files, QStringLiteral("%1%;%2;0;").arg(20 + 10 * i).arg(490 - i), QString() });
+        WaitFor([] { return false; }, 500);
+    }
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(graphs(), 1) << "redrawn while the search ran";
+    Call("setover", { files + QLatin1Char('|'), QStringLiteral("5|"), QString() });
+    ASSERT_TRUE(WaitFor([&] { return graphs() >= 2; }, 5000)) << "not drawn at the end";
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(graphs(), 2) << "drawn more than once at the end";
+}
+
 // Thirty dates: the share of the whole scan, never of the dates heard of so
 // far, and never less than shown before.
 TEST_F(StatesWindowTest, ProgressOnlyRises)
@@ -443,7 +472,7 @@ TEST_F(StatesWindowTest, WatchListFollowsARunFromTheTimer)
         watch.m_tCreated = now - 7200;
         // Run an hour ago: not due for the window's own runs.
         watch.m_tLastRun = now - 3600;
-        watch.m_lowest = CWatchLowest { 9999, "MU5101", "东方航空", now - 3600 };
+        watch.m_lowest = CWatchLowest { 9999, "MU5101", "东方航空", now - 3600, watch.m_strDate };
         watch.m_nId = store.Add(watch);
         store.SaveRun(watch);
     }

@@ -4,6 +4,7 @@
 // page loaded, and every call the window makes into that page, in order.
 #pragma once
 #include "shell/qt/farewise_window.h"
+#include "shell/qt/form_memory.h"
 #include "window_harness.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,9 @@ inline void SaveShot(QWidget* widget, const char* name)
 
 class WindowFixture : public ::testing::Test {
 protected:
+    // Every test starts on the page's own form: the last search of another
+    // test is not this one's.
+    WindowFixture() { QFile::remove(CFormMemory::FilePath()); }
     ~WindowFixture() override { Settings::Instance().ResetToDefaults(); }
     // `desktop`: the real one where a test watches what reaches the system.
     void StartWindow(IDesktop* desktop = nullptr)

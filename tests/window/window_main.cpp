@@ -79,6 +79,8 @@ int main(int argc, char** argv)
     ::setenv("XDG_DATA_HOME", dataHome, 1);
     // The window keeps its size and place there.
     ::setenv("XDG_CONFIG_HOME", (std::string(dataHome) + "/config").c_str(), 1);
+    // And the last search's form in the state folder.
+    ::setenv("XDG_STATE_HOME", (std::string(dataHome) + "/state").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + dataHome + "/no-bus").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     PrepareWebEngineEnvironment();

@@ -79,7 +79,13 @@
     });
   }
 
+  // While a search runs every site's answer changes a price: the strip is
+  // drawn again at most once a second then, and at once when it ends.
+  var calendarTimer = null;
+  function calendarSoon() { if (!calendarTimer) calendarTimer = setTimeout(paintCalendar, 1000); }
   function paintCalendar() {
+    clearTimeout(calendarTimer);
+    calendarTimer = null;
     var route = openRoute();
     strip.innerHTML = '';
     if (!route) { strip.hidden = true; paintBand(); return; }
@@ -281,6 +287,9 @@
     var d = ev.detail, route = routeOf(d.file);
     if (!route) return;
     searched[d.file] = { route: route, min: d.min, over: !!d.over };
+    // The graph sets this search's lowest price against the earlier ones:
+    // drawn once the search is over, not for every answer on its way.
+    if (running) { calendarSoon(); return; }
     paintCalendar();
     if (d.file === openFile) graphSoon();
   });
@@ -290,10 +299,13 @@
     else delete sites[d.site];
   });
   document.addEventListener('farewise:tab', function (ev) {
+    // The tab shown again while its search runs (its end shows it once
+    // more): the graph waits for the end of the search.
+    var again = running && openFile === ev.detail.file;
     openFile = ev.detail.file;
     exportButton.disabled = false;
     paintCalendar();
-    loadGraph();
+    if (!again) loadGraph();
   });
   document.addEventListener('farewise:stopped', function () {
     running = false;

@@ -385,6 +385,7 @@
     r.again = [false, false, false];
     r.timer = [null, null, null];
     r.loadedAt = [0, 0, 0];
+    r.loadCost = [0, 0, 0];
     records.push(r);
     // A tab list only once it holds tabs: an empty one would be announced as broken.
     $('dateTabs').setAttribute('role', 'tablist');
@@ -399,6 +400,12 @@
   // answer rewrites the pages, and laying out a large table for each of them
   // would take the time the workers need.
   var RELOAD_GAP_MS = 1500;
+  // Without a GPU a frame's load (parse, scripts, layout, drawing) takes the
+  // same processors the workers need: during a search the next load of a
+  // frame also waits RELOAD_COST_TIMES as long as its last load took, so
+  // that rewrites never take more than a small share of the machine however
+  // slow it is.
+  var RELOAD_COST_TIMES = 4;
   function frameFor(r, i) {
     var frame = el('iframe');
     frame.hidden = true;
@@ -424,6 +431,7 @@
       next.removeEventListener('load', done);
       if (r.loading[i] !== next) return;
       r.loading[i] = null;
+      r.loadCost[i] = Date.now() - next.loadStartedAt;
       if (next.filters !== pageFilters[KINDS[i]]) r.again[i] = true;
       if (next !== r.frames[i]) {
         r.frames[i] = next;
@@ -441,7 +449,8 @@
     clearTimeout(r.timer[i]);
     r.timer[i] = null;
     if (r.loading[i]) { r.again[i] = true; return; }
-    var wait = searching ? r.loadedAt[i] + RELOAD_GAP_MS - Date.now() : 0;
+    var gap = Math.max(RELOAD_GAP_MS, RELOAD_COST_TIMES * r.loadCost[i]);
+    var wait = searching ? r.loadedAt[i] + gap - Date.now() : 0;
     if (wait > 0) { r.timer[i] = setTimeout(function () { refresh(r, i); }, wait); return; }
     loadInto(r, i);
   }
@@ -459,6 +468,26 @@
     tell('tab', { file: r.files[0] });
     finishWhenShown();
   }
+  // Another view (the round trips, roundtrips.js) takes the result box: no
+  // date is shown until one is asked for again.
+  window.farewiseResults = {
+    hideDates: function () {
+      current = null;
+      $('emptyState').hidden = true;
+      records.forEach(function (o) {
+        if (!o.tab) return;
+        o.tab.classList.remove('active');
+        o.tab.setAttribute('aria-selected', 'false');
+        o.frames.forEach(function (f) { f.hidden = true; });
+      });
+    },
+    showDate: function (file) {
+      var r = null;
+      records.forEach(function (o) { if (o.tab && o.files[0] === file) r = o; });
+      if (!r) records.forEach(function (o) { if (!r && o.tab) r = o; });
+      if (r) show(r);
+    }
+  };
   Array.prototype.forEach.call(document.querySelectorAll('.kind'), function (b) {
     b.addEventListener('click', function () {
       kind = b.getAttribute('data-kind');
@@ -819,5 +848,92 @@
         });
       $('ButtonSearch').click();
     }
+  };
+
+  // ---- The last search and the recent routes ------------------------------
+  // The program keeps the form of each search that passed its checks and
+  // gives it back, with the routes searched lately, when the window opens.
+  function formState() {
+    [from, to].forEach(function (f) { var row = resolveCity(f.get()); if (row) f.set(row); });
+    var mode = document.querySelector('input[name=siteMode]:checked').value;
+    var picked = Array.prototype.filter.call(picker.querySelectorAll('input'), function (b) { return b.checked; });
+    return { depCity: from.get(), depCode: from.get() ? from.code : '', arrCity: to.get(), arrCode: to.get() ? to.code : '',
+             date: $('depDate').value, returnDate: $('roundTrip').checked ? $('retDate').value : '',
+             extraDays: Number(extraDays()), siteMode: mode,
+             sites: mode === 'pick' ? picked.map(function (b) { return b.value; }) : [] };
+  }
+  ['ButtonSearch', 'ButtonMonth'].forEach(function (id) {
+    $(id).addEventListener('click', function () { tell('form-searched', formState()); });
+  });
+  // A city by its code; a code no longer searched falls back to the city's name.
+  function fillCity(field, city, code) {
+    var row = (code && rowFor(code)) || resolveCity(String(city || ''));
+    if (row) field.set(row);
+  }
+  function restoreForm(f) {
+    fillCity(from, f.depCity, f.depCode);
+    fillCity(to, f.arrCity, f.arrCode);
+    // Through the picker's own change, so the return date may start from it.
+    if (f.date) { if (depPicker) depPicker.setDate(f.date, true); else $('depDate').value = f.date; }
+    var round = !!f.returnDate;
+    if ($('roundTrip').checked !== round) $('roundTrip').click();
+    if (round) setDate('retDate', retPicker, f.returnDate);
+    var days = document.querySelector('input[name=extraDays][value="' + (f.extraDays === 2 || f.extraDays === 4 ? f.extraDays : 0) + '"]');
+    days.checked = true;
+    var mode = f.siteMode === 'all' || f.siteMode === 'pick' ? f.siteMode : 'auto';
+    document.querySelector('input[name=siteMode][value=' + mode + ']').click();
+    if (mode === 'pick') {
+      var sites = Array.isArray(f.sites) ? f.sites : [];
+      Array.prototype.forEach.call(picker.querySelectorAll('input'), function (b) {
+        if (b.checked !== (sites.indexOf(b.value) >= 0)) b.click();
+      });
+    }
+  }
+  function routeKey(r) { return [r.depCity, r.depCode, r.arrCity, r.arrCode].join('|'); }
+  function showRoutes(list) {
+    var box = $('recentRoutes'), ul = $('recentList'), focused = document.activeElement;
+    var again = focused && ul.contains(focused) ? [focused.getAttribute('data-key'), focused.className] : null;
+    // A route whose airport is no longer searched stays kept, but is not offered.
+    var routes = (Array.isArray(list) ? list : []).filter(function (r) {
+      return r && rowFor(r.depCode) && (!r.arrCode || rowFor(r.arrCode));
+    });
+    ul.innerHTML = '';
+    routes.forEach(function (r) {
+      var li = el('li', r.starred ? 'starred' : ''), name = r.depCity + ' → ' + r.arrCity;
+      var pick = el('button', 'route-pick');
+      pick.type = 'button';
+      pick.setAttribute('data-key', routeKey(r));
+      pick.title = '填入 ' + name;
+      pick.appendChild(document.createTextNode(name));
+      pick.appendChild(el('span', 'route-codes', r.depCode + (r.arrCode ? '–' + r.arrCode : '')));
+      pick.addEventListener('click', function () { fillCity(from, r.depCity, r.depCode); fillCity(to, r.arrCity, r.arrCode); });
+      var star = el('button', 'route-star', r.starred ? '★' : '☆');
+      star.type = 'button';
+      star.setAttribute('data-key', routeKey(r));
+      star.setAttribute('aria-pressed', r.starred ? 'true' : 'false');
+      star.setAttribute('aria-label', '收藏 ' + name);
+      star.title = r.starred ? '取消收藏' : '收藏这条航线，常用航线排在前面';
+      star.addEventListener('click', function () { tell('route-star', { route: r, starred: !r.starred }); });
+      li.appendChild(pick);
+      li.appendChild(star);
+      ul.appendChild(li);
+    });
+    box.hidden = routes.length === 0;
+    if (again) {
+      var back = ul.querySelector('button.' + again[1].split(' ')[0] + '[data-key="' + CSS.escape(again[0] || '') + '"]');
+      if (back) back.focus();
+    }
+  }
+  // Called by the program: {form: FORM or null, routes: [ROUTE...]}.
+  window.farewiseRestoreForm = function (state) {
+    state = state || {};
+    showRoutes(state.routes);
+    if (state.form && !searching) restoreForm(state.form);
+  };
+  // The routes again after a search or a star: a JSON list, starred first.
+  window.farewiseShowRoutes = function (json) {
+    var list = null;
+    try { list = JSON.parse(json); } catch (e) { list = null; }
+    showRoutes(list);
   };
 })();
