@@ -3,6 +3,7 @@
 
 #include "platform/bounded_read.h"
 #include "platform/gbk.h"
+#include "platform/text_ops.h"
 #include "records/city_table.h"
 #include "shell/search_settings.h"
 
@@ -135,6 +136,15 @@ void CityAndCode(ArgReader& args, const std::string& end, std::string* city, std
         return list;
     }();
     const CCityInfo* row = ResolveCity(cities, *city);
+    // A closed airport, named as the window once offered it: said so with its day.
+    std::string upper = *city;
+    for (char& c : upper)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const CCityInfo& closed : cities)
+        if (row == nullptr && !closed.IsOpen()
+            && (closed.m_strCity == *city || closed.m_strCode == upper || txt::Find(closed.m_strAirport, *city) >= 0))
+            throw UsageError(cityOption + u8"：" + ToUtf8(closed.m_strAirport) + u8"已于 " + ToUtf8(closed.m_strClosed)
+                + u8" 关闭；请选择该城市现在的机场");
     if (row == nullptr)
         throw UsageError(cityOption + u8"：不知道 '" + ToUtf8(*city) + u8"' 的机场；请给出城市表中的城市，或用 "
             + codeOption + u8" 给出机场代码");

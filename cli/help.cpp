@@ -15,7 +15,9 @@ namespace {
 // Shared by the commands that take a trip.
 const OptionHelp kDepCity { "--dep-city NAME",
     u8"departure city: a city name (北京), its pinyin (beijing) or an airport code; the airport code is found from "
-    u8"it as the window does (上海 is 虹桥 SHA; the sites that also serve 浦东 PVG are asked for it too)" };
+    u8"it as the window does. A city of two airports is searched at both (上海: SHA and PVG; 北京: PEK and PKX; "
+    u8"成都: CTU and TFU): the sites that serve the second are asked for it too. An airport's own name or code "
+    u8"(浦东, 大兴, PKX) searches only that airport" };
 const OptionHelp kArrCity { "--arr-city NAME", "arrival city, read as --dep-city" };
 const OptionHelp kDepCode { "--dep-code CODE", "departure airport code (PEK); default: found from --dep-city" };
 const OptionHelp kArrCode { "--arr-code CODE", "arrival airport code (SHA); default: found from --arr-city" };

@@ -48,11 +48,14 @@ void ReadTime(const XmlNode& flight, const char* name, std::string& field)
         txt::Insert(field, 2, ":");
 }
 
-void ReadPort(const XmlNode& flight, const char* name, std::string& place)
+// A Pudong flight of a search for SHA: its offer names Pudong, by code too.
+void ReadPort(const XmlNode& flight, const char* name, std::string& place, std::string& airportCode)
 {
     std::string code;
-    if (ReadChild(flight, name, code) && code == kPudongCode)
+    if (ReadChild(flight, name, code) && code == kPudongCode) {
         place = kPudongName;
+        airportCode = kPudongCode;
+    }
 }
 
 // The cabins hang two levels below their flight (FLIGHT, a cabin list, CABIN).
@@ -99,8 +102,8 @@ void ParseSouthern(CParserWorker& worker)
             ReadTime(flight, "DEPTIME", offer.m_strDepTime);
             ReadTime(flight, "ARRTIME", offer.m_strArrTime);
             ReadChild(flight, "PLANE", offer.m_strPlaneType);
-            ReadPort(flight, "DEPPORT", offer.m_strDepPlace);
-            ReadPort(flight, "ARRPORT", offer.m_strArrPlace);
+            ReadPort(flight, "DEPPORT", offer.m_strDepPlace, offer.m_strDepCode);
+            ReadPort(flight, "ARRPORT", offer.m_strArrPlace, offer.m_strArrCode);
             ReadLowestCabinPrice(flight, offer.m_strPrice);
             AppendIfComplete(worker, offer);
         }

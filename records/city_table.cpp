@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "city_table.h"
 
+#include "platform/site_registry.h"
 #include "platform/text_ops.h"
 
 #include <algorithm>
@@ -14,10 +15,13 @@ struct CityRow {
     const char* city;
     const char* airport;
     const char* pinyin;
+    const char* closed = "";
 };
 
 // Row order matters: a bare city name must reach the city's main airport first
-// (北京 before 北京南苑, 上海虹桥 before 上海浦东).
+// (北京 before 北京南苑 and 北京大兴, 上海虹桥 before 上海浦东). The airports
+// opened since the table was first made follow the row they were filed after
+// in records/data/make_data.py, which names the source of every date and code.
 const CityRow kCityRows[] = {
     { "PEK", "北京", "北京首都机场", "beijing" },
     { "SHA", "上海", "上海虹桥机场", "shanghai" },
@@ -32,7 +36,9 @@ const CityRow kCityRows[] = {
     { "BSD", "保山", "保山云瑞机场", "baoshan" },
     { "BAV", "包头", "包头二里半机场", "baotou" },
     { "BHY", "北海", "北海福城机场", "beihai" },
-    { "NAY", "北京南苑", "北京南苑机场", "beijingnanyuan" },
+    // Closed: kept so that stored searches still name it, offered nowhere.
+    { "NAY", "北京南苑", "北京南苑机场", "beijingnanyuan", "2019-09-25" },
+    { "PKX", "北京", "北京大兴机场", "beijing" },
     { "CGQ", "长春", "长春龙嘉机场", "changchun" },
     { "NBS", "长白山", "长白山机场", "changbaishan" },
     { "CIH", "长治", "长治王村机场", "changzhi" },
@@ -41,6 +47,7 @@ const CityRow kCityRows[] = {
     { "BPX", "昌都", "昌都马草机场", "changdu" },
     { "CHG", "朝阳", "朝阳机场", "chaoyang" },
     { "CTU", "成都", "成都双流机场", "chengdu" },
+    { "TFU", "成都", "成都天府机场", "chengdu" },
     { "CIF", "赤峰", "赤峰土城子机场", "chifeng" },
     { "CKG", "重庆", "重庆江北机场", "chongqing" },
     { "CZX", "常州", "常州奔牛机场", "changzhou" },
@@ -177,7 +184,50 @@ const CityRow kCityRows[] = {
 void BuildCityTable(CityList& list)
 {
     for (const CityRow& row : kCityRows)
-        list.AddTail(CCityInfo { row.city, row.airport, row.code, row.pinyin });
+        list.AddTail(CCityInfo { row.city, row.airport, row.code, row.pinyin, row.closed });
+}
+
+bool CCityAirports::AsksSite(std::string_view site) const
+{
+    // Whole keys only: "航空" is no site.
+    std::string_view sites = m_strSites;
+    for (size_t end = sites.find('&'); end != std::string_view::npos; end = sites.find('&')) {
+        if (sites.substr(0, end) == site)
+            return true;
+        sites.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+const std::vector<CCityAirports>& CitiesWithTwoAirports()
+{
+    // 上海: the sites that take a Hongqiao request once more for Pudong; the
+    // others sell Shanghai as one city (春秋, 上航, 南航 list both airports) or
+    // ask Pudong from the start (川航). 北京 and 成都: every airline site whose
+    // flights use the second airport (records/data/make_data.py).
+    static const std::vector<CCityAirports> cities = [] {
+        std::string pudong;
+        for (const SiteInfo& site : SiteRegistry())
+            if (site.m_bPudongRepeat)
+                pudong += std::string(site.m_szKey) + "&";
+        return std::vector<CCityAirports> {
+            { "上海", "SHA", "PVG", "上海浦东", "上海虹桥", "浦东", pudong },
+            { "北京", "PEK", "PKX", "北京大兴", "北京", "大兴",
+                "上海航空&吉祥航空&南方航空&东方航空&山东航空&中国国航&四川航空&深圳航空&厦门航空&海南航空&"
+                "金鹿航空&西部航空&" },
+            { "成都", "CTU", "TFU", "成都天府", "成都", "天府",
+                "吉祥航空&南方航空&东方航空&山东航空&中国国航&四川航空&深圳航空&厦门航空&海南航空&" },
+        };
+    }();
+    return cities;
+}
+
+const CCityAirports* FindCityAirports(std::string_view mainCode)
+{
+    for (const CCityAirports& city : CitiesWithTwoAirports())
+        if (mainCode == city.m_szMainCode)
+            return &city;
+    return nullptr;
 }
 
 std::string FindAirportName(const CityList& list, std::string_view place)
@@ -196,6 +246,13 @@ const CCityInfo* ResolveCity(const CityList& list, std::string_view text)
 {
     if (text.empty())
         return nullptr;
+    // 大兴 is also part of 铜仁大兴机场: a second airport's own name is taken
+    // before any part of a name.
+    for (const CCityAirports& city : CitiesWithTwoAirports())
+        if (text == city.m_szShortName || text == city.m_szSecondPlace)
+            for (const CCityInfo& row : list)
+                if (row.m_strCode == city.m_szSecondCode && row.IsOpen())
+                    return &row;
     std::string lower(text), upper(text);
     for (size_t i = 0; i < lower.size(); ++i) {
         // ASCII only: the bytes of a GBK character are left alone.
@@ -208,6 +265,8 @@ const CCityInfo* ResolveCity(const CityList& list, std::string_view text)
     std::vector<std::pair<int, const CCityInfo*>> hits;
     std::vector<std::string> seen;
     for (const CCityInfo& row : list) {
+        if (!row.IsOpen())
+            continue;
         int rank = -1;
         if (row.m_strCity == text)
             rank = 0;

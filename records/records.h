@@ -80,7 +80,7 @@ struct CUrlInfo {
     std::string m_strArrCode;
     int m_nPages = 1;
     int m_nRetries = 2;
-    // The Pudong twin of a Hongqiao request, asked as a request of its own.
+    // A request for a city's second airport (浦东, 大兴, 天府), of its own.
     bool m_bPudongRepeat = false;
 
     // The leg the request asks for (no return date: a request is one way).

@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 #include "platform/site_registry.h"
 #include "platform/text_ops.h"
+#include "presentation/offer_cells.h"
 #include "presentation/result_pages.h"
 #include "presentation/round_trip_page.h"
 #include "requests/search_plan.h"
@@ -24,31 +25,6 @@ namespace {
 std::string PageFiles(const CFarewiseInfo& record)
 {
     return FileUrl(record.m_strResultFile) + ";" + FileUrl(record.m_strAgentFile);
-}
-
-// The pages a Pudong repeat of this request waits through; 0 when the site
-// is not asked again for Pudong (or this already is the repeat).
-int PudongRepeatPages(const CUrlInfo& request)
-{
-    if (request.m_bPudongRepeat)
-        return 0;
-    if (txt::Find(request.m_strUrl, "SHA") < 0 && txt::Find(request.m_strPostData, "SHA") < 0)
-        return 0;
-    // The repeat waits through as many pages as the site's first request.
-    const SiteInfo* site = FindSite(request.m_strSite);
-    return site != nullptr && site->m_bPudongRepeat ? site->m_nPages : 0;
-}
-
-CUrlInfo PudongRepeatOf(CUrlInfo request, int pages)
-{
-    request.m_nPages = pages;
-    request.m_nRetries = 2;
-    request.m_bPudongRepeat = true;
-    txt::Replace(request.m_strUrl, "SHA", "PVG");
-    txt::Replace(request.m_strPostData, "SHA", "PVG");
-    txt::Replace(request.m_strDepCity, "上海虹桥", "上海浦东");
-    txt::Replace(request.m_strArrCity, "上海虹桥", "上海浦东");
-    return request;
 }
 
 // How long a request's chain of answers is, roughly: an intermediate page
@@ -447,11 +423,13 @@ void SearchController::PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInf
 {
     std::vector<std::pair<int, CUrlInfo>> ordered;
     for (CUrlInfo& request : requests) {
-        const int repeatPages = m_bSerialRepeats ? 0 : PudongRepeatPages(request);
-        const int weight = ChainWeight(request, repeatPages > 0);
-        CUrlInfo repeat = repeatPages > 0 ? PudongRepeatOf(request, repeatPages) : CUrlInfo();
+        // A city's second airport is asked in requests of their own, beside
+        // the first one.
+        std::vector<CUrlInfo> repeats
+            = m_bSerialRepeats ? std::vector<CUrlInfo>() : SecondAirportRequests(record, request);
+        const int weight = ChainWeight(request, !repeats.empty());
         ordered.emplace_back(weight, std::move(request));
-        if (repeatPages > 0)
+        for (CUrlInfo& repeat : repeats)
             ordered.emplace_back(weight, std::move(repeat));
     }
     if (!m_bSerialRepeats) {
@@ -491,14 +469,28 @@ void SearchController::OnWorkerDone(SearchWorker* worker)
     SiteProgress& progress = m_siteProgress[{ &record, site }];
     const CSiteOutcome& end = worker->RequestEnd();
     progress.sofar = progress.bEnded ? CombineSiteOutcomes(progress.sofar, end) : end;
+    // The request's offers were appended just now, as its answer was read:
+    // the airports they are at (a city's two airports, an agent's many).
+    const long added = std::min<long>(std::max(end.m_nOffers, 0), record.m_listTickets.GetCount());
+    for (long n = record.m_listTickets.GetCount() - added; n < record.m_listTickets.GetCount(); ++n) {
+        const CTicketInfo& offer = *record.m_listTickets.GetAt(n);
+        progress.airports.insert(AirportCodeOf(m_listCities, offer.m_strDepPlace, offer.m_strDepCode) + "-"
+            + AirportCodeOf(m_listCities, offer.m_strArrPlace, offer.m_strArrCode));
+    }
     if (end.m_nState == SiteState::Blocked)
         m_blockedBy[{ &record, site }] = worker;
     progress.bEnded = true;
 
     if (m_bSerialRepeats) {
-        if (int pages = PudongRepeatPages(request); pages > 0) {
+        // The old order: the second airports on the worker of the first request.
+        std::vector<CUrlInfo>& next = m_serialRepeats[worker];
+        if (!request.m_bPudongRepeat)
+            next = SecondAirportRequests(record, request);
+        if (!next.empty()) {
+            CUrlInfo repeat = std::move(next.front());
+            next.erase(next.begin());
             m_running[worker] = { m_pClock->Now(), true };
-            worker->Rerun(PudongRepeatOf(request, pages));
+            worker->Rerun(std::move(repeat));
             if (worker->EndedAtStart())
                 OnWorkerDone(worker);
             return;
@@ -532,6 +524,11 @@ void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, C
     auto it = m_siteProgress.find(key);
     if (it != m_siteProgress.end() && it->second.tHandOutMs >= 0)
         outcome.m_dSeconds = static_cast<double>(m_pClock->NowMs() - it->second.tHandOutMs) / 1000.0;
+    // "PEK-CTU PKX-TFU": the pairs of airports the site's offers fly between.
+    std::string airports;
+    if (it != m_siteProgress.end())
+        for (const std::string& pair : it->second.airports)
+            airports += (airports.empty() ? "" : " ") + pair;
     m_siteProgress.erase(key);
     if (CSiteOutcome* slot = record.SiteOutcome(site))
         *slot = outcome;
@@ -542,7 +539,7 @@ void SearchController::EndSite(CFarewiseInfo& record, const std::string& site, C
     const COutcomeReason reason = outcome.Reason();
     m_pPage->CallScript("setsiteoutcome",
         { PageFiles(record), site, SiteStateName(outcome.m_nState), std::to_string(outcome.m_nOffers),
-            FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail, reason.Code(), reason.m_strArg });
+            FormatSeconds(outcome.m_dSeconds), outcome.m_strDetail, reason.Code(), reason.m_strArg, airports });
     if (outcome.m_nState != SiteState::Stopped)
         ReportProgress(record);
 }
@@ -553,7 +550,7 @@ void SearchController::ReportProgress(CFarewiseInfo& record)
         m_fnRenderPages(m_listCities, m_listTimetable, record);
 
     const std::string siteStatus = UrlEncode(Utf8FromGbk(record.FormatSiteStatus()));
-    // Requests not yet handed out; a Pudong repeat is part of its site's one.
+    // Requests not yet handed out; a second airport's request is part of its site's one.
     long waiting = 0;
     for (const CUrlInfo& request : record.m_listUrls)
         waiting += request.m_bPudongRepeat ? 0 : 1;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -106,12 +107,12 @@ public:
     // two legs' cheapest pairs.
     std::function<void(const CityList&, const CFarewiseInfo& outbound, const CFarewiseInfo& back)> m_fnRenderRoundTrips;
     // Called on the window's thread each time a site of a record has finished
-    // (both its requests when it is asked for Pudong too), and for each site a
+    // (every request when it is asked for a second airport too), and for each site a
     // stop or close ended before it answered, with the outcome just stored on
     // the record.
     std::function<void(const CFarewiseInfo&, const std::string& site, const CSiteOutcome&)> m_fnSiteFinished;
-    // The Pudong repeat waits on the worker of its Hongqiao request and the
-    // plan order is kept, as searches were run before; for measurements only.
+    // A second airport's requests wait on the worker of the first request and
+    // the plan order is kept, as searches were run before; for measurements only.
     bool m_bSerialRepeats = false;
     // At most this many requests under way at one site (`month.per_site`,
     // read when a search starts).
@@ -128,6 +129,7 @@ private:
         int64_t tHandOutMs = -1; // the first hand-out
         bool bEnded = false; // some request has ended
         CSiteOutcome sofar;
+        std::set<std::string> airports; // "PEK-CTU" of each offer found so far
     };
     using SiteKey = std::pair<const CFarewiseInfo*, std::string>;
 
@@ -159,7 +161,7 @@ private:
     CFarewiseInfo* FindStarted(const std::string& resultFile);
     // Hands a site's requests for a record out again, starting with `first`.
     bool AskSiteAgain(CFarewiseInfo& record, const std::string& site, SearchWorker* first);
-    // Puts the Pudong twins beside their Hongqiao requests and the longest
+    // Puts the second airports' requests beside their first ones and the longest
     // chains first (after one short chain when `shortFirst`, so that the first
     // offer comes soon); counts every site's requests.
     void PrepareHandOut(CFarewiseInfo& record, std::vector<CUrlInfo> requests, bool shortFirst);
@@ -199,6 +201,8 @@ private:
     // Serialises the hand-out of requests.
     std::mutex m_handOut;
     std::map<SiteKey, SiteProgress> m_siteProgress;
+    // With m_bSerialRepeats: the second-airport requests each worker still runs.
+    std::map<SearchWorker*, std::vector<CUrlInfo>> m_serialRepeats;
     // Requests under way per site, against m_nPerSiteCap.
     std::map<std::string, int> m_underWay;
     // Requests a worker gave up for a waiting site, as they were handed out.

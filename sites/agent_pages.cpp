@@ -42,6 +42,8 @@ const char* const kInternationalAirports[] = {
     "中川",
     "骆岗",
     "正定",
+    "大兴",
+    "天府",
 };
 
 } // namespace
@@ -54,6 +56,7 @@ bool ReadAgentRouteQuery(
     query->m_strDate = SiteContext::Param(req, dateKey);
     query->m_strCompany.clear();
     query->m_bMergeShanghai = true;
+    query->m_bWholeCity = true;
     long day = 0;
     return IsAirportCode(query->m_strDepCode) && IsAirportCode(query->m_strArrCode)
         && COfferGenerator::ParseDate(query->m_strDate, &day);

@@ -11,7 +11,8 @@
 #include <string_view>
 
 // The route under the given parameter names. Agents sell cities, not
-// airports: "BJS" is every Beijing airport and "SHA" both Shanghai airports.
+// airports: "BJS" is every Beijing airport, "SHA" both Shanghai airports and
+// "CTU" both Chengdu ones.
 // False when a code is not three capital letters or the date is no date.
 bool ReadAgentRouteQuery(
     const httplib::Request& req, const char* depKey, const char* arrKey, const char* dateKey, COfferQuery* query);

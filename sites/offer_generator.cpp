@@ -70,24 +70,28 @@ int Minutes(std::string_view hhmm)
 }
 
 // The fare table has no Pudong or Nanyuan lines: those airports sell at the
-// fare of their city's main airport.
+// fare of their city's main airport, as a second airport without a line does.
 std::string FareCode(const std::string& code)
 {
-    if (code == "PVG")
-        return "SHA";
     if (code == "NAY")
         return "PEK";
+    for (const CCityAirports& city : CitiesWithTwoAirports())
+        if (code == city.m_szSecondCode)
+            return city.m_szMainCode;
     return code;
 }
 
-bool CodeMatches(const std::string& asked, const std::string& airport, bool mergeShanghai)
+bool CodeMatches(const COfferQuery& query, const std::string& asked, const std::string& airport)
 {
     if (asked == airport)
         return true;
     if (asked == "BJS")
-        return airport == "PEK" || airport == "NAY";
-    if (mergeShanghai && (asked == "SHA" || asked == "PVG"))
+        return FareCode(airport) == "PEK";
+    if (query.m_bMergeShanghai && (asked == "SHA" || asked == "PVG"))
         return airport == "SHA" || airport == "PVG";
+    if (query.m_bWholeCity)
+        if (const CCityAirports* city = FindCityAirports(asked))
+            return airport == city->m_szSecondCode;
     return false;
 }
 
@@ -255,8 +259,8 @@ std::vector<CGeneratedFlight> COfferGenerator::FindFlights(const COfferQuery& qu
         const CAirlineStaticInfo& info = *row.pInfo;
         if (!query.m_strCompany.empty() && info.m_strCompany != query.m_strCompany)
             continue;
-        if (!CodeMatches(query.m_strDepCode, row.strDepCode, query.m_bMergeShanghai)
-            || !CodeMatches(query.m_strArrCode, row.strArrCode, query.m_bMergeShanghai))
+        if (!CodeMatches(query, query.m_strDepCode, row.strDepCode)
+            || !CodeMatches(query, query.m_strArrCode, row.strArrCode))
             continue;
         if (!OperatesOn(info.m_strDays, info.m_strFlightNo, day))
             continue;

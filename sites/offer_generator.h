@@ -53,6 +53,9 @@ struct COfferQuery {
     std::string m_strCompany;
     // Sites that sell Shanghai as one city read "SHA" as both Hongqiao and Pudong.
     bool m_bMergeShanghai = false;
+    // Sites that sell every city as one (the agents) read a city's main
+    // airport as all of its airports: "CTU" is 双流 and 天府 alike.
+    bool m_bWholeCity = false;
 };
 
 class COfferGenerator {

@@ -22,7 +22,18 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 # Only the public facts of the generator are used here (airport table and
 # positions); every count below is recomputed from the files themselves.
-from make_data import CITY_TABLE, COORD  # noqa: E402
+from make_data import CLOSED, COORD, OPENED, SECOND_AIRPORT_OF, today_city_table  # noqa: E402
+
+CITY_TABLE = today_city_table()
+for _row in OPENED:
+    COORD[_row["code"]] = _row["coord"]
+CLOSED_CODES = {row["code"] for row in CLOSED}
+CITY_TABLE_CPP = os.path.join(HERE, os.pardir, "city_table.cpp")
+# The first table's figures (its users were told them), and what the airports
+# opened and closed since added: the new airports' rotations, and the closed
+# airports' flights moved to the airports that took them over.
+NEW_LINES = 134
+NEW_FLIGHTS = 134
 
 AIRLINES = {
     "春秋航空": "9C", "上海航空": "FM", "吉祥航空": "HO", "南方航空": "CZ",
@@ -90,11 +101,11 @@ def minutes(t):
 def check_timetable(path):
     print("== %s" % os.path.basename(path))
     lines = [l.decode("gbk") for l in raw_lines(open(path, "rb").read())]
-    expect("lines", len(lines), 10999)
+    expect("lines", len(lines), 10999 + NEW_LINES)
     rows = [fields(l) for l in lines]
     loaded = [r for r in rows if len(r) >= 8]
     short = [l for l, r in zip(lines, rows) if len(r) < 8]
-    expect("lines with eight fields (loaded)", len(loaded), 10997)
+    expect("lines with eight fields (loaded)", len(loaded), 10997 + NEW_LINES)
     expect("lines with seven fields (skipped)", sorted(len(fields(l)) for l in short), [7, 7])
     require("  each skipped line lost the comma before the departure time",
             all(re.fullmatch(r"\S+机场 \d\d:\d\d", fields(l)[2]) for l in short))
@@ -106,7 +117,7 @@ def check_timetable(path):
     numbers = {}
     for r in loaded:
         numbers.setdefault(r[0], []).append(r[7])
-    expect("distinct flight numbers", len(numbers), 5859)
+    expect("distinct flight numbers", len(numbers), 5859 + NEW_FLIGHTS)
     expect("flight numbers with more than one aircraft type",
            sum(1 for v in numbers.values() if len(set(v)) > 1), 706)
     expect("aircraft of MU5431's first line", numbers["MU5431"][0], "M90")
@@ -117,7 +128,10 @@ def check_timetable(path):
     code_of = {row[2]: row[0] for row in CITY_TABLE}
     code_of["长沙黄花机场"] = "CSX"
     airports = sorted({r[2] for r in loaded} | {r[4] for r in loaded})
-    expect("distinct airport names", len(airports), 131)
+    expect("distinct airport names", len(airports), 131 - len(CLOSED) + len(OPENED))
+    closed_names = {row[2] for row in CITY_TABLE if row[0] in CLOSED_CODES}
+    require("  no line uses a closed airport", not closed_names & set(airports))
+    require("  every new airport has flights", all(row["airport"] in airports for row in OPENED))
     require("  长沙黄花机场 spelled as the source does", "长沙黄花机场" in airports
             and "长沙黃花机场" not in airports)
     odd = [a for a in airports if a not in table_names and a != "长沙黄花机场"]
@@ -173,12 +187,24 @@ def check_fares(path, flown):
     data = open(path, "rb").read()
     require("  plain ASCII", all(b < 0x80 for b in data))
     lines = [l.decode("ascii") for l in raw_lines(data)]
-    expect("lines", len(lines), 1610)
-    parts = [l.split(",") for l in lines]
-    require("every line has three comma-separated fields", all(len(p) == 3 for p in parts))
+    expect("lines", len(lines), 1888)
+    all_parts = [l.split(",") for l in lines]
+    published = [p for p in all_parts if len(p) == 3]
+    derived = [p for p in all_parts if len(p) == 4 and p[3] == "derived"]
+    expect("published lines (three fields)", len(published), 1610)
+    require("  then only derived lines (a fourth field \"derived\")",
+            all(len(p) == 3 for p in all_parts[:1610]) and len(derived) == len(all_parts) - 1610)
+    main_of = dict(SECOND_AIRPORT_OF)
+    pub = {(p[0], p[1]): p[2] for p in published}
+    require("  each derived line names a new airport and carries its city pair's fare",
+            all((p[0] in main_of or p[1] in main_of)
+                and pub.get((main_of.get(p[0], p[0]), main_of.get(p[1], p[1]))) == p[2] for p in derived))
+    require("  no derived line names a closed airport", not any(c in CLOSED_CODES for p in derived for c in p[:2]))
+    parts = [p[:3] for p in all_parts]
     codes = sorted({c for p in parts for c in p[:2]})
     table_codes = {row[0] for row in CITY_TABLE}
-    expect("distinct airport codes", len(codes), 133)
+    # The published lines of closed airports stay: they are what was filed.
+    expect("distinct airport codes", len(codes), 133 + len(OPENED))
     require("  all are city-table codes", set(codes) <= table_codes)
     require("  PVG is on no line", "PVG" not in codes)
     fare = {}
@@ -197,12 +223,15 @@ def check_fares(path, flown):
         expect("line %d" % n, lines[n - 1], want)
 
     no_reverse = [k for k in fare if (k[1], k[0]) not in fare]
-    expect("lines without a reverse line", len(no_reverse), 164)
+    # Derived lines copy their city pair's: 10 one-way lines, 4 routes that differ.
+    expect("lines without a reverse line", len(no_reverse), 164 + 10)
+    require("  the derived ones mirror a published line's", all(
+        (main_of.get(k[0], k[0]), main_of.get(k[1], k[1])) in no_reverse for k in no_reverse if k not in pub))
     both = [k for k in fare if (k[1], k[0]) in fare and k < (k[1], k[0])]
     differ = [k for k in both if fare[k] and fare[(k[1], k[0])] and fare[k] != fare[(k[1], k[0])]]
-    expect("routes whose two fares differ (both given)", len(differ), 21)
+    expect("routes whose two fares differ (both given)", len(differ), 21 + 4)
     text_differ = [k for k in both if fare[k] != fare[(k[1], k[0])]]
-    expect("routes whose two fare texts differ (empty counts)", len(text_differ), 29)
+    expect("routes whose two fare texts differ (empty counts)", len(text_differ), 29 + 4)
     empty = [k for k, f in fare.items() if not f]
     expect("lines with an empty fare", len(empty), 8)
     require("  each has its reverse line, with a fare",
@@ -220,6 +249,8 @@ def check_fares(path, flown):
     expect("fare lookup PEK-DNH / DNH-PEK", (find("PEK", "DNH"), find("DNH", "PEK")), ("1880", "1880"))
     expect("fare lookup CSX-HJJ", find("CSX", "HJJ"), "550")
     expect("fare lookup PVG-PEK", find("PVG", "PEK"), "0")
+    expect("fare lookup PKX-SHA / TFU-PKX", (find("PKX", "SHA"), find("TFU", "PKX")),
+           (find("PEK", "SHA"), find("CTU", "PEK")))
 
     # Both files tell of the same network.
     flown_codes = {c for k in flown for c in k}
@@ -238,6 +269,19 @@ def check_fares(path, flown):
                                         per_km[0], per_km[len(per_km) // 2], per_km[-1]))
 
 
+def check_city_table():
+    """The program's own city table holds the generator's rows, in its order,
+    the closed airports with the day they closed."""
+    print("== city_table.cpp")
+    text = open(CITY_TABLE_CPP, encoding="utf-8").read()
+    rows = re.findall(r'\{ "([A-Z]{3})", "([^"]+)", "([^"]+)", "([a-z]+)"(?:, "([0-9-]+)")? \}', text)
+    expect("rows", len(rows), len(CITY_TABLE))
+    require("  codes, cities and airport names as the generator has them, in its order",
+            [r[:3] for r in rows] == [tuple(r) for r in CITY_TABLE])
+    closed = {r[0]: r[4] for r in rows if r[4]}
+    expect("closed airports", closed, {row["code"]: row["closed"] for row in CLOSED})
+
+
 def main(argv):
     folder = argv[1] if len(argv) > 1 else HERE
     loaded, code_of = check_timetable(os.path.join(folder, "timetable.txt"))
@@ -245,10 +289,12 @@ def main(argv):
     for r in loaded:
         a, b = code_of[r[2]], code_of[r[4]]
         a, b = ("SHA" if a == "PVG" else a), ("SHA" if b == "PVG" else b)
+        a, b = SECOND_AIRPORT_OF.get(a, a), SECOND_AIRPORT_OF.get(b, b)
         if a != b:
             k = frozenset((a, b))
             flown[k] = flown.get(k, 0) + 1
     check_fares(os.path.join(folder, "fullprice.txt"), flown)
+    check_city_table()
     if failures:
         print("\n%d check(s) failed: %s" % (len(failures), "; ".join(failures)))
         return 1

@@ -1259,6 +1259,152 @@ class FareBuilder:
         return ["%s,%s,%s" % (a, b, price[(a, b)]) for a, b in lines]
 
 
+# ---------------------------------------------------------------------------
+# Airports as they are today.  Everything above describes the season the
+# tables were first made for and is built exactly as before; the changes
+# since are applied afterwards, with a generator of their own, so the old
+# lines keep their bytes.  Each fact carries the public source it is taken
+# from.
+# ---------------------------------------------------------------------------
+OPENED = [
+    {"code": "PKX", "city": "北京", "airport": "北京大兴机场", "pinyin": "beijing",
+     "after": "NAY", "opened": "2019-09-25", "coord": (39.51, 116.41), "size": 30,
+     "source": {
+         "opened": "CAAC (民航局) news release of 2019-09-25: 北京大兴国际机场正式投运; "
+                   "first scheduled departures the same day",
+         "code": "IATA location identifier PKX (IATA Airline Coding Directory; "
+                 "ICAO ZBAD), printed on every ticket since the opening",
+     }},
+    {"code": "TFU", "city": "成都", "airport": "成都天府机场", "pinyin": "chengdu",
+     "after": "CTU", "opened": "2021-06-27", "coord": (30.32, 104.44), "size": 20,
+     "source": {
+         "opened": "CAAC (民航局) news release of 2021-06-27: 成都天府国际机场正式投运, "
+                   "the first commercial flight the same day",
+         "code": "IATA location identifier TFU (IATA Airline Coding Directory; "
+                 "ICAO ZUTF)",
+     }},
+]
+CLOSED = [
+    {"code": "NAY", "closed": "2019-09-25", "moved_to": "PKX",
+     "source": {
+         "closed": "CAAC (民航局) notice on 北京南苑机场 ceasing civil operations on "
+                   "2019-09-25, the night 北京大兴 opened; its airline (中国联合航空) "
+                   "moved every flight to 北京大兴",
+         "code": "IATA location identifier NAY, withdrawn with the airport",
+     }},
+]
+OPENED_BY_CODE = {row["code"]: row for row in OPENED}
+CLOSED_BY_CODE = {row["code"]: row for row in CLOSED}
+
+
+def today_city_table():
+    """The city table as the program carries it now: the first table's rows,
+    each new airport right after the row it follows (so a bare city name
+    still reaches the city's main airport first), closed rows kept for the
+    names of stored searches."""
+    out = []
+    for row in CITY_TABLE:
+        out.append(row)
+        for new in OPENED:
+            if new["after"] == row[0]:
+                out.append((new["code"], new["city"], new["airport"]))
+    return out
+
+
+# The city each new airport joins: its main airport's code.
+SECOND_AIRPORT_OF = {"PKX": "PEK", "TFU": "CTU"}
+# The rotations flown from the new airports today, (airline, one end, the
+# other end, daily services), drawn like the first table's: the carriers
+# that moved there (东航, 南航, 厦航 at 大兴; 川航 and 国航 at 天府) and a few
+# others, at most a handful per route.
+TODAY_ROUTES = [
+    ("MU", "PKX", "SHA", 4), ("MU", "PKX", "PVG", 1), ("MU", "PKX", "KMG", 1),
+    ("MU", "PKX", "XIY", 1), ("MU", "PKX", "CTU", 1), ("MU", "PKX", "TFU", 1),
+    ("CZ", "PKX", "CAN", 4), ("CZ", "PKX", "SZX", 2), ("CZ", "PKX", "URC", 1),
+    ("CZ", "PKX", "SHE", 1), ("CZ", "PKX", "CTU", 1), ("CZ", "PKX", "TFU", 1),
+    ("CZ", "PKX", "SHA", 1),
+    ("MF", "PKX", "XMN", 2), ("MF", "PKX", "FOC", 1), ("MF", "PKX", "TFU", 1),
+    ("CA", "PKX", "CTU", 1), ("CA", "PKX", "HGH", 1), ("CA", "PKX", "TFU", 1),
+    ("HU", "PKX", "HAK", 1), ("HU", "PKX", "TFU", 1),
+    ("HO", "PKX", "SHA", 1), ("HO", "PKX", "PVG", 1),
+    ("SC", "PKX", "TAO", 1), ("ZH", "PKX", "SZX", 1),
+    ("3U", "PKX", "CTU", 1), ("3U", "PKX", "TFU", 2),
+    ("3U", "TFU", "PEK", 2), ("3U", "TFU", "SHA", 2), ("3U", "TFU", "PVG", 1),
+    ("3U", "TFU", "CAN", 1), ("3U", "TFU", "SZX", 1), ("3U", "TFU", "KMG", 1),
+    ("3U", "TFU", "HGH", 1),
+    ("CA", "TFU", "PEK", 3), ("CA", "TFU", "SHA", 1), ("CA", "TFU", "SZX", 1),
+    ("MU", "TFU", "SHA", 2), ("MU", "TFU", "PVG", 1), ("MU", "TFU", "KMG", 1),
+    ("MU", "TFU", "XIY", 1),
+    ("CZ", "TFU", "CAN", 2), ("CZ", "TFU", "SZX", 1), ("CZ", "TFU", "URC", 1),
+    ("HU", "TFU", "HAK", 1), ("HU", "TFU", "PEK", 1),
+    ("ZH", "TFU", "SZX", 1), ("MF", "TFU", "XMN", 1),
+    ("SC", "TFU", "TNA", 1), ("HO", "TFU", "SHA", 1), ("HO", "TFU", "PVG", 1),
+    ("8L", "TFU", "KMG", 1),
+]
+
+
+def apply_today(builder, rows, seed):
+    """Moves the closed airports' flights to the airports that took them over
+    and adds the new airports' own rotations, keeping the first and the last
+    line where they are."""
+    for row in OPENED:
+        COORD[row["code"]] = row["coord"]
+        SIZE[row["code"]] = row["size"]
+        TT_NAME[row["code"]] = row["airport"]
+    moved = {}
+    for row in CLOSED:
+        moved[TT_NAME[row["code"]]] = TT_NAME[row["moved_to"]]
+    out = []
+    for text in rows:
+        f = text.split(",")
+        if len(f) == 8:
+            f[2], f[4] = moved.get(f[2], f[2]), moved.get(f[4], f[4])
+        elif len(f) == 7:
+            # The lost-comma lines: the departure field holds the time too.
+            for old, new in moved.items():
+                if f[2].startswith(old + " "):
+                    f[2] = new + f[2][len(old):]
+            f[3] = moved.get(f[3], f[3])
+        out.append(",".join(f))
+    # The new rotations take fresh numbers from each airline's blocks.
+    builder.rng = random.Random(seed)
+    builder.numbers.rng = builder.rng
+    builder.services = []
+    for code, a, b, n in TODAY_ROUTES:
+        al = AIRLINE[code]
+        bases = [x for x, _, _ in al.bases]
+        for i in range(n):
+            stops = [a, b] if i % 2 == 0 else [b, a]
+            base = next((s for s in stops if s in bases), stops[0])
+            builder.make_service(al, stops, base=base)
+    added = []
+    for f in builder.all_flights():
+        added.extend(",".join(r) for r in f.lines())
+    added.sort(key=lambda t: (t.split(",")[2], t.split(",")[4], t.split(",")[3], t.split(",")[0]))
+    return out[:-1] + added + out[-1:]
+
+
+def today_fares(fares):
+    """The new airports sell at their city's fares, as the first table files
+    Shanghai once under SHA: each gets the lines of its city's main airport,
+    with a fourth field saying the fare is derived, after every published
+    line (so the lookup of an old route finds what it always found)."""
+    main_of = dict(SECOND_AIRPORT_OF)
+    out = list(fares)
+    known = {tuple(l.split(",")[:2]) for l in fares}
+    for line in fares:
+        a, b, fare = line.split(",")[:3]
+        ends_a = [a] + [n for n, m in main_of.items() if m == a]
+        ends_b = [b] + [n for n, m in main_of.items() if m == b]
+        for x in ends_a:
+            for y in ends_b:
+                if (x, y) == (a, b) or (x, y) in known:
+                    continue
+                known.add((x, y))
+                out.append("%s,%s,%s,derived" % (x, y, fare))
+    return out
+
+
 def write_lines(path, lines, encoding):
     data = "".join(line + "\r\n" for line in lines).encode(encoding)
     with open(path, "wb") as fh:
@@ -1268,9 +1414,11 @@ def write_lines(path, lines, encoding):
 def main(argv):
     out_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     rng = random.Random(SEED)
-    tt = TimetableBuilder(rng).build()
+    builder = TimetableBuilder(rng)
+    tt = builder.build()
     fb = FareBuilder(random.Random(SEED + 1), tt)
-    fares = fb.build()
+    fares = today_fares(fb.build())
+    tt = apply_today(builder, tt, SEED + 2)
     write_lines(os.path.join(out_dir, "timetable.txt"), tt, "gbk")
     write_lines(os.path.join(out_dir, "fullprice.txt"), fares, "ascii")
     print("timetable.txt: %d lines; fullprice.txt: %d lines (layout fitted in %d steps, "

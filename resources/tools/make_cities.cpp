@@ -19,12 +19,21 @@ int main(int argc, char** argv)
     CityList cities;
     BuildCityTable(cities);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out << "// Generated from the program's city table at build time.\n"
-           "// Each row: [city, airport, code, pinyin].\n"
+    out << "// Generated from the program's city table at build time: the airports\n"
+           "// open today. Each row: [city, airport, code, pinyin, own name], the own\n"
+           "// name (\"大兴\") given for a second airport of its city, else \"\".\n"
            "window.FAREWISE_CITIES = [\n";
-    for (const CCityInfo& c : cities)
+    for (const CCityInfo& c : cities) {
+        if (!c.IsOpen())
+            continue;
+        std::string ownName;
+        for (const CCityAirports& city : CitiesWithTwoAirports())
+            if (c.m_strCode == city.m_szSecondCode)
+                ownName = city.m_szShortName;
         out << "  [" << JsString(Utf8FromGbk(c.m_strCity)) << ", " << JsString(Utf8FromGbk(c.m_strAirport)) << ", "
-            << JsString(Utf8FromGbk(c.m_strCode)) << ", " << JsString(Utf8FromGbk(c.m_strPinyin)) << "],\n";
+            << JsString(Utf8FromGbk(c.m_strCode)) << ", " << JsString(Utf8FromGbk(c.m_strPinyin)) << ", "
+            << JsString(Utf8FromGbk(ownName)) << "],\n";
+    }
     out << "];\n";
     out.close();
     return out ? 0 : 1;

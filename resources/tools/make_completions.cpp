@@ -30,6 +30,8 @@ std::vector<std::string> CityNames()
     BuildCityTable(cities);
     std::vector<std::string> names;
     for (const CCityInfo& c : cities) {
+        if (!c.IsOpen())
+            continue;
         const std::string name = Utf8FromGbk(c.m_strCity);
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);

@@ -139,11 +139,13 @@ TEST(Southern, ReadsTimesAndPudongAndKeepsEachFlightsOwnValues)
     EXPECT_EQ(o.m_strPrice, "900");
     // Pudong even though the plan asked for 上海虹桥; "SHA" keeps the request's name.
     EXPECT_EQ(o.m_strDepPlace, "上海浦东机场");
+    EXPECT_EQ(o.m_strDepCode, "PVG"); // and by code, as every offer names its own airports
     EXPECT_EQ(o.m_strArrPlace, "广州");
     EXPECT_EQ(o.m_strCompany, "南方航空");
     EXPECT_EQ(run.offers[1].m_strFlightNo, "CZ3528");
     EXPECT_EQ(run.offers[1].m_strDepTime, "8:");
     EXPECT_EQ(run.offers[2].m_strDepPlace, "上海虹桥");
+    EXPECT_EQ(run.offers[2].m_strDepCode, "SHA");
     EXPECT_EQ(run.offers[2].m_strDepTime, "11:30");
     EXPECT_EQ(run.count, 3);
     EXPECT_EQ(run.unreadable, 0);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data sets compiled into the program: their counts and telling rows.
+#include "platform/site_registry.h"
 #include "records/city_table.h"
 #include "records/timetable.h"
 
@@ -70,11 +71,11 @@ TEST(ShippedData, TimetableProperties)
         size_t expected;
     };
     const Figure figures[] = {
-        { "lines", CountLines(bytes), 10999 },
-        { "loaded rows", static_cast<size_t>(timetable.GetCount()), 10997 },
-        { "flight numbers", flights.size(), 5859 },
+        { "lines", CountLines(bytes), 11133 }, // the first table's 10,999 and 134 at 大兴 and 天府
+        { "loaded rows", static_cast<size_t>(timetable.GetCount()), 11131 },
+        { "flight numbers", flights.size(), 5993 },
         { "flights with several aircraft", severalTypes, 706 },
-        { "airport names", airports.size(), 131 },
+        { "airport names", airports.size(), 132 }, // 南苑 gone, 大兴 and 天府 new
         { "airlines", airlines.size(), 19 },
         { "隔天班 lines", everyOtherDay, 2 },
         { "隔3日班 lines", everyFourthDay, 18 },
@@ -151,10 +152,10 @@ TEST(ShippedData, FullFareProperties)
         size_t expected;
     };
     const Figure figures[] = {
-        { "lines", CountLines(bytes), 1610 },
-        { "airport codes", codes.size(), 133 },
-        { "lines without a reverse line", withoutReverse, 164 },
-        { "routes whose directions differ", differing, 21 },
+        { "lines", CountLines(bytes), 1888 }, // 1,610 published, then the derived ones
+        { "airport codes", codes.size(), 135 },
+        { "lines without a reverse line", withoutReverse, 174 },
+        { "routes whose directions differ", differing, 25 },
         { "empty fares", emptyFare.size(), 8 },
         { "lowest fare", static_cast<size_t>(lowest), 150 },
         { "highest fare", static_cast<size_t>(highest), 4140 },
@@ -178,7 +179,61 @@ TEST(ShippedData, FullFareProperties)
         const char* fare;
     };
     const Lookup lookups[] = { { "PEK", "SHA", "1130" }, { "SHA", "PEK", "1130" }, { "PEK", "DNH", "1880" },
-        { "DNH", "PEK", "1880" }, { "CSX", "HJJ", "550" }, { "PVG", "PEK", "0" } };
+        { "DNH", "PEK", "1880" }, { "CSX", "HJJ", "550" }, { "PVG", "PEK", "0" },
+        // The new airports sell at their city's fare, both ends new alike.
+        { "PKX", "SHA", "1130" }, { "SHA", "PKX", "1130" }, { "PKX", "DNH", "1880" }, { "DNH", "PKX", "1880" } };
     for (const Lookup& l : lookups)
         EXPECT_EQ(FindFullPrice(fares, l.dep, l.arr), l.fare) << l.dep << "-" << l.arr;
+    for (const char* other : { "CAN", "SZX", "KMG", "HGH", "XIY" }) {
+        const std::string chengdu = FindFullPrice(fares, "CTU", other);
+        ASSERT_NE(chengdu, "0") << other;
+        EXPECT_EQ(FindFullPrice(fares, "TFU", other), chengdu) << other;
+    }
+    EXPECT_EQ(FindFullPrice(fares, "PKX", "TFU"), FindFullPrice(fares, "PEK", "CTU"));
+
+    // Every line after the published ones is marked derived and names a new
+    // airport; no published line does.
+    size_t line = 0;
+    for (size_t at = 0, lf = bytes.find('\n'); lf != std::string_view::npos; at = lf + 1, lf = bytes.find('\n', at)) {
+        const std::string text(bytes.substr(at, lf - at - 1));
+        const bool derived = text.size() > 8 && text.compare(text.size() - 8, 8, ",derived") == 0;
+        const bool newAirport = text.find("PKX") != std::string::npos || text.find("TFU") != std::string::npos;
+        EXPECT_EQ(derived, ++line > 1610) << "line " << line << ": " << text;
+        EXPECT_EQ(newAirport, derived) << "line " << line << ": " << text;
+    }
+}
+
+// The airports of today: 南苑 closed and its flights moved to 大兴, and every
+// airline site that flies from a second airport is asked for it.
+TEST(ShippedData, TodaysAirports)
+{
+    TimetableList timetable;
+    LoadTimetable(timetable);
+    std::map<std::string, std::set<std::string>> airlinesAt;
+    for (const auto& row : timetable)
+        for (const std::string* airport : { &row.m_strDepAirport, &row.m_strArrAirport })
+            airlinesAt[*airport].insert(row.m_strCompany);
+    EXPECT_FALSE(airlinesAt.count("北京南苑机场"));
+    CityList cities;
+    BuildCityTable(cities);
+    for (const CCityAirports& city : CitiesWithTwoAirports()) {
+        const CCityInfo* second = nullptr;
+        for (const CCityInfo& c : cities)
+            if (c.m_strCode == city.m_szSecondCode)
+                second = &c;
+        ASSERT_NE(second, nullptr) << city.m_szSecondCode;
+        EXPECT_TRUE(second->IsOpen());
+        EXPECT_EQ(second->m_strCity, city.m_szCity);
+        const auto& airlines = airlinesAt[second->m_strAirport];
+        EXPECT_GE(airlines.size(), 5u) << second->m_strAirport;
+        // 上海 keeps the sites it always asked for Pudong; the others sell
+        // Shanghai as one city or ask Pudong from the start.
+        if (std::string_view(city.m_szSecondCode) == "PVG")
+            continue;
+        for (const std::string& airline : airlines) {
+            const SiteInfo* site = FindSite(airline);
+            EXPECT_TRUE(site == nullptr || site->IsAgent() || city.AsksSite(airline))
+                << airline << " at " << second->m_strAirport;
+        }
+    }
 }

@@ -148,3 +148,88 @@ TEST(SearchPlan, SichuanFormState)
     EXPECT_EQ(prefixEnd, 7038u);
     EXPECT_EQ(body.rfind("__EVENTTARGET=&__EVENTARGUMENT=&__VIEWSTATE=", 0), 0u);
 }
+
+namespace {
+
+// Each site's requests for the other airports of the route: "dep-arr" per
+// request, with the names its record carries.
+std::map<std::string, std::vector<std::string>> SecondAirports(
+    const char* depCity, const char* arrCity, const char* dep, const char* arr)
+{
+    CFarewiseInfo search(depCity, arrCity, dep, arr, "2009-06-27", "ALL");
+    BuildSearchPlan(search);
+    std::map<std::string, std::vector<std::string>> bySite;
+    for (const CUrlInfo& r : search.m_listUrls) {
+        for (const CUrlInfo& repeat : SecondAirportRequests(search, r)) {
+            EXPECT_TRUE(repeat.m_bPudongRepeat);
+            EXPECT_EQ(repeat.m_nRetries, 2);
+            EXPECT_TRUE(SecondAirportRequests(search, repeat).empty()) << "a repeat is never repeated";
+            // The address and body ask for the airports the record names.
+            const std::string text = repeat.m_strUrl + repeat.m_strPostData;
+            EXPECT_TRUE(Contains(text, repeat.m_strDepCode)) << r.m_strSite << " " << text;
+            EXPECT_TRUE(Contains(text, repeat.m_strArrCode)) << r.m_strSite << " " << text;
+            bySite[r.m_strSite].push_back(repeat.m_strDepCode + "-" + repeat.m_strArrCode + " " + repeat.m_strDepCity
+                + "-" + repeat.m_strArrCity);
+        }
+    }
+    return bySite;
+}
+
+} // namespace
+
+TEST(SearchPlan, SecondAirportsOfEveryCity)
+{
+    using List = std::vector<std::string>;
+    // 上海 as it always was: the six sites that serve Pudong, now naming it in
+    // their record's code too.
+    auto shanghai = SecondAirports("上海", "广州", "SHA", "CAN");
+    EXPECT_EQ(shanghai.size(), 6u);
+    EXPECT_EQ(shanghai["东方航空"], List({ "PVG-CAN 上海浦东-广州" }));
+    EXPECT_EQ(shanghai["深圳航空"], List({ "PVG-CAN 上海浦东-广州" }));
+    for (const char* site : { "春秋航空", "上海航空", "南方航空", "四川航空", "厦门航空", "携程", "艺龙" })
+        EXPECT_FALSE(shanghai.count(site)) << site;
+
+    // 北京 and 成都: every site that flies from the second airport, each end
+    // and both ends at once.
+    auto beijingChengdu = SecondAirports("北京", "成都", "PEK", "CTU");
+    EXPECT_EQ(beijingChengdu["东方航空"],
+        List({ "PKX-CTU 北京大兴-成都", "PEK-TFU 北京-成都天府", "PKX-TFU 北京大兴-成都天府" }));
+    EXPECT_EQ(beijingChengdu["四川航空"],
+        List({ "PKX-CTU 北京大兴-成都", "PEK-TFU 北京-成都天府", "PKX-TFU 北京大兴-成都天府" }));
+    EXPECT_EQ(beijingChengdu["南方航空"].size(), 3u); // a direct download, asked the same way
+    // 金鹿 flies from 大兴 (南苑's flights moved there), not from 天府.
+    EXPECT_EQ(beijingChengdu["金鹿航空"], List({ "PKX-CTU 北京大兴-成都" }));
+    EXPECT_FALSE(beijingChengdu.count("春秋航空"));
+    EXPECT_FALSE(beijingChengdu.count("携程")); // the agents sell the whole city
+    EXPECT_FALSE(beijingChengdu.count("艺龙"));
+
+    // A Shanghai name a site gives its request becomes the second airport's.
+    auto beijingShanghai = SecondAirports("北京", "上海", "PEK", "SHA");
+    EXPECT_EQ(beijingShanghai["中国国航"],
+        List({ "PKX-SHA 北京大兴-上海虹桥", "PEK-PVG 北京-上海浦东", "PKX-PVG 北京大兴-上海浦东" }));
+    // 川航 asks Pudong from the start; it is asked for 大兴 only.
+    EXPECT_EQ(beijingShanghai["四川航空"], List({ "PKX-PVG 北京大兴-上海浦东" }));
+
+    // A second airport typed, or any other airport: that airport alone.
+    EXPECT_TRUE(SecondAirports("北京", "成都", "PKX", "TFU").empty());
+    EXPECT_TRUE(SecondAirports("上海", "广州", "PVG", "CAN").empty());
+    EXPECT_TRUE(SecondAirports("广州", "深圳", "CAN", "SZX").empty());
+}
+
+TEST(SearchPlan, SecondAirportRequestWaitsAsTheSitesFirst)
+{
+    CFarewiseInfo search("北京", "成都", "PEK", "CTU", "2009-06-27", "深圳航空&");
+    BuildSearchPlan(search);
+    CUrlInfo first = *search.m_listUrls.GetAt(0);
+    first.m_nPages = 1; // as a worker leaves it after the intermediate page
+    first.m_nRetries = 0;
+    const auto repeats = SecondAirportRequests(search, first);
+    ASSERT_EQ(repeats.size(), 3u);
+    for (const CUrlInfo& r : repeats) {
+        EXPECT_EQ(r.m_nPages, 2);
+        EXPECT_EQ(r.m_nRetries, 2);
+        EXPECT_FALSE(Contains(r.m_strPostData, "PEK") && Contains(r.m_strPostData, "PKX"));
+    }
+    EXPECT_TRUE(Contains(repeats[0].m_strPostData, "orgCity1=PKX"));
+    EXPECT_TRUE(Contains(repeats[1].m_strPostData, "dstCity0=TFU"));
+}

@@ -104,10 +104,10 @@ protected:
         for (int i = 0; i < kMaxWorkers; ++i)
             workers[i] = std::make_unique<SearchWorker>(&browsers[i], &clock);
         controller.m_listTimetable.AddTail(
-            { "MU5101", "东方航空", "北京首都机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", "" });
+            { "MU5101", "东方航空", "天津滨海机场", "上海虹桥机场", "07:00", "09:10", "1234567", "333", "" });
         controller.m_listTimetable.AddTail(
-            { "CA1501", "中国国航", "北京首都机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", "" });
-        controller.m_listFares.AddTail({ "", "", "PEK", "SHA", "", "", "", "", "1130" });
+            { "CA1501", "中国国航", "天津滨海机场", "上海虹桥机场", "08:00", "10:10", "1234567", "747", "" });
+        controller.m_listFares.AddTail({ "", "", "TSN", "SHA", "", "", "", "", "1130" });
         UseWorkers(kDefaultWorkers);
         controller.m_fnRenderPages = [this](const CityList&, const TimetableList&, CFarewiseInfo&) { ++renders; };
         controller.m_fnRenderRoundTrips = [this](const CityList&, const CFarewiseInfo& out, const CFarewiseInfo& back) {
@@ -191,7 +191,7 @@ const char kTenSites[] = "春秋航空&上海航空&吉祥航空&东方航空&�
 
 TEST_F(Dispatch, ProgressNeverReachesHundred)
 {
-    page.form = std::string("北京,上海,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
+    page.form = std::string("天津,上海,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
     controller.OnSearch();
     ASSERT_TRUE(page.messages.empty()) << page.messages[0];
     EXPECT_EQ(page.calls.at(0).first, "setviewcompanys");
@@ -217,12 +217,12 @@ TEST_F(Dispatch, ProgressNeverReachesHundred)
 
 TEST_F(Dispatch, SiteChoiceFromTimetable)
 {
-    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
+    page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
     controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "东方航空&中国国航&携程&艺龙&");
     controller.OnStop();
     page.calls.clear();
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,,";
     controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "ALL");
     EXPECT_EQ(BusyCount(), 6); // "ALL" does not name 深圳航空, so worker 7 stays idle
@@ -231,8 +231,8 @@ TEST_F(Dispatch, SiteChoiceFromTimetable)
 TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 {
     controller.m_listTimetable.AddTail(
-        { "FM9101", "上海航空", "北京首都机场", "上海浦东机场", "09:00", "11:10", "1234567", "738", "" });
-    page.form = std::string("北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
+        { "FM9101", "上海航空", "天津滨海机场", "上海浦东机场", "09:00", "11:10", "1234567", "738", "" });
+    page.form = std::string("天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,") + kTenSites + ",";
     controller.OnSearch();
     // Five of the ten sites are asked again for Pudong: 15 requests, 6 workers.
     // One short chain goes first, so that the first offer comes soon: a
@@ -287,7 +287,7 @@ TEST_F(Dispatch, PudongRepeatIsHandedOutAtOnceAndLongChainsFirst)
 TEST_F(Dispatch, SerialRepeatsKeepTheOldOrderForMeasuring)
 {
     controller.m_bSerialRepeats = true;
-    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&携程&,";
+    page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&携程&,";
     controller.OnSearch();
     // Plan order: 春秋航空, 东方航空, 携程 on workers 1, 2, 3.
     ASSERT_EQ(workers[1]->m_request.m_strSite, "东方航空");
@@ -310,9 +310,48 @@ TEST_F(Dispatch, SerialRepeatsKeepTheOldOrderForMeasuring)
     EXPECT_EQ(page.CallsOf("setall").size(), 3u);
 }
 
+TEST_F(Dispatch, EveryAirportOfBothCitiesIsAskedAtOnce)
+{
+    page.form = "北京,成都,PEK,CTU,2026-12-20,FALSE,FALSE,FALSE,,东方航空&春秋航空&,";
+    controller.OnSearch();
+    // 东方航空 flies from 大兴 and to 天府: four requests, each on a worker of
+    // its own, at most three at the site at once; 春秋航空 serves neither.
+    EXPECT_EQ(BusyCount(), 4);
+    std::set<std::string> asked;
+    int easternEnds = 0;
+    auto endsOfEastern = [&] {
+        return std::count_if(finished.begin(), finished.end(), [](const auto& f) { return f.first == "东方航空"; });
+    };
+    for (int round = 0; round < 10 && controller.IsSearching(); ++round) {
+        for (int i = 0; i < 6; ++i) {
+            const CUrlInfo& r = workers[i]->m_request;
+            if (!workers[i]->m_bBusy || r.m_strSite != "东方航空")
+                continue;
+            const std::string& url = browsers[i].navigations.back().url;
+            EXPECT_NE(url.find("orgCity1=" + r.m_strDepCode), std::string::npos) << url;
+            EXPECT_NE(url.find("dstCity1=" + r.m_strArrCode), std::string::npos) << url;
+            asked.insert(r.m_strDepCode + "-" + r.m_strArrCode + " " + r.m_strDepCity + "-" + r.m_strArrCity);
+            // The site ends once, when its last airport has answered.
+            EXPECT_EQ(endsOfEastern(), 0);
+            Complete(i);
+            ++easternEnds;
+            break;
+        }
+        for (int i = 0; i < 6; ++i)
+            if (workers[i]->m_bBusy && workers[i]->m_request.m_strSite == "春秋航空")
+                Complete(i);
+    }
+    EXPECT_EQ(easternEnds, 4);
+    EXPECT_EQ(asked,
+        (std::set<std::string> {
+            "PEK-CTU 北京-成都", "PKX-CTU 北京大兴-成都", "PEK-TFU 北京-成都天府", "PKX-TFU 北京大兴-成都天府" }));
+    EXPECT_EQ(endsOfEastern(), 1);
+    EXPECT_FALSE(controller.IsSearching());
+}
+
 TEST_F(Dispatch, ErrorPagesRetryThenParse)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
     controller.OnSearch();
     Complete(0, "", true, "connection reset");
     EXPECT_EQ(browsers[0].navigations.size(), 2u);
@@ -325,12 +364,12 @@ TEST_F(Dispatch, ErrorPagesRetryThenParse)
     ASSERT_EQ(page.calls.at(page.calls.size() - 3).first, "setsiteoutcome"); // before its setall
     const auto& args = page.calls.at(page.calls.size() - 3).second;
     EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
-        (std::vector<std::string> { "春秋航空", "failed", "0", "0.0", "HTTP 500", "http_status", "500" }));
+        (std::vector<std::string> { "春秋航空", "failed", "0", "0.0", "HTTP 500", "http_status", "500", "" }));
 }
 
 TEST_F(Dispatch, ACrashedPageIsRetriedLikeAnErrorPage)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
     controller.OnSearch();
     LoadedPage crashed;
     crashed.load = PageLoad::kCrashed;
@@ -349,7 +388,7 @@ TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
     // One site per worker: an answer without offers, an unreadable page, a
     // retried error page that then loads, a site never answering, and one
     // still waiting when the search is stopped.
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&,";
     controller.OnSearch();
     std::map<std::string, int> at;
     for (int i = 0; i < 5; ++i)
@@ -393,7 +432,7 @@ TEST_F(Dispatch, EachWayOfEndingHasItsOutcome)
 
 TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,TRUE,FALSE,FALSE,2026-12-22,春秋航空&上海航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,TRUE,FALSE,FALSE,2026-12-22,春秋航空&上海航空&,";
     controller.OnSearch();
     clock.now += 31;
     controller.OnTimerTick(); // all four requests time out
@@ -426,12 +465,12 @@ TEST_F(Dispatch, RetryAsksOneSiteAgainForOneDate)
     ASSERT_NE(told, page.calls.rend());
     ASSERT_EQ(told->second.size(), 3u);
     EXPECT_EQ(told->second[1].rfind(FileUrl(returnPage), 0), 0u) << told->second[1];
-    EXPECT_NE(told->second[2].find("PEK_CAN_2026-12-20_ROUNDTRIP.html"), std::string::npos) << told->second[2];
+    EXPECT_NE(told->second[2].find("TSN_CAN_2026-12-20_ROUNDTRIP.html"), std::string::npos) << told->second[2];
 }
 
 TEST_F(Dispatch, IntermediatePages)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
     controller.OnSearch();
     SearchWorker& shenzhen = *workers[6];
     SearchWorker& hainan = *workers[0];
@@ -467,7 +506,7 @@ TEST_F(Dispatch, AFaultOnAnyPageOfAChainEndsItAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&,";
+        page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&,";
         controller.OnSearch();
         ASSERT_EQ(workers[0]->m_request.m_strSite, "海南航空");
         LoadedPage fault;
@@ -493,7 +532,7 @@ TEST_F(Dispatch, AFaultOnAnyPageOfAChainEndsItAtOnce)
 
 TEST_F(Dispatch, TimeoutAfterThirtySeconds)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&,";
     controller.OnSearch();
     clock.now += 30;
     controller.OnTimerTick();
@@ -510,7 +549,7 @@ TEST_F(Dispatch, TimeoutAfterThirtySeconds)
 TEST_F(Dispatch, ALateEndOfAGivenUpLoadNeverReachesTheNextRequest)
 {
     // Eight sites on six workers: a worker that gives up takes the seventh.
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
                 "四川航空&"
                 "厦门航空&,";
     controller.OnSearch();
@@ -563,7 +602,7 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
     controller.SetHistory(&history);
     std::vector<bool> ended;
     controller.m_fnVerificationEnded = [&](bool passed) { ended.push_back(passed); };
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&,";
     controller.OnSearch();
     int w = 0;
     while (workers[w]->m_request.m_strSite != "春秋航空")
@@ -632,7 +671,7 @@ TEST_F(Dispatch, APassedCheckAsksTheBlockedSiteAgainInTheSameWorker)
 
 TEST_F(Dispatch, StopSilencesEverything)
 {
-    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
+    page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,,";
     controller.OnSearch();
     controller.OnStop();
     EXPECT_FALSE(controller.IsSearching());
@@ -646,7 +685,7 @@ TEST_F(Dispatch, StopSilencesEverything)
 
 TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,TRUE,TRUE,TRUE,2026-12-22,春秋航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,TRUE,TRUE,TRUE,2026-12-22,春秋航空&,";
     controller.OnSearch();
     size_t callsBefore = page.calls.size();
     controller.OnSearch(); // a click while searching does nothing
@@ -658,23 +697,23 @@ TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
     ASSERT_EQ(page.CallsOf("setover").size(), 1u);
     std::string files = page.calls.back().second.at(0);
     std::vector<std::string> dates;
-    for (size_t p = files.find("PEK_CAN_"), q = files.find("CAN_PEK_");
+    for (size_t p = files.find("TSN_CAN_"), q = files.find("CAN_TSN_");
          p != std::string::npos || q != std::string::npos;) {
         size_t at = std::min(p, q);
         dates.push_back(files.substr(at, 18));
-        p = files.find("PEK_CAN_", at + 1);
-        q = files.find("CAN_PEK_", at + 1);
+        p = files.find("TSN_CAN_", at + 1);
+        q = files.find("CAN_TSN_", at + 1);
         // each record names two files; skip its agent file
         size_t bar = files.find('|', at);
         if (p != std::string::npos && p < bar)
-            p = files.find("PEK_CAN_", bar);
+            p = files.find("TSN_CAN_", bar);
         if (q != std::string::npos && q < bar)
-            q = files.find("CAN_PEK_", bar);
+            q = files.find("CAN_TSN_", bar);
     }
     EXPECT_EQ(dates,
-        (std::vector<std::string> { "PEK_CAN_2026-12-20", "CAN_PEK_2026-12-22", "PEK_CAN_2026-12-21",
-            "PEK_CAN_2026-12-22", "PEK_CAN_2026-12-21", "PEK_CAN_2026-12-22", "PEK_CAN_2026-12-23",
-            "PEK_CAN_2026-12-24" }));
+        (std::vector<std::string> { "TSN_CAN_2026-12-20", "CAN_TSN_2026-12-22", "TSN_CAN_2026-12-21",
+            "TSN_CAN_2026-12-22", "TSN_CAN_2026-12-21", "TSN_CAN_2026-12-22", "TSN_CAN_2026-12-23",
+            "TSN_CAN_2026-12-24" }));
     EXPECT_EQ(page.calls.back().second.at(1), "0|0|0|0|0|0|0|0|");
     EXPECT_EQ(page.calls.back().second.at(2), "");
 }
@@ -683,7 +722,7 @@ TEST_F(Dispatch, RecordsInOrderAndClickDuringSearch)
 // before any record is made.
 TEST_F(Dispatch, UnknownSiteIsRefusedBeforeAnyRequest)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,某航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,某航空&,";
     controller.OnSearch();
     ASSERT_EQ(page.messages.size(), 1u);
     EXPECT_EQ(page.messages[0], "未知的查询网站：某航空!");
@@ -694,7 +733,7 @@ TEST_F(Dispatch, UnknownSiteIsRefusedBeforeAnyRequest)
 
 TEST_F(Dispatch, RefusedFormShowsMessageAndStops)
 {
-    page.form = "北京,上海,PEK,SHA,2020-01-01,FALSE,FALSE,FALSE,,,";
+    page.form = "天津,上海,TSN,SHA,2020-01-01,FALSE,FALSE,FALSE,,,";
     controller.OnSearch();
     ASSERT_EQ(page.messages.size(), 1u);
     EXPECT_EQ(page.messages[0], "出发日期错误：请选择今天或今天之后的日期!");
@@ -707,7 +746,7 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
     ManualRunner runner;
     for (auto& w : workers)
         w->SetBackgroundRunner(&runner);
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,西部航空&南方航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,西部航空&南方航空&,";
     controller.OnSearch();
     ASSERT_EQ(workers[0]->m_request.m_strSite, "南方航空");
     EXPECT_EQ(browsers[0].navigations[0].url, Setting("neutral_site"));
@@ -741,7 +780,7 @@ TEST_F(Dispatch, DirectDownloadOffTheWindowThread)
 
 TEST_F(Dispatch, NeutralPageReloadsAreLimited)
 {
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,南方航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,南方航空&,";
     controller.OnSearch();
     Complete(0, "", true, "connection reset");
     Complete(0, "", true, "connection reset");
@@ -764,7 +803,7 @@ TEST_F(Dispatch, StoppedSearchKeepsItsAnswers)
     EXPECT_TRUE(Settings::Instance().Set("history.path", folder + "/history.sqlite"));
     CSearchHistory history(&clock);
     controller.SetHistory(&history);
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&携程&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&东方航空&携程&,";
     controller.OnSearch();
     ASSERT_EQ(BusyCount(), 3);
 
@@ -811,7 +850,7 @@ TEST_F(Dispatch, AnyPoolSizeServesTheWholeSearch)
         std::string sites = sixteen;
         if (!c.namesShenzhen)
             sites.replace(sites.find("深圳航空&"), std::string("深圳航空&").size(), "");
-        page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,," + sites + ",";
+        page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,," + sites + ",";
         controller.OnSearch();
         EXPECT_EQ(BusyCount(), c.busyAtStart);
         if (c.workers > 1 && !c.namesShenzhen) {
@@ -845,7 +884,7 @@ TEST_F(Dispatch, ThirtyDaysAskTheMonthSitesWithinThePerSiteCap)
     // hold up 艺龙's, and no site ever has more than month.per_site under way.
     EXPECT_TRUE(Settings::Instance().Set("month.per_site", "3"));
     UseWorkers(16);
-    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,30,";
+    page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,,30,";
     controller.OnSearch();
     ASSERT_TRUE(page.messages.empty()) << page.messages[0];
     EXPECT_EQ(page.calls.at(0).second.at(0), "携程&艺龙&"); // the setting's sites, not the route's
@@ -885,7 +924,7 @@ TEST_F(Dispatch, ThirtyDaysAskTheMonthSitesWithinThePerSiteCap)
     // Thirty records, in date order, one per date.
     const std::string files = page.calls.back().second.at(0);
     std::vector<std::string> dates;
-    for (size_t at = files.find("PEK_SHA_"); at != std::string::npos; at = files.find("PEK_SHA_", files.find('|', at)))
+    for (size_t at = files.find("TSN_SHA_"); at != std::string::npos; at = files.find("TSN_SHA_", files.find('|', at)))
         dates.push_back(files.substr(at + 8, 10));
     ASSERT_EQ(dates.size(), 30u);
     EXPECT_EQ(dates.front(), "2026-12-20");
@@ -902,7 +941,7 @@ TEST_F(Dispatch, ThirtyDaysOfNamedSitesAndTheCapSetting)
     // Named sites win over the setting; a cap of one keeps each site to one
     // request while the pool has room for more.
     EXPECT_TRUE(Settings::Instance().Set("month.per_site", "1"));
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&携程&,30,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&携程&,30,";
     controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "春秋航空&携程&");
     EXPECT_EQ(UnderWay(workers, count), (std::map<std::string, int> { { "春秋航空", 1 }, { "携程", 1 } }));
@@ -913,7 +952,7 @@ TEST_F(Dispatch, ThirtyDaysOfNamedSitesAndTheCapSetting)
     // Five dates or fewer: the route's own sites, as +4 天 asks them.
     EXPECT_TRUE(Settings::Instance().Set("month.per_site", "3"));
     page.calls.clear();
-    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,,5,";
+    page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,,5,";
     controller.OnSearch();
     EXPECT_EQ(page.calls.at(0).second.at(0), "东方航空&中国国航&携程&艺龙&");
     EXPECT_EQ(controller.PlannedRequests(), 5 * 4);
@@ -936,7 +975,7 @@ TEST_F(Dispatch, AVerificationPageOnAWaitingPageSiteIsBlockedAtOnce)
     };
     for (const Case& c : { Case { "on the waiting page", false }, Case { "on the result page", true } }) {
         SCOPED_TRACE(c.name);
-        page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
+        page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,海南航空&深圳航空&,";
         controller.OnSearch();
         ASSERT_EQ(workers[0]->m_request.m_strSite, "海南航空");
         ASSERT_EQ(workers[6]->m_request.m_strSite, "深圳航空");
@@ -966,7 +1005,7 @@ TEST_F(Dispatch, AHostThatCanNeverBeAnAddressFailsAtOnce)
     ASSERT_TRUE(Settings::Instance().Set("spring.search_host", "256.1.1.1"));
     ASSERT_TRUE(Settings::Instance().Set("xiamen.search_host", "1.2.3.4.5:8110"));
     UseWorkers(1);
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&厦门航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&厦门航空&,";
     controller.OnSearch();
     // Both ended before any navigation; the one worker serves the site that works.
     ASSERT_EQ(browsers[0].navigations.size(), 1u);
@@ -981,7 +1020,7 @@ TEST_F(Dispatch, AHostThatCanNeverBeAnAddressFailsAtOnce)
     // neutral page first, and that address is the one judged.
     ASSERT_TRUE(Settings::Instance().Set("neutral_site", "http://300.0.0.1/neutral.html"));
     page.calls.clear();
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&天津航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&天津航空&,";
     controller.OnSearch();
     EXPECT_FALSE(controller.IsSearching());
     EXPECT_EQ(page.CallsOf("setover").size(), 1u);
@@ -989,7 +1028,7 @@ TEST_F(Dispatch, AHostThatCanNeverBeAnAddressFailsAtOnce)
     EXPECT_EQ(browsers[0].navigations.size(), 1u);
     // Its own address is named first.
     ASSERT_TRUE(Settings::Instance().Set("tianjin.search_host", "1.1.1.999:8112"));
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,天津航空&,";
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,天津航空&,";
     controller.OnSearch();
     EXPECT_EQ(OutcomeOf("天津航空").m_strDetail, "host cannot be an address: 1.1.1.999:8112");
 }
@@ -1001,7 +1040,7 @@ TEST_F(Dispatch, AHostThatCanNeverBeAnAddressFailsAtOnce)
 TEST_F(Dispatch, AHungRequestLendsItsWorkerToTheSitesWaiting)
 {
     UseWorkers(1);
-    page.form = "北京,上海,PEK,SHA,2026-12-20,FALSE,FALSE,FALSE,,吉祥航空&东方航空&春秋航空&上海航空&,";
+    page.form = "天津,上海,TSN,SHA,2026-12-20,FALSE,FALSE,FALSE,,吉祥航空&东方航空&春秋航空&上海航空&,";
     controller.OnSearch();
     std::vector<std::string> handedOut;
     auto current = [&] {
@@ -1055,7 +1094,7 @@ TEST_F(Dispatch, AHungRequestLendsItsWorkerToTheSitesWaiting)
 TEST_F(Dispatch, ThreeHungSitesOnTwoWorkers)
 {
     UseWorkers(2);
-    page.form = "北京,广州,PEK,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
+    page.form = "天津,广州,TSN,CAN,2026-12-20,FALSE,FALSE,FALSE,,春秋航空&上海航空&吉祥航空&东方航空&山东航空&中国国航&"
                 "四川航空&深圳航空&,";
     controller.OnSearch();
     ASSERT_EQ(BusyCount(), 2);

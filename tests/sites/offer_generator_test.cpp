@@ -210,10 +210,29 @@ TEST_F(BuiltInGenerator, CityCodeBjsIsEveryBeijingAirport)
     for (const char* arr : { "SHA", "CAN", "CTU" }) {
         auto city = numbers(s_generator->FindFlights({ "BJS", arr, "2009-06-27", "", false }));
         auto expected = numbers(s_generator->FindFlights({ "PEK", arr, "2009-06-27", "", false }));
-        auto nanyuan = numbers(s_generator->FindFlights({ "NAY", arr, "2009-06-27", "", false }));
-        expected.insert(nanyuan.begin(), nanyuan.end());
+        auto daxing = numbers(s_generator->FindFlights({ "PKX", arr, "2009-06-27", "", false }));
+        EXPECT_FALSE(daxing.empty()) << arr;
+        expected.insert(daxing.begin(), daxing.end());
         EXPECT_EQ(city, expected) << arr;
+        // 南苑 closed: its flights left with it.
+        EXPECT_TRUE(s_generator->FindFlights({ "NAY", arr, "2009-06-27", "", false }).empty()) << arr;
     }
+}
+
+// The agents sell a city of two airports as one: its main code is both.
+TEST_F(BuiltInGenerator, AgentsSellEveryAirportOfACity)
+{
+    for (const char* beijing : { "BJS", "PEK" }) {
+        COfferQuery agents { beijing, "CTU", "2009-06-27", "", true };
+        agents.m_bWholeCity = true;
+        std::set<std::string> pairs;
+        for (const auto& f : s_generator->FindFlights(agents))
+            pairs.insert(f.m_strDepCode + "-" + f.m_strArrCode);
+        EXPECT_EQ(pairs, (std::set<std::string> { "PEK-CTU", "PEK-TFU", "PKX-CTU", "PKX-TFU" })) << beijing;
+    }
+    // An airline site asked for one airport lists that airport only.
+    for (const auto& f : s_generator->FindFlights({ "PKX", "TFU", "2009-06-27", "", false }))
+        EXPECT_EQ(f.m_strDepCode + "-" + f.m_strArrCode, "PKX-TFU");
 }
 
 TEST_F(BuiltInGenerator, SameQueryGivesSameOffersAndPricesFollowTheRules)

@@ -101,7 +101,9 @@
     var lower = q.toLowerCase(), upper = q.toUpperCase(), seen = {}, hits = [];
     function add(row, rank) { if (!seen[row[2]]) { seen[row[2]] = true; hits.push({ row: row, rank: rank }); } }
     CITIES.forEach(function (row) {
-      if (row[0] === q) add(row, 0);
+      // A second airport's own name (大兴) before any part of a name (铜仁大兴机场).
+      if (row[4] && (row[4] === q || row[0] + row[4] === q)) add(row, -1);
+      else if (row[0] === q) add(row, 0);
       else if (row[0].indexOf(q) === 0) add(row, 1);
       else if (row[3].indexOf(lower) === 0) add(row, 2);
       else if (row[2] === upper) add(row, 0);
@@ -116,7 +118,8 @@
     if (!q) return null;
     var hits = findCities(q);
     for (var i = 0; i < hits.length; i++)
-      if (hits[i][0] === q || hits[i][2] === q.toUpperCase() || hits[i][3] === q.toLowerCase()) return hits[i];
+      if (hits[i][0] === q || hits[i][2] === q.toUpperCase() || hits[i][3] === q.toLowerCase()
+          || (hits[i][4] && (hits[i][4] === q || hits[i][0] + hits[i][4] === q))) return hits[i];
     return hits.length === 1 ? hits[0] : null;
   }
 
@@ -323,6 +326,8 @@
     chip.appendChild(n);
     var why = el('span', 'why', '');
     chip.appendChild(why);
+    var airports = el('span', 'airports', '');
+    chip.appendChild(airports);
     var retry = el('button', 'retry', '重试');
     retry.type = 'button';
     retry.hidden = true;
@@ -336,7 +341,7 @@
     chip.appendChild(verify);
     chip.title = site;
     chipBox.appendChild(chip);
-    chips[site] = { chip: chip, n: n, why: why, retry: retry, verify: verify };
+    chips[site] = { chip: chip, n: n, why: why, airports: airports, retry: retry, verify: verify };
   });
 
   function setSearching(on) {
@@ -545,6 +550,16 @@
       else if (worst && worst.state === 'none' && total <= 0) state = 'none';
       c.chip.className = 'chip ' + state;
       c.n.textContent = total > 0 ? String(total) : state === 'none' ? '0' : '';
+      // The airports of the site's offers: both ends' codes, a city's two airports side by side.
+      var deps = [], arrs = [];
+      ended.forEach(function (e) {
+        (e.o.airports || []).forEach(function (pair) {
+          var ends = pair.split('-');
+          if (ends[0] && deps.indexOf(ends[0]) < 0) deps.push(ends[0]);
+          if (ends[1] && arrs.indexOf(ends[1]) < 0) arrs.push(ends[1]);
+        });
+      });
+      c.airports.textContent = deps.length && arrs.length ? deps.join('/') + '→' + arrs.join('/') : '';
       c.why.textContent = state === 'failed' ? whyWords(worst) || stateWords('failed') :
                           state === 'timedout' ? stateWords('timedOut') : state === 'blocked' ? stateWords('blocked') :
                           state === 'stopped' ? stateWords('stopped') : '';
@@ -560,6 +575,7 @@
           title += '\n' + recordLabel(e.key) + '：' + what + (o.seconds ? '，' + o.seconds + ' 秒' : '');
         });
       }
+      if (c.airports.textContent) title += '\n机场：' + c.airports.textContent;
       c.chip.title = title;
       c.retry.hidden = searching || !(state === 'failed' || state === 'timedout');
       c.verify.hidden = searching || state !== 'blocked';
@@ -680,11 +696,12 @@
   // Each time a site of a record has ended: offers, none (answered, nothing on
   // this route and date), timedOut, failed or blocked (with why: the English
   // detail, the reason's code and its argument) or stopped.
-  window.setsiteoutcome = function (files, site, state, offers, seconds, detail, reason, arg) {
+  // `airports`: the pairs of airports the site's offers fly between ("PEK-CTU PKX-TFU").
+  window.setsiteoutcome = function (files, site, state, offers, seconds, detail, reason, arg, airports) {
     var key = String(files).split(';')[0];
     (outcomes[key] = outcomes[key] || {})[String(site)] = {
       state: String(state), offers: parseInt(offers, 10) || 0, seconds: String(seconds || ''), detail: String(detail || ''),
-      reason: String(reason || ''), arg: String(arg || '')
+      reason: String(reason || ''), arg: String(arg || ''), airports: String(airports || '').split(' ').filter(Boolean)
     };
     // A site asked again by the program itself (after its check was passed).
     if (String(state) === 'pending' && !searching) { setSearching(true); phase = 'searching'; }
