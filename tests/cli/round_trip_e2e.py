@@ -93,7 +93,7 @@ with tempfile.TemporaryDirectory() as tmp:
         return_leg = text.find("上海 SHA → 北京 PEK  " + back_date.isoformat())
         check(0 <= return_leg < heading, "the pairs after the two legs:\n%s" % text[-3000:])
         lines = text[heading:].split("\n")
-        check(re.match(r"^总价\s+行程\s+航班\s+航空公司\s+起飞\s+到达\s+出发机场\s+到达机场\s+售票方\s+价格$", lines[2]),
+        check(re.match(r"^\s*总价\s+行程\s+航班\s+航空公司\s+起飞\s+到达\s+出发机场\s+到达机场\s+售票方\s+价格$", lines[2]),
               "pairs header: %r" % lines[2])
         rows = lines[3:13]
         check([r.split()[1 if i % 2 == 0 else 0][:2] for i, r in enumerate(rows)] == ["去程", "返程"] * 5,
