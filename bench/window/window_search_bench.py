@@ -55,18 +55,23 @@ def cli_search(tmp, settings):
     env = dict(os.environ, FAREWISE_SETTINGS=settings, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=tmp)
     started = time.monotonic()
     cpu = CpuCount(tmp)
+    # The JSON goes to a file: read from a pipe only after stderr ends, a reply
+    # larger than the pipe would hold the search and the bench forever.
+    out_file = tempfile.TemporaryFile("w+", dir=tmp)
     proc = subprocess.Popen(cpu.wrap([os.path.join(bin_dir, "farewise-cli"), "--app-dir", app_dir(tmp), "search",
                              "--dep-city", "北京", "--arr-city", "上海", "--dep-code", "PEK", "--arr-code", "SHA",
                              "--date", date, "--sites", "ALL", "--timeout", "300"]),
-                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                            env=env, stdout=out_file, stderr=subprocess.PIPE, text=True)
     handed_out, last = 0.0, 0.0
     for line in proc.stderr:
         if line.startswith("searching:") or line.startswith("开始搜索"):
             handed_out = time.monotonic() - started
         elif " | " in line:
             last = time.monotonic() - started
-    out = proc.stdout.read()
     proc.wait()
+    out_file.seek(0)
+    out = out_file.read()
+    out_file.close()
     outcomes = json.loads(out)["records"][0].get("siteOutcomes", {})
     return {"seconds": last - handed_out, "outcomes": {s: o["state"] for s, o in outcomes.items()},
             "processCpu": cpu.seconds()}
