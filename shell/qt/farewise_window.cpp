@@ -7,6 +7,7 @@
 #include "instance_server.h"
 #include "key_policy.h"
 #include "offers_export_dialog.h"
+#include "page_script.h"
 #include "platform/program_paths.h"
 #include "platform/qt/program_icon.h"
 #include "platform/settings.h"
@@ -247,13 +248,7 @@ void CFarewiseWindow::InstallBridge()
     // The channel belongs to this page alone; the workers' pages never see it.
     m_pChannel->registerObject(QStringLiteral("farewise"), m_pBridge);
     m_pWindowPage->setWebChannel(m_pChannel, QWebEngineScript::MainWorld);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("farewise-bridge"));
-    script.setSourceCode(BridgeScriptSource());
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    m_pWindowPage->scripts().insert(script);
+    InsertPageScript(m_pWindowPage, QStringLiteral("farewise-bridge"), BridgeScriptSource());
 }
 
 void CFarewiseWindow::ShowSplash()

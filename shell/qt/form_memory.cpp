@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form_memory.h"
 
+#include "page_script.h"
 #include "platform/program_paths.h"
 #include "qt_text.h"
 #include "shell/shell_interfaces.h"
@@ -39,13 +40,8 @@ QString CFormMemory::FilePath() { return QStringFromPath(UserStateDir()) + QStri
 void CFormMemory::Install(QWebChannel* channel, QWebEnginePage* page)
 {
     channel->registerObject(QStringLiteral("formMemory"), this);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("farewise-form-memory"));
-    script.setSourceCode(EmbeddedText(farewise_form_memory_script_data, farewise_form_memory_script_size));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
+    InsertPageScript(page, QStringLiteral("farewise-form-memory"),
+        EmbeddedText(farewise_form_memory_script_data, farewise_form_memory_script_size));
 }
 
 QString CFormMemory::PageJson() const { return QString::fromStdString(PageMemoryJson(m_memory, m_pClock->Today())); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "watch_panel.h"
 
+#include "page_script.h"
 #include "qt_text.h"
 #include "shell/search_form.h"
 #include "shell/watch_json.h"
@@ -126,13 +127,8 @@ int64_t CWatchPanel::RunningWatch() const { return m_pRun ? m_pRun->nWatchId : 0
 void CWatchPanel::Install(QWebChannel* channel, QWebEnginePage* page)
 {
     channel->registerObject(QStringLiteral("watches"), this);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("farewise-watches"));
-    script.setSourceCode(EmbeddedText(farewise_watch_panel_script_data, farewise_watch_panel_script_size));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
+    InsertPageScript(page, QStringLiteral("farewise-watches"),
+        EmbeddedText(farewise_watch_panel_script_data, farewise_watch_panel_script_size));
 }
 
 void CWatchPanel::Start()
